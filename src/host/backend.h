@@ -1,0 +1,43 @@
+// How a person sees the emulated machine. The machine calls its backend at the few points
+// where time passes for the user: waiting for a key, polling, paced cell writes and beeps.
+#pragma once
+#include <optional>
+
+#include "host/key.h"
+
+namespace host {
+
+class Machine;
+
+enum class Adapter { Vga, Colour, Mono };
+
+class Backend {
+public:
+    virtual ~Backend() = default;
+    virtual Adapter AdapterKind() const = 0;
+    // Blocks until the person presses a key. A backend without a keyboard (headless)
+    // throws ScriptExhausted; a closed window throws HostClosed.
+    virtual Key WaitKey(Machine& machine) = 0;
+    // Returns a key only if one is pending.
+    virtual std::optional<Key> PollKey(Machine& machine) = 0;
+    virtual void Beep() {}
+    // One direct cell write of a zooming frame: the real machine waited for the horizontal
+    // retrace here, which is what made the zoom visible.
+    virtual void PaceCellWrite(Machine&) {}
+    // The machine changed in a way worth showing now (mode switch, end of a screen).
+    virtual void Refresh(Machine&) {}
+};
+
+// Tests and scripted runs: no keyboard of its own, nothing shown.
+class HeadlessBackend : public Backend {
+public:
+    explicit HeadlessBackend(Adapter adapter = Adapter::Vga) : adapter_(adapter) {}
+    Adapter AdapterKind() const override { return adapter_; }
+    Key WaitKey(Machine& machine) override;
+    std::optional<Key> PollKey(Machine&) override { return std::nullopt; }
+
+private:
+    Adapter adapter_;
+};
+
+}  // namespace host

@@ -1,0 +1,137 @@
+// DOS-style files on the host's file system: drive-free paths with '/' as separator, names
+// resolved without regard to case one component at a time, small integer handles, DOS
+// wildcard search, and failures raised as FileError with the program's error numbers.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace host {
+
+// Error numbers the program's messages are chosen by.
+namespace error {
+inline constexpr int OutOfMemory = 7;
+inline constexpr int DeviceFault = 25;
+inline constexpr int BadFileNameOrNumber = 52;
+inline constexpr int FileNotFound = 53;
+inline constexpr int BadFileMode = 54;
+inline constexpr int DeviceIo = 57;
+inline constexpr int DiskFull = 61;
+inline constexpr int BadFileName = 64;
+inline constexpr int TooManyFiles = 67;
+inline constexpr int DeviceUnavailable = 68;
+inline constexpr int PermissionDenied = 70;
+inline constexpr int DiskNotReady = 71;
+inline constexpr int DiskMedia = 72;
+inline constexpr int PathFileAccess = 75;
+inline constexpr int PathNotFound = 76;
+}  // namespace error
+
+class FileError : public std::runtime_error {
+public:
+    FileError(int number, std::string what) : std::runtime_error(std::move(what)), number_(number) {}
+    int Number() const { return number_; }
+
+private:
+    int number_;
+};
+
+// errno of a failed call on `path` to an error number (ENOENT splits into file and path).
+int ErrorNumberFromErrno(int err, bool parentMissing = false);
+// errno to the DOS error code that the handle-based create and open hand back.
+int DosCodeFromErrno(int err, bool parentMissing = false);
+
+enum class FaultOp { Create, Open, Write };
+
+struct FoundFile {
+    std::string name;  // as stored on disk
+};
+
+class DosFiles {
+public:
+    DosFiles() = default;
+    ~DosFiles();
+    DosFiles(const DosFiles&) = delete;
+    DosFiles& operator=(const DosFiles&) = delete;
+
+    // ---- Names ----
+    // The working directory plus '/' ("/" at the root).
+    std::string CurrentPath() const;
+    // The host path a program name stands for: '\' read as '/', each existing component
+    // matched without regard to case; components that do not exist are kept as written.
+    // A leading drive ("C:") is a bad name (FileError 64).
+    std::string Resolve(std::string_view name) const;
+    // Open for reading succeeds (regular file, readable).
+    bool FileExists(std::string_view name) const;
+
+    // ---- Handles ----
+    struct Status {
+        int handle = 0;  // 0: no handle
+        int dosError = 0;
+    };
+    // Handle-based create (truncates; reuses a name that exists in another case) and open
+    // (read and write). They report failure in the status instead of raising.
+    Status Create(std::string_view name);
+    Status Open(std::string_view name, bool write = true);
+    // Ordinary open and create: failures raise FileError.
+    int OpenRead(std::string_view name);
+    int CreateFile(std::string_view name);
+    void Seek(int handle, std::uint64_t position);
+    std::uint64_t Tell(int handle);
+    // Reads up to n bytes; fewer at the end of the file, the rest of buf unchanged.
+    std::size_t Read(int handle, void* buf, std::size_t n);
+    // Writes all n bytes or raises FileError (a full disk is error 61).
+    void Write(int handle, const void* buf, std::size_t n);
+    void Close(int handle);
+    void CloseAll();
+    int OpenHandleCount() const { return static_cast<int>(handles_.size()); }
+
+    // ---- Whole files ----
+    // Memory-image file: FDh, segment, offset, length n (16-bit little-endian), n data bytes.
+    // The data goes into buf from its first byte; more than buf holds is a file error (52).
+    // Returns n. A file cut short leaves the rest of buf as it was.
+    std::size_t LoadMemoryImage(std::string_view name, std::span<std::uint8_t> buf);
+    void SaveMemoryImage(std::string_view name, std::uint16_t segment, std::uint16_t offset,
+                         std::span<const std::uint8_t> data);
+    // Text lines (CR LF or LF ended) of a small file.
+    std::vector<std::string> ReadTextLines(std::string_view name);
+    void WriteTextFile(std::string_view name, std::string_view text);
+
+    // ---- Directory ----
+    // Regular visible files of dir whose names match the DOS mask, in directory order.
+    std::vector<FoundFile> Find(std::string_view dir, std::string_view mask) const;
+    void Delete(std::string_view name);           // raises FileError when it cannot
+    void DeleteMatching(std::string_view dir, std::string_view mask);
+    // Free bytes of the file system holding dir (raises FileError when dir is unusable).
+    std::uint64_t FreeBytes(std::string_view dir) const;
+
+    // ---- Fault injection (tests) ----
+    // The nth next operation of that kind (1 = the very next) fails with errno err.
+    void InjectFault(FaultOp op, int nth, int err);
+    void SetFreeSpaceOverride(std::optional<std::uint64_t> bytes) { freeOverride_ = bytes; }
+
+private:
+    bool TakeFault(FaultOp op, int& err);
+    int OpenHost(std::string_view name, int flags, int& err, bool& parentMissing);
+
+    std::map<int, int> handles_;  // program handle -> host fd
+    int nextHandle_ = 5;          // DOS hands out 5 and up to programs
+    struct Fault {
+        int countdown;
+        int err;
+    };
+    std::map<FaultOp, Fault> faults_;
+    std::optional<std::uint64_t> freeOverride_;
+};
+
+// DOS wildcard match of one file name against a mask (name and extension split at the last
+// dot; '?' one character or nothing at the end, '*' the rest; case-insensitive).
+bool MatchesMask(std::string_view name, std::string_view mask);
+
+}  // namespace host

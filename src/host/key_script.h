@@ -1,0 +1,45 @@
+// Key scripts: the keys a headless run (or a type-ahead) presses, in order.
+// Every character is that key; {Enter}, {Esc}, {Up}, ..., {F1}..{F10} are named keys,
+// {{ is a literal '{', and {idle N} holds the next key back for N polls that found nothing.
+#pragma once
+#include <cstddef>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "host/key.h"
+
+namespace host {
+
+class KeyScriptError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+class KeyScript {
+public:
+    struct Entry {
+        Key key;
+        int idlePolls = 0;  // polls that must find no key before this one is given
+    };
+
+    KeyScript() = default;
+    // Throws KeyScriptError naming the position of a malformed {...} item.
+    static KeyScript Parse(std::string_view text);
+
+    bool Empty() const { return next_ >= entries_.size(); }
+    // A wait takes the next key at once, whatever idle count it carries.
+    std::optional<Key> Take();
+    // A poll finds no key while the next entry still has idle polls to wait.
+    std::optional<Key> Poll();
+    void Append(const KeyScript& more);
+    const std::vector<Entry>& Entries() const { return entries_; }
+
+private:
+    std::vector<Entry> entries_;
+    std::size_t next_ = 0;
+};
+
+}  // namespace host

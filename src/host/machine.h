@@ -1,0 +1,138 @@
+// The emulated PC the program is written against: an 80x25 text screen of code-page-437
+// cells, a 640x480 16-colour mode, a 320x200 256-colour mode, 256 colour registers, a keyboard
+// and a beeper. Everything the program shows is readable here, so tests need no window.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "host/backend.h"
+#include "host/key.h"
+#include "host/key_script.h"
+
+namespace host {
+
+enum class VideoMode { Text, Planar640x480, Linear320x200 };
+
+struct Cell {
+    std::uint8_t ch = ' ';
+    std::uint8_t attr = 0;
+    friend bool operator==(Cell, Cell) = default;
+};
+
+struct Rgb6 {
+    std::uint8_t r = 0, g = 0, b = 0;
+    friend bool operator==(Rgb6, Rgb6) = default;
+};
+
+class Machine {
+public:
+    static constexpr int TextRows = 25;
+    static constexpr int TextCols = 80;
+    static constexpr int PlanarWidth = 640;
+    static constexpr int PlanarHeight = 480;
+    static constexpr int LinearWidth = 320;
+    static constexpr int LinearHeight = 200;
+    static constexpr int LinearSize = LinearWidth * LinearHeight;
+
+    explicit Machine(Backend& backend);
+
+    Adapter AdapterKind() const { return backend_.AdapterKind(); }
+    Backend& GetBackend() { return backend_; }
+
+    // ---- Modes ----
+    // Switches mode and clears its memory. The 256-colour switch fails (returns false and
+    // changes nothing) on adapters without it; so does any graphics switch on a mono adapter.
+    bool SetMode(VideoMode mode);
+    VideoMode Mode() const { return mode_; }
+    // Clears the screen of the current mode (cells, pixels, shadow text) and homes the cursor.
+    void ClearScreen();
+
+    // ---- Text output through the cursor (menus, prompts) ----
+    // Rows and columns count from 1 in the grid of the current mode: 80x25 in text mode,
+    // 80x30 in the 640x480 mode, 40x25 in the 320x200 mode.
+    int GridRows() const;
+    int GridCols() const;
+    void SetColour(int colour) { colour_ = colour; }  // text: 0-31 (16 added = blink); graphics: register
+    int Colour() const { return colour_; }
+    void Locate(int row, int col);
+    int CursorRow() const { return cursorRow_; }
+    int CursorCol() const { return cursorCol_; }
+    void Print(std::string_view text);  // printing past the last column wraps
+    void NewLine();                     // the last row of the text window scrolls it
+    void SetTextWindow(int top, int bottom);
+    int WindowTop() const { return windowTop_; }
+    int WindowBottom() const { return windowBottom_; }
+    void SetCursorVisible(bool visible) { cursorVisible_ = visible; }
+    bool CursorVisible() const { return cursorVisible_; }
+    void SetCursorShape(int startLine, int endLine);
+    int CursorStartLine() const { return cursorStart_; }
+    int CursorEndLine() const { return cursorEnd_; }
+
+    // ---- Direct text-memory access (frames) ----
+    Cell CellAt(int row, int col) const;  // text mode, 1-based
+    void PokeCell(int row, int col, Cell cell);  // paced like the retrace on colour adapters
+    void SetPacing(bool on) { pacing_ = on; }
+
+    // ---- Graphics memory ----
+    std::uint8_t* Linear() { return linear_.data(); }
+    const std::uint8_t* Linear() const { return linear_.data(); }
+    std::uint8_t PlanarPixel(int x, int y) const { return planar_[y * PlanarWidth + x]; }
+    void SetPlanarPixel(int x, int y, std::uint8_t colour) { planar_[y * PlanarWidth + x] = colour & 15; }
+    const std::uint8_t* Planar() const { return planar_.data(); }
+    // Characters last printed in a graphics mode, for reading prompts without pixels.
+    char ShadowChar(int row, int col) const;
+
+    // ---- Colour registers ----
+    void SetDac(int index, Rgb6 rgb);
+    Rgb6 Dac(int index) const { return dac_[index & 255]; }
+
+    // ---- Keyboard ----
+    Key WaitKey();
+    std::optional<Key> PollKey();
+    // Reads a line at the cursor with echo; Backspace erases, Enter ends. The line stays on
+    // its row: typing stops at the last column.
+    std::string ReadLine();
+    // Keys typed ahead (a key script); they come before the backend's own keyboard.
+    void TypeAhead(const KeyScript& script) { script_.Append(script); }
+    bool TypeAheadEmpty() const { return script_.Empty(); }
+
+    // ---- Beeper ----
+    void Beep();
+    int BeepCount() const { return beeps_; }
+
+    // The screen as UTF-8 text: one line per row of the current grid, 0 shown as a blank.
+    std::string DumpText() const;
+    // A line of the current grid as UTF-8 (1-based row), for tests.
+    std::string RowText(int row) const;
+
+private:
+    void PutChar(std::uint8_t ch);
+    void DrawGlyph(int row, int col, std::uint8_t ch);
+    void ScrollWindow();
+    std::uint8_t TextAttribute() const;
+
+    Backend& backend_;
+    KeyScript script_;
+    VideoMode mode_ = VideoMode::Text;
+    std::array<Cell, TextRows * TextCols> cells_{};
+    std::array<std::uint8_t, PlanarWidth * PlanarHeight> planar_{};
+    std::array<std::uint8_t, LinearSize> linear_{};
+    std::array<char, 30 * 80> shadow_{};
+    std::array<Rgb6, 256> dac_{};
+    int colour_ = 7;
+    int cursorRow_ = 1, cursorCol_ = 1;
+    int windowTop_ = 1, windowBottom_ = TextRows;
+    bool cursorVisible_ = false;
+    int cursorStart_ = 6, cursorEnd_ = 7;
+    bool pacing_ = true;
+    int beeps_ = 0;
+};
+
+// The 16 text colours as 6-bit components (black, blue, green, cyan, red, magenta, brown,
+// light grey, dark grey, ... white), also the colour registers 0-15 after a mode switch.
+Rgb6 StandardColour(int index);
+
+}  // namespace host
