@@ -7,6 +7,7 @@
 #include "driver/number_format.h"
 #include "driver/text_screen.h"
 #include "driver/work_disk.h"
+#include "import/dos_primitives.h"
 #include "import/work_files.h"
 
 namespace import {
@@ -141,6 +142,7 @@ driver::Step ImportGif(driver::Session& session) {
     required += ProgramBytes;
     if (!state.NoVga) required += ProgramBytes;
     state.RequiredBytes = required;
+    state.ErrorText = driver::FormatSingle(required) + " free disk req'd.";
     driver::CheckWorkDiskSpace(session);
 
     if (state.SourceColours > 16) driver::Fail(session, ">16 colors !  Use HUECUT.");
@@ -155,7 +157,7 @@ driver::Step ImportGif(driver::Session& session) {
                          12, 10);
     driver::PrintCentred(machine, "Creating TEMP files", 14, 31);
 
-    const host::DosFiles::Status created = files.Create(state.WorkDisk + "TEMP.RAW");
+    const DosStatus created = DosCreate(files, state.WorkDisk + "TEMP.RAW" + '\0');
     if (created.dosError != 0 || created.handle == 0) {
         machine.Beep();
         machine.ClearScreen();
@@ -168,15 +170,16 @@ driver::Step ImportGif(driver::Session& session) {
     const int rawHandle = created.handle;
     // Pre-size the raster, so rows a damaged stream never completes still have their place.
     for (int row = 0; row < state.ImageHeight; ++row)
-        files.Write(rawHandle, session.ImageBuffer.data(), static_cast<std::size_t>(state.ImageWidth));
-    files.Seek(rawHandle, 0);
+        DosWriteBlock(files, rawHandle, static_cast<std::size_t>(state.ImageWidth),
+                      session.ImageBuffer.data());
+    DosSeekRecord(files, rawHandle, 1, 1);
 
     LzwDecoder& decoder = ImportDecoder();
     SetDecodeOutput(decoder, files, rawHandle);
     SetDecodeInput(decoder, session.ImageBuffer, gifHandle);
     state.ErrorText.clear();
     ReadGifImage(session, reader, decoder);
-    files.Close(rawHandle);
+    DosClose(files, rawHandle);
     if (!state.ErrorText.empty()) driver::Fail(session, state.ErrorText);
 
     WriteWorkFiles(session);

@@ -2,11 +2,11 @@
 
 #include <cmath>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "driver/number_format.h"
 #include "driver/program.h"
+#include "driver/text_items.h"
 #include "driver/text_screen.h"
 
 namespace import {
@@ -70,11 +70,8 @@ int ParseItem(const std::string& item, const char* name) {
 std::string ReadWorkDisk(driver::Session& session) {
     const std::vector<std::string> lines = session.files.ReadTextLines(TempDrv);
     if (lines.empty()) throw host::FileError(InputPastEnd, "TEMP.DRV is empty");
-    std::string_view item = lines.front();
-    while (!item.empty() && item.front() == ' ') item.remove_prefix(1);
-    item = item.substr(0, item.find(','));
-    if (item.empty()) throw host::FileError(InputPastEnd, "TEMP.DRV holds no directory");
-    std::string disk(item);
+    std::string disk = driver::FirstTextItem(lines.front());
+    if (disk.empty()) throw host::FileError(InputPastEnd, "TEMP.DRV holds no directory");
     if (disk.back() != '/' && disk.back() != '\\') disk += '/';
     return disk;
 }

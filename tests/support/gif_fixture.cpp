@@ -4,11 +4,9 @@
 
 #include <algorithm>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <stdexcept>
 
-namespace testsupport {
+namespace testing_support {
 
 namespace {
 
@@ -190,18 +188,6 @@ std::vector<std::uint8_t> TestPattern(int width, int height, int colours, unsign
     return pixels;
 }
 
-void WriteBytes(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    if (!out) throw std::runtime_error("cannot write " + path.string());
-}
-
-std::vector<std::uint8_t> ReadBytes(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw std::runtime_error("cannot read " + path.string());
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 std::vector<LzwCode> EncodeLzw(std::span<const std::uint8_t> pixels, int codeSize,
                                LzwOptions options) {
     const int clearCode = 1 << codeSize;
@@ -330,13 +316,23 @@ std::vector<std::uint8_t> AssembleGif(const GifPicture& picture, int codeSize,
     return out;
 }
 
-std::size_t ImageDataOffset(const GifPicture& picture) {
-    std::size_t offset = 13 + 3 * picture.globalTable.size();
-    for (const std::string& text : picture.commentsBeforeImage) {
-        const std::vector<std::uint8_t> bytes(text.begin(), text.end());
-        offset += 2 + SubBlocks(bytes).size();
+std::size_t ImageDataOffset(std::span<const std::uint8_t> file) {
+    auto at = [&](std::size_t pos) {
+        if (pos >= file.size()) throw std::runtime_error("GIF file ends early");
+        return file[pos];
+    };
+    auto tableBytes = [](std::uint8_t flags) {
+        return (flags & 0x80) ? std::size_t{3} << ((flags & 7) + 1) : std::size_t{0};
+    };
+    std::size_t pos = 13 + tableBytes(at(10));
+    for (;;) {
+        const std::uint8_t byte = at(pos++);
+        if (byte == ',') return pos + 9 + tableBytes(at(pos + 8)) + 1;
+        if (byte != '!') throw std::runtime_error("GIF file: unexpected block");
+        ++pos;  // label
+        while (const std::uint8_t count = at(pos)) pos += count + 1u;
+        ++pos;
     }
-    return offset + 10 + 3 * picture.image.localTable.size() + 1;
 }
 
 std::vector<int> InterlacedRowOrder(int height) {
@@ -348,4 +344,4 @@ std::vector<int> InterlacedRowOrder(int height) {
     return order;
 }
 
-}  // namespace testsupport
+}  // namespace testing_support

@@ -2,12 +2,11 @@
 // independent reading of a file, and hand-made code streams for what giflib never writes.
 #pragma once
 #include <cstdint>
-#include <filesystem>
 #include <span>
 #include <string>
 #include <vector>
 
-namespace testsupport {
+namespace testing_support {
 
 struct Rgb8 {
     std::uint8_t r = 0, g = 0, b = 0;
@@ -54,9 +53,6 @@ std::vector<Rgb8> TestPalette(int colours);
 // Runs, gradients and scattered noise below `colours`: long strings and a table that fills.
 std::vector<std::uint8_t> TestPattern(int width, int height, int colours, unsigned seed);
 
-void WriteBytes(const std::filesystem::path& path, std::span<const std::uint8_t> bytes);
-std::vector<std::uint8_t> ReadBytes(const std::filesystem::path& path);
-
 // ---- Hand-made code streams ----
 struct LzwCode {
     int value = 0;
@@ -81,10 +77,10 @@ std::vector<std::uint8_t> SubBlocks(std::span<const std::uint8_t> data,
 // terminator) and the trailer.
 std::vector<std::uint8_t> AssembleGif(const GifPicture& picture, int codeSize,
                                       std::span<const std::uint8_t> imageData);
-// Offset of the byte after the LZW minimum code size in a file written by AssembleGif.
-std::size_t ImageDataOffset(const GifPicture& picture);
+// Offset of the byte after the first image's LZW minimum code size in a GIF file.
+std::size_t ImageDataOffset(std::span<const std::uint8_t> file);
 
 // The image rows in the order an interlaced file stores them (0, 8, 16, ..., 4, 12, ...).
 std::vector<int> InterlacedRowOrder(int height);
 
-}  // namespace testsupport
+}  // namespace testing_support
