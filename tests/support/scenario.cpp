@@ -74,7 +74,9 @@ ScenarioRun RunScenario(const std::filesystem::path& dir, const Scenario& scenar
     run.files = std::make_unique<host::DosFiles>();
     if (scenario.beforeRun) scenario.beforeRun(*run.files);
     run.session = std::make_unique<driver::Session>(*run.machine, *run.files);
-    run.exitStatus = app::RunToExit(*run.session);
+    if (scenario.prepare) scenario.prepare(*run.session);
+    run.exitStatus = scenario.firstStep ? app::RunToExitFrom(*run.session, *scenario.firstStep)
+                                        : app::RunToExit(*run.session);
     return run;
 }
 
