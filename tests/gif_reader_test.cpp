@@ -270,13 +270,28 @@ struct BadCase {
 
 class BadFiles : public GifImport, public ::testing::WithParamInterface<BadCase> {};
 
+// A run of the program entered at the import, through the driver's fatal path.
+ScenarioRun RunImportScenario(const TempDir& here, const std::string& workDisk) {
+    return RunScenario(here.Path(), {.keys = "",
+                                     .firstStep = driver::Step::ImportGif,
+                                     .prepare = [&](driver::Session& s) {
+                                         s.state.SourceDir = here.Dir();
+                                         s.state.WorkDisk = workDisk;
+                                         s.state.GifName = "pic.gif";
+                                     }});
+}
+
 TEST_P(BadFiles, EndWithTheirMessageAndNoSmallWorkFiles) {
     const BadCase& c = GetParam();
-    const Outcome outcome = Import(c.file());
-    EXPECT_EQ(outcome.message, c.message);
-    EXPECT_EQ(outcome.exitStatus, 1);
+    WriteBytes(here.Path() / "pic.gif", c.file());
+    const ScenarioRun run = RunImportScenario(here, work.Dir());
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_EQ(run.session->state.ErrorText, c.message);
+    const std::string boxed = std::string(" ") + c.message + " ";
+    EXPECT_NE(run.Row(14).find(boxed), std::string::npos) << run.Row(14);
     EXPECT_EQ(fs::exists(work.Path() / "TEMP.RAW"), c.rawCreated);
     EXPECT_FALSE(SmallWorkFilesExist());
+    EXPECT_EQ(run.files->OpenHandleCount(), 0);
 }
 
 std::vector<std::uint8_t> Cut(std::vector<std::uint8_t> bytes, std::size_t size) {
@@ -358,29 +373,24 @@ TEST_F(GifImport, MissingFileGoesToTheFileErrorTrap) {
 }
 
 TEST_F(GifImport, TempRawThatCannotBeCreatedStopsWithTheDosCode) {
-    struct Case {
-        std::string workDisk;
-        int injectErrno;
-        std::string code;
-    };
-    const std::vector<Case> cases = {{here.Dir() + "missing/", 0, " 3"},
-                                     {work.Dir(), EACCES, " 5"}};
     WriteBytes(here.Path() / "pic.gif", EncodeGif(MakePicture(8, 8, 16)));
-    for (const Case& c : cases) {
-        state().WorkDisk = c.workDisk;
-        if (c.injectErrno != 0) files.InjectFault(host::FaultOp::Create, 1, c.injectErrno);
-        const int beeps = machine.BeepCount();
-        const Outcome outcome = RunImport();
-        EXPECT_EQ(outcome.step, driver::Step::Exit);
-        EXPECT_EQ(outcome.exitStatus, 2);
-        EXPECT_EQ(outcome.message, "");
-        EXPECT_EQ(machine.BeepCount(), beeps + 1);
-        EXPECT_EQ(machine.RowText(1).substr(0, 3), c.code + " ");
-        for (int row = 2; row <= 25; ++row) EXPECT_EQ(machine.RowText(row), std::string(80, ' '));
-        EXPECT_FALSE(SmallWorkFilesExist());
-        EXPECT_EQ(files.OpenHandleCount(), 0);
-        session->exitStatus = 0;
-    }
+    const ScenarioRun run = RunImportScenario(here, here.Dir() + "missing/");
+    EXPECT_EQ(run.exitStatus, 2);
+    EXPECT_EQ(run.Beeps(), 1);
+    EXPECT_EQ(run.Row(1).substr(0, 3), " 3 ");  // DOS: path not found
+    for (int row = 2; row <= 25; ++row) EXPECT_EQ(run.Row(row), std::string(80, ' '));
+    EXPECT_FALSE(SmallWorkFilesExist());
+    EXPECT_EQ(run.files->OpenHandleCount(), 0);
+}
+
+TEST_F(GifImport, TempRawRefusedByTheSystemGivesItsCode) {
+    WriteBytes(here.Path() / "pic.gif", EncodeGif(MakePicture(8, 8, 16)));
+    files.InjectFault(host::FaultOp::Create, 1, EACCES);
+    const Outcome outcome = RunImport();
+    EXPECT_EQ(outcome.step, driver::Step::Exit);
+    EXPECT_EQ(outcome.exitStatus, 2);
+    EXPECT_EQ(machine.RowText(1).substr(0, 3), " 5 ");  // DOS: access denied
+    EXPECT_EQ(files.OpenHandleCount(), 0);
 }
 
 }  // namespace

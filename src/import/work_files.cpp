@@ -1,6 +1,5 @@
 #include "import/work_files.h"
 
-#include <cmath>
 #include <string>
 #include <vector>
 
@@ -26,7 +25,7 @@ std::string NumberLine(long value) { return driver::FormatFileNumber(value) + "\
 
 // Half the size less half the 320 x 200 view, rounded half to even as the program rounds.
 long CentreOffset(int size, float half) {
-    return std::lrint(static_cast<float>(size) / 2.0f - half);
+    return driver::RoundHalfEven(static_cast<float>(size) / 2.0f - half);
 }
 
 [[noreturn]] void DamagedWorkFile(const char* name) {
