@@ -1,6 +1,7 @@
 #include "import/lzw_decoder.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 namespace import {
@@ -11,8 +12,35 @@ constexpr int MaxCodeWidth = 12;
 constexpr int PassStart[4] = {0, 4, 2, 1};
 constexpr int PassStep[4] = {8, 8, 4, 2};
 
-// One decoding: the bit accumulator, the sub-block count and the row position. The tables and
-// the input buffer stay in the decoder so the next caller finds the input where it was left.
+inline void Store4(std::uint8_t* p, std::uint32_t v) {
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(p, &v, 4);
+        return;
+    }
+    p[0] = static_cast<std::uint8_t>(v);
+    p[1] = static_cast<std::uint8_t>(v >> 8);
+    p[2] = static_cast<std::uint8_t>(v >> 16);
+    p[3] = static_cast<std::uint8_t>(v >> 24);
+}
+
+// Writes the string of code from start: its first four pixels (bytes past a shorter string
+// are overwritten by what follows), then four at a time from its end back towards the head.
+// The walk takes (length - 1) / 4 steps whatever the tables hold.
+inline void WriteString(std::uint8_t* start, int code, int length, const std::uint32_t* head,
+                        const std::uint32_t* tail, const std::uint64_t* shorter) {
+    Store4(start, head[code]);
+    std::uint8_t* end = start + length;
+    while (length > 4) {
+        Store4(end - 4, tail[code]);
+        end -= 4;
+        code = static_cast<int>(shorter[code] >> 48);
+        length -= 4;
+    }
+}
+
+// One decoding. The hot loop keeps its state in locals (byte stores into the row could
+// otherwise be taken to change it); the rare paths, refilling the input and writing a row,
+// work on the members.
 class Decoding {
 public:
     Decoding(LzwDecoder& d, int width, int height, bool interlaced)
@@ -25,17 +53,14 @@ private:
     bool Available() { return d_.inputPos < d_.inputFill || Refill(); }
     bool Refill();
     int TakeDataByte();
-    bool GetCode(int width, int& code);
-    bool EmitString(int code);
     bool CompleteRow();
+    bool EmitAcrossRows(int code, int length, int& x);
 
     LzwDecoder& d_;
     const int width_, height_;
     const bool interlaced_;
     std::size_t blockLeft_ = 0;  // data bytes left in the current sub-block
-    std::uint32_t accumulator_ = 0;
-    int bitCount_ = 0;
-    int x_ = 0, y_ = 0, pass_ = 0;
+    int y_ = 0, pass_ = 0;
 };
 
 bool Decoding::Refill() {
@@ -46,7 +71,7 @@ bool Decoding::Refill() {
 
 // The next byte of the data sub-blocks, or -1 when the data ends: a block terminator (left
 // unconsumed) or the end of the file.
-inline int Decoding::TakeDataByte() {
+int Decoding::TakeDataByte() {
     if (blockLeft_ == 0) {
         if (!Available()) return -1;
         const std::uint8_t count = d_.input[d_.inputPos];
@@ -59,26 +84,11 @@ inline int Decoding::TakeDataByte() {
     return d_.input[d_.inputPos++];
 }
 
-// Codes are packed lowest bit first.
-inline bool Decoding::GetCode(int width, int& code) {
-    while (bitCount_ < width) {
-        const int byte = TakeDataByte();
-        if (byte < 0) return false;
-        accumulator_ |= static_cast<std::uint32_t>(byte) << bitCount_;
-        bitCount_ += 8;
-    }
-    code = static_cast<int>(accumulator_ & ((1u << width) - 1));
-    accumulator_ >>= width;
-    bitCount_ -= width;
-    return true;
-}
-
 // Writes the finished row at its place and picks the next one; false once the last row of the
 // image is written, so that a stream with more pixels than the image writes nothing else.
 bool Decoding::CompleteRow() {
     d_.files->Seek(d_.outputHandle, static_cast<std::uint64_t>(y_) * width_);
     d_.files->Write(d_.outputHandle, d_.row.data(), static_cast<std::size_t>(width_));
-    x_ = 0;
     if (!interlaced_) return ++y_ < height_;
     y_ += PassStep[pass_];
     while (y_ >= height_) {
@@ -88,57 +98,87 @@ bool Decoding::CompleteRow() {
     return true;
 }
 
-// Writes the string of code from its last pixel back to its first, straight into the row
-// when it fits, otherwise into the spill area from which it is handed out row by row. The
-// walk takes exactly length - 1 steps, so no table content can make it run away.
-bool Decoding::EmitString(int code) {
-    const int length = d_.length[code];
-    if (length <= width_ - x_) {
-        std::uint8_t* out = d_.row.data() + x_ + length - 1;
-        int current = code;
-        for (int i = length - 1; i > 0; --i) {
-            *out-- = d_.suffix[current];
-            current = d_.prefix[current];
-        }
-        *out = d_.first[code];
-        x_ += length;
-        return x_ < width_ || CompleteRow();
-    }
-    std::uint8_t* out = d_.spill.data() + length - 1;
-    int current = code;
-    for (int i = length - 1; i > 0; --i) {
-        *out-- = d_.suffix[current];
-        current = d_.prefix[current];
-    }
-    *out = d_.first[code];
+// A string that runs past the end of the row: expanded once into the spill area and handed
+// out row by row.
+bool Decoding::EmitAcrossRows(int code, int length, int& x) {
+    WriteString(d_.spill.data(), code, length, d_.head.data(), d_.tail.data(),
+                d_.shorter.data());
     const std::uint8_t* from = d_.spill.data();
-    int left = length;
-    while (left > 0) {
-        const int n = std::min(left, width_ - x_);
-        std::memcpy(d_.row.data() + x_, from, static_cast<std::size_t>(n));
-        x_ += n;
+    while (length > 0) {
+        const int n = std::min(length, width_ - x);
+        std::memcpy(d_.row.data() + x, from, static_cast<std::size_t>(n));
+        x += n;
         from += n;
-        left -= n;
-        if (x_ == width_ && !CompleteRow()) return false;
+        length -= n;
+        if (x == width_) {
+            x = 0;
+            if (!CompleteRow()) return false;
+        }
     }
     return true;
 }
 
 void Decoding::Run(int codeSize) {
+    std::uint16_t* const length = d_.length.data();
+    std::uint32_t* const head = d_.head.data();
+    std::uint32_t* const tail = d_.tail.data();
+    std::uint64_t* const shorter = d_.shorter.data();
+    std::uint8_t* const row = d_.row.data();
+    const std::uint8_t* const input = d_.input;
+    const int width = width_;
+
     const int clearCode = 1 << codeSize;
     const int endCode = clearCode + 1;
     for (int i = 0; i < clearCode; ++i) {
-        d_.length[i] = 1;
-        d_.first[i] = static_cast<std::uint8_t>(i);
+        length[i] = 1;
+        head[i] = static_cast<std::uint32_t>(i);
+        tail[i] = static_cast<std::uint32_t>(i) << 24;
+        shorter[i] = 0;
     }
     int nextCode = endCode + 1;
     int codeWidth = codeSize + 1;
     int codeLimit = 1 << codeWidth;
     int oldCode = -1;  // no string yet: the start of the data, or just after a clear code
 
-    for (;;) {
-        int code;
-        if (!GetCode(codeWidth, code) || code == endCode) return;
+    std::size_t pos = d_.inputPos, fill = d_.inputFill, blockLeft = blockLeft_;
+    std::uint64_t accumulator = 0;  // codes are packed lowest bit first
+    int bitCount = 0;
+    int x = 0;
+    bool going = true;
+
+    while (going) {
+        // Enough bits for one code: four bytes at a time inside a sub-block, else one by one.
+        while (bitCount < codeWidth) {
+            if (blockLeft >= 4 && fill - pos >= 4) {
+                const std::uint64_t four = static_cast<std::uint64_t>(input[pos]) |
+                                           static_cast<std::uint64_t>(input[pos + 1]) << 8 |
+                                           static_cast<std::uint64_t>(input[pos + 2]) << 16 |
+                                           static_cast<std::uint64_t>(input[pos + 3]) << 24;
+                accumulator |= four << bitCount;
+                bitCount += 32;
+                pos += 4;
+                blockLeft -= 4;
+                continue;
+            }
+            d_.inputPos = pos;
+            blockLeft_ = blockLeft;
+            const int byte = TakeDataByte();
+            pos = d_.inputPos;
+            fill = d_.inputFill;
+            blockLeft = blockLeft_;
+            if (byte < 0) {
+                going = false;
+                break;
+            }
+            accumulator |= static_cast<std::uint64_t>(byte) << bitCount;
+            bitCount += 8;
+        }
+        if (!going) break;
+        int code = static_cast<int>(accumulator & ((1u << codeWidth) - 1));
+        accumulator >>= codeWidth;
+        bitCount -= codeWidth;
+
+        if (code == endCode) break;
         if (code == clearCode) {
             nextCode = endCode + 1;
             codeWidth = codeSize + 1;
@@ -148,30 +188,45 @@ void Decoding::Run(int codeSize) {
         }
         if (oldCode < 0) {
             // Only a single pixel can come first; anything else has no string to stand for.
-            if (code > endCode) return;
-            if (!EmitString(code)) return;
-            oldCode = code;
-            continue;
-        }
-        // A code past the one being defined is damage; it is taken as that code.
-        if (code > nextCode) code = nextCode;
-        if (nextCode < LzwTableSize) {
-            // The new entry is the previous string plus the first pixel of this one (its own
-            // first pixel when this is the code being defined).
-            d_.prefix[nextCode] = static_cast<std::uint16_t>(oldCode);
-            d_.suffix[nextCode] = d_.first[code == nextCode ? oldCode : code];
-            d_.length[nextCode] = static_cast<std::uint16_t>(d_.length[oldCode] + 1);
-            d_.first[nextCode] = d_.first[oldCode];
-            ++nextCode;
-            if (nextCode == codeLimit && codeWidth < MaxCodeWidth) {
-                ++codeWidth;
-                codeLimit <<= 1;
+            if (code > endCode) break;
+        } else {
+            // A code past the one being defined is damage; it is taken as that code.
+            if (code > nextCode) code = nextCode;
+            // A full table takes no entries: the stream goes on with 12-bit codes until it
+            // clears.
+            if (nextCode < LzwTableSize) {
+                // The new entry is the previous string plus the first pixel of this one (its
+                // own first pixel when this is the code being defined).
+                const std::uint32_t added = head[code == nextCode ? oldCode : code] & 0xFF;
+                const int oldLength = length[oldCode];
+                length[nextCode] = static_cast<std::uint16_t>(oldLength + 1);
+                head[nextCode] = oldLength >= 4 ? head[oldCode]
+                                                : head[oldCode] | added << (8 * oldLength);
+                tail[nextCode] = (tail[oldCode] >> 8) | (added << 24);
+                shorter[nextCode] = (shorter[oldCode] << 16) | static_cast<std::uint64_t>(oldCode);
+                ++nextCode;
+                if (nextCode == codeLimit && codeWidth < MaxCodeWidth) {
+                    ++codeWidth;
+                    codeLimit <<= 1;
+                }
             }
         }
-        // A full table takes no entries: the stream goes on with 12-bit codes until it clears.
-        if (!EmitString(code)) return;
         oldCode = code;
+
+        const int count = length[code];
+        if (count <= width - x) {
+            WriteString(row + x, code, count, head, tail, shorter);
+            x += count;
+            if (x == width) {
+                x = 0;
+                going = CompleteRow();
+            }
+        } else {
+            going = EmitAcrossRows(code, count, x);
+        }
     }
+    d_.inputPos = pos;
+    blockLeft_ = blockLeft;
 }
 
 // Passes over what is left of the image data, its terminator included, and sets the file to

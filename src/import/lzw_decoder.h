@@ -15,9 +15,11 @@ inline constexpr std::size_t DecodeBlockBytes = 61440;  // one read of the GIF f
 inline constexpr int DecodeRowBytes = 2048;             // widest row the decoder takes
 inline constexpr int LzwTableSize = 4096;               // 12-bit codes
 
-// The decoder's module state: kept for the whole run (no allocation per decode). The code
-// tables hold, for every code, the code of its string minus the last pixel, that last pixel,
-// the string's length and its first pixel, so a string is written straight to its place.
+// The decoder's module state: kept for the whole run (no allocation per decode). For every
+// code the tables hold its string's length, its first four pixels, its last four pixels (the
+// last in the top byte) and the codes of the string shortened by one to four pixels (one in
+// the low 16 bits), so a string is written four pixels at a time: its head, then from its end
+// back towards its start.
 struct LzwDecoder {
     host::DosFiles* files = nullptr;
     int outputHandle = 0;
@@ -28,12 +30,14 @@ struct LzwDecoder {
     std::size_t inputFill = 0;      // bytes the last read delivered
     std::size_t inputPos = 0;       // next unconsumed byte
 
-    std::array<std::uint16_t, LzwTableSize> prefix{};
     std::array<std::uint16_t, LzwTableSize> length{};
-    std::array<std::uint8_t, LzwTableSize> suffix{};
-    std::array<std::uint8_t, LzwTableSize> first{};
-    std::array<std::uint8_t, LzwTableSize> spill{};  // a string that runs past the row end
-    std::array<std::uint8_t, DecodeRowBytes> row{};
+    std::array<std::uint32_t, LzwTableSize> head{};
+    std::array<std::uint32_t, LzwTableSize> tail{};
+    std::array<std::uint64_t, LzwTableSize> shorter{};
+    // A string that runs past the row end, and the row; the head of a short string may write
+    // up to three bytes past either end.
+    std::array<std::uint8_t, LzwTableSize + 4> spill{};
+    std::array<std::uint8_t, DecodeRowBytes + 4> row{};
 };
 
 // Where the rows go: the raster file's handle.
