@@ -20,7 +20,9 @@ constexpr std::string_view More = "\xAE\xAEMORE\xAF\xAF";
 constexpr std::string_view HelpLine =
     "<-\x18\x19-> to select.  <Return> to accept.  <Spc> to change path.  <Esc> to exit.";
 
-bool HasCurrentEntry(const PickerSearch& search) { return search.current < search.names.size(); }
+bool HasCurrentEntry(const PickerSearch& search) {
+    return search.current < search.names.size();
+}
 
 // What a grid cell shows: the name right-aligned in 12 columns and 4 blanks. This host's
 // names can be longer than DOS's 8.3; such a name is cut to 11 characters and "~".
@@ -92,7 +94,8 @@ int FindFirstFile(Session& session, std::string_view searchText) {
     const std::size_t slash = text.rfind('/');
     const std::string dir = slash == std::string::npos ? std::string() : text.substr(0, slash + 1);
     const std::string mask = slash == std::string::npos ? text : text.substr(slash + 1);
-    for (host::FoundFile& found : session.files.Find(dir, mask)) search.names.push_back(std::move(found.name));
+    for (host::FoundFile& found : session.files.Find(dir, mask))
+        search.names.push_back(std::move(found.name));
     return search.names.empty() ? find_result::FileNotFound : find_result::Found;
 }
 
@@ -159,7 +162,8 @@ void PickFile(Session& session, std::string_view directory, std::string_view mas
             if (!key.extended && key.code == host::keys::Enter) {
                 const int index = CellsPerRow * (row - GridTop) + cell + 1;
                 if (index <= st.PickerCount) {
-                    if (SelectEntry(session, directory, mask, st.PickerPage * PickerPageNames + index)) {
+                    if (SelectEntry(session, directory, mask,
+                                    st.PickerPage * PickerPageNames + index)) {
                         return;
                     }
                     st.PickerCount = 0;  // the name left the directory meanwhile

@@ -37,9 +37,11 @@ const CaptureKind& CaptureKindOf(char key) {
 
 // The palette file goes with the capture by extension: EGA350SC.007 with EGAPAL16.007. Taken
 // from the last dot, so a shorter extension than three characters pairs the same way.
-std::string PaletteFileFor(const CaptureKind& kind, std::string_view dir, std::string_view capture) {
+std::string PaletteFileFor(const CaptureKind& kind, std::string_view dir,
+                           std::string_view capture) {
     const std::size_t dot = capture.rfind('.');
-    const std::string_view extension = dot == std::string_view::npos ? std::string_view() : capture.substr(dot);
+    const std::string_view extension =
+        dot == std::string_view::npos ? std::string_view() : capture.substr(dot);
     return std::string(dir) + std::string(kind.palettePrefix) + std::string(extension);
 }
 
@@ -127,7 +129,8 @@ Step AskOutputName(Session& session, bool forWorkImage) {
         const std::string answer = ReadPathLine(m);
         // An existing result is never overwritten; an empty name would make files with no
         // name at all (".BLD", ".PLT"), so it is refused the same way.
-        if (answer.empty() || FileExists(session, answer + ".bld") || FileExists(session, answer + ".plt")) {
+        if (answer.empty() || FileExists(session, answer + ".bld") ||
+            FileExists(session, answer + ".plt")) {
             m.Beep();
             continue;
         }

@@ -63,7 +63,8 @@ void ShowWorkDiskLine(Session& session) {
     const auto showDisk = [&](int labelCol) {
         PrintAt(m, LineRow, 1, std::string(79, ' '));
         const auto dirWidth = static_cast<std::size_t>(labelCol - 1 - 6 - 1);
-        PrintAt(m, LineRow, 1, "VDISK>" + std::string(TailToFit(UpperCased(session.state.WorkDisk), dirWidth)));
+        PrintAt(m, LineRow, 1,
+                "VDISK>" + std::string(TailToFit(UpperCased(session.state.WorkDisk), dirWidth)));
     };
     // Shown before the measurement, so a work disk that fails it is on the screen.
     showDisk(FreeLabelCol);
