@@ -726,6 +726,7 @@ TEST(ExportCommandLine, WrongUsageIsStatusTwo) {
         {{"PIC.BLD", "--ega-plt", "EGA.PLT", "-o", "x.png"},
          "--ega-plt only goes with an E or X capture"},
         {{"PIC.BLD", "-o"}, "-o needs a value"},
+        {{"PIC.BLD", "-o", "PIC.PLT"}, "the output must be a .png file"},
     };
     ScratchDir dir;
     for (const auto& [args, message] : cases) {

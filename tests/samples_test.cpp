@@ -149,15 +149,17 @@ class SampleFiles : public ::testing::Test {
         std::string pattern = (fs::temp_directory_path() / "huewarp-samples-XXXXXX").string();
         directory_ = new fs::path(mkdtemp(pattern.data()));
         status_ = RunProgram(HUEWARP_SAMPLES_PATH, {"out"}, *directory_);
-        samples_ = new std::vector<samples::Sample>(samples::MakeSamples());
     }
     static void TearDownTestSuite() {
         fs::remove_all(*directory_);
         delete directory_;
         delete samples_;
+        samples_ = nullptr;
     }
     static fs::path Out() { return *directory_ / "out"; }
+    // The generator's pictures, made again in this process (only for the tests that compare).
     static const samples::Sample& SampleOf(const std::string& file) {
+        if (!samples_) samples_ = new std::vector<samples::Sample>(samples::MakeSamples());
         for (const samples::Sample& s : *samples_) {
             if (s.file == file) return s;
         }

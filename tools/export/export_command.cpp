@@ -296,6 +296,8 @@ ExportCommand ParseExportCommand(const std::vector<std::string>& arguments) {
     if (egaPlt && !egaPltUsed) return Usage("--ega-plt only goes with an E or X capture");
     if (tempRaw && !tempRawUsed) return Usage("--temp-raw only goes with work files");
     if (!output) return Usage("no output file given (-o FILE.png)");
+    // Only a .png name: a slip such as "-o PIC.BLD" must not replace a picture.
+    if (UpperExtensionOf(*output) != "PNG") return Usage("the output must be a .png file");
 
     command.request.picture = picture;
     command.request.output = *output;
