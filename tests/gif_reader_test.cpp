@@ -374,10 +374,11 @@ TEST_F(GifImport, MissingFileGoesToTheFileErrorTrap) {
 
 TEST_F(GifImport, TempRawThatCannotBeCreatedStopsWithTheDosCode) {
     WriteBytes(here.Path() / "pic.gif", EncodeGif(MakePicture(8, 8, 16)));
-    const ScenarioRun run = RunImportScenario(here, here.Dir() + "missing/");
+    fs::create_directory(work.Path() / "temp.raw");  // the work disk itself is writable
+    const ScenarioRun run = RunImportScenario(here, work.Dir());
     EXPECT_EQ(run.exitStatus, 2);
     EXPECT_EQ(run.Beeps(), 1);
-    EXPECT_EQ(run.Row(1).substr(0, 3), " 3 ");  // DOS: path not found
+    EXPECT_EQ(run.Row(1).substr(0, 3), " 5 ");  // DOS: access denied
     for (int row = 2; row <= 25; ++row) EXPECT_EQ(run.Row(row), std::string(80, ' '));
     EXPECT_FALSE(SmallWorkFilesExist());
     EXPECT_EQ(run.files->OpenHandleCount(), 0);
@@ -385,12 +386,20 @@ TEST_F(GifImport, TempRawThatCannotBeCreatedStopsWithTheDosCode) {
 
 TEST_F(GifImport, TempRawRefusedByTheSystemGivesItsCode) {
     WriteBytes(here.Path() / "pic.gif", EncodeGif(MakePicture(8, 8, 16)));
-    files.InjectFault(host::FaultOp::Create, 1, EACCES);
+    files.InjectFault(host::FaultOp::Create, 2, EMFILE);  // the first create is the space probe
     const Outcome outcome = RunImport();
     EXPECT_EQ(outcome.step, driver::Step::Exit);
     EXPECT_EQ(outcome.exitStatus, 2);
-    EXPECT_EQ(machine.RowText(1).substr(0, 3), " 5 ");  // DOS: access denied
+    EXPECT_EQ(machine.RowText(1).substr(0, 3), " 4 ");  // DOS: too many open files
     EXPECT_EQ(files.OpenHandleCount(), 0);
+    EXPECT_FALSE(fs::exists(work.Path() / "TEMP.RAW"));
+}
+
+TEST_F(GifImport, UnusableWorkDiskEndsInTheProbe) {
+    WriteBytes(here.Path() / "pic.gif", EncodeGif(MakePicture(8, 8, 16)));
+    const ScenarioRun run = RunImportScenario(here, here.Dir() + "missing/");
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_EQ(run.session->state.ErrorText, " Path or File not found. ");
 }
 
 }  // namespace
