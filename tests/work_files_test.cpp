@@ -286,4 +286,63 @@ TEST_F(WorkFiles, ReuseGivesBackWhatTheImportLeft) {
     EXPECT_TRUE(std::equal(picture.image.pixels.begin(), picture.image.pixels.end(), raw.begin()));
 }
 
+
+// ---- The whole program: import, reuse, quit ----
+
+namespace scenario {
+
+std::string Trimmed(std::string text) {
+    text.erase(0, text.find_first_not_of(' '));
+    text.erase(text.find_last_not_of(' ') + 1);
+    return text;
+}
+
+TEST(WorkFileScenario, ImportThenReuseThenQuitDeletingTheSet) {
+    TempDir here, work;
+    WriteEgaPlt(here.Path());
+    GifPicture picture = MakePicture(320, 200, 16, true);
+    WriteBytes(here.Path() / "cat.gif", EncodeGif(picture));
+
+    // G; Space for the path prompts: the path kept, the work disk typed; the GIF picked; an
+    // output name; the quit question answered with n.
+    const ScenarioRun first =
+        RunScenario(here.Path(), {.keys = " G {Enter}" + work.Dir() + "{Enter}{Enter}PIC{Enter}n"});
+    ASSERT_EQ(first.exitStatus, 0);
+    EXPECT_EQ(ReadBytes(work.Path() / "TEMP.RAW"), DecodeWithGiflib(EncodeGif(picture)).pixels);
+    EXPECT_EQ(Text(here.Path() / "TEMP.DRV"), work.Dir() + "\r\n");
+    EXPECT_EQ(Text(here.Path() / "TEMP.IMG"), " 320 \r\n 200 \r\n");
+    EXPECT_EQ(Text(here.Path() / "TEMP.X&Y"), " 0 \r\n 0 \r\n");
+    EXPECT_EQ(first.session->state.SourcePath, work.Dir() + "TEMP.RAW");
+    EXPECT_EQ(first.session->state.SourceFormat, 2);
+    EXPECT_EQ(first.session->state.OutputName, "PIC");
+
+    // T, Y: the output-name screen names the work image.
+    const ScenarioRun reuse = RunScenario(here.Path(), {.keys = " Ty"});
+    EXPECT_EQ(reuse.exitStatus, 3);  // waiting for the output name
+    EXPECT_EQ(Trimmed(reuse.Row(10)), "Selected File: TEMP.RAW");
+    EXPECT_EQ(reuse.session->state.SourcePath, work.Dir() + "TEMP.RAW");
+    EXPECT_EQ(reuse.session->state.RowLength, 320);
+    EXPECT_EQ(reuse.session->state.SourceColours, 16);
+
+    // T, Y, a name, and Y at the quit question: the set goes, here and on the work disk.
+    const ScenarioRun last = RunScenario(here.Path(), {.keys = " TyPIC2{Enter}y"});
+    EXPECT_EQ(last.exitStatus, 0);
+    EXPECT_FALSE(fs::exists(work.Path() / "TEMP.RAW"));
+    EXPECT_EQ(DirectoryNames(here.Path()), (std::vector<std::string>{"EGA.PLT", "cat.gif"}));
+}
+
+TEST(WorkFileScenario, Gif89aEndsWithTheSignatureMessageAndNoWorkFile) {
+    TempDir here;
+    WriteEgaPlt(here.Path());
+    GifPicture picture = MakePicture(16, 16, 16);
+    picture.version89 = true;
+    WriteBytes(here.Path() / "new.gif", EncodeGif(picture));
+    const ScenarioRun run = RunScenario(here.Path(), {.keys = " G{Enter}"});
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_EQ(Trimmed(run.Row(14)).find("IFBad GIF siganture"), 4u);  // inside the frame
+    EXPECT_EQ(DirectoryNames(here.Path()), (std::vector<std::string>{"EGA.PLT", "new.gif"}));
+}
+
+}  // namespace scenario
+
 }  // namespace
