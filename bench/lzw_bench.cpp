@@ -74,7 +74,8 @@ struct BenchFiles {
         bool ok = EGifPutScreenDesc(gif, Size, Size, 4, 0, map) == GIF_OK &&
                   EGifPutImageDesc(gif, 0, 0, Size, Size, false, nullptr) == GIF_OK;
         for (int y = 0; ok && y < Size; ++y)
-            ok = EGifPutLine(gif, pixels.data() + static_cast<std::size_t>(y) * Size, Size) == GIF_OK;
+            ok = EGifPutLine(gif, pixels.data() + static_cast<std::size_t>(y) * Size, Size) ==
+                 GIF_OK;
         ok = EGifCloseFile(gif, &error) == GIF_OK && ok;
         GifFreeMapObject(map);
         if (!ok) throw std::runtime_error("writing the benchmark GIF failed");
@@ -145,7 +146,7 @@ BENCHMARK(BM_GiflibSlurp)->Unit(benchmark::kMillisecond);
 // Keeps the times per iteration of each benchmark to print the ratios at the end. The CPU
 // time (the decoder's file writes included) is the steadier figure on a shared machine.
 class RatioReporter : public benchmark::ConsoleReporter {
-public:
+  public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs) {
             if (run.run_type != Run::RT_Iteration || run.error_occurred) continue;
@@ -160,13 +161,13 @@ public:
         const auto ours = times_.find("BM_HuewarpDecoder");
         const auto theirs = times_.find("BM_GiflibSlurp");
         if (ours == times_.end() || theirs == times_.end()) return;
-        std::printf("Throughput ratio, HUEWARP decoder / giflib DGifSlurp: %.2f (CPU time), "
-                    "%.2f (real time)\n",
-                    theirs->second.first / ours->second.first,
-                    theirs->second.second / ours->second.second);
+        std::printf(
+            "Throughput ratio, HUEWARP decoder / giflib DGifSlurp: %.2f (CPU time), "
+            "%.2f (real time)\n",
+            theirs->second.first / ours->second.first, theirs->second.second / ours->second.second);
     }
 
-private:
+  private:
     std::map<std::string, std::pair<double, double>> times_;
 };
 

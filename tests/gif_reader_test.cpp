@@ -22,9 +22,13 @@ namespace {
 namespace fs = std::filesystem;
 using namespace testing_support;
 
-std::vector<std::uint8_t> Bytes(std::string_view text) { return {text.begin(), text.end()}; }
+std::vector<std::uint8_t> Bytes(std::string_view text) {
+    return {text.begin(), text.end()};
+}
 
-std::uint8_t PresetPalette(std::size_t i) { return static_cast<std::uint8_t>((i * 7 + 3) & 0x3F); }
+std::uint8_t PresetPalette(std::size_t i) {
+    return static_cast<std::uint8_t>((i * 7 + 3) & 0x3F);
+}
 
 // A 1 x 1 picture's code stream, for files whose interest lies in their header.
 std::vector<std::uint8_t> Tiny(GifPicture picture) {
@@ -44,7 +48,7 @@ GifPicture Shape(int screenWidth, int screenHeight, int colours, int width, int 
 }
 
 class GifImport : public ::testing::Test {
-protected:
+  protected:
     struct Outcome {
         driver::Step step = driver::Step::Exit;
         int exitStatus = 0;
@@ -105,7 +109,9 @@ struct GoodCase {
     std::function<std::vector<std::uint8_t>(std::vector<std::uint8_t>)> edit;
 };
 
-std::vector<std::uint8_t> Unchanged(std::vector<std::uint8_t> gif) { return gif; }
+std::vector<std::uint8_t> Unchanged(std::vector<std::uint8_t> gif) {
+    return gif;
+}
 
 class GoodFiles : public GifImport, public ::testing::WithParamInterface<GoodCase> {};
 
@@ -272,13 +278,13 @@ class BadFiles : public GifImport, public ::testing::WithParamInterface<BadCase>
 
 // A run of the program entered at the import, through the driver's fatal path.
 ScenarioRun RunImportScenario(const TempDir& here, const std::string& workDisk) {
-    return RunScenario(here.Path(), {.keys = "",
-                                     .firstStep = driver::Step::ImportGif,
-                                     .prepare = [&](driver::Session& s) {
-                                         s.state.SourceDir = here.Dir();
-                                         s.state.WorkDisk = workDisk;
-                                         s.state.GifName = "pic.gif";
-                                     }});
+    return RunScenario(
+        here.Path(),
+        {.keys = "", .firstStep = driver::Step::ImportGif, .prepare = [&](driver::Session& s) {
+             s.state.SourceDir = here.Dir();
+             s.state.WorkDisk = workDisk;
+             s.state.GifName = "pic.gif";
+         }});
 }
 
 TEST_P(BadFiles, EndWithTheirMessageAndNoSmallWorkFiles) {
@@ -329,8 +335,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"Colours32BeforeWidth", [] { return Tiny(Shape(3000, 2, 32, 1, 1)); },
                 ">16 colors !  Use HUECUT.", false},
         BadCase{"Width2049", [] { return Tiny(Shape(2049, 2, 16, 1, 1)); }, WidthMessage, false},
-        BadCase{"Width40000", [] { return Tiny(Shape(40000, 2, 16, 1, 1)); }, WidthMessage,
-                false},
+        BadCase{"Width40000", [] { return Tiny(Shape(40000, 2, 16, 1, 1)); }, WidthMessage, false},
         BadCase{"WidthBeforeSeparator", [] { return Cut(Tiny(Shape(3000, 2, 16, 1, 1)), 61); },
                 WidthMessage, false},
         BadCase{"Height40000", [] { return Tiny(Shape(16, 40000, 16, 1, 1)); }, CannotHandle,
@@ -357,8 +362,8 @@ INSTANTIATE_TEST_SUITE_P(
                 [] { return Cut(EncodeGif(MakePicture(8, 8, 16)), 13 + 48 + 6); }, CouldNotAccess,
                 true},
         BadCase{"EndsBeforeCodeSize",
-                [] { return Cut(EncodeGif(MakePicture(8, 8, 16)), 13 + 48 + 10); },
-                CouldNotAccess, true}),
+                [] { return Cut(EncodeGif(MakePicture(8, 8, 16)), 13 + 48 + 10); }, CouldNotAccess,
+                true}),
     [](const ::testing::TestParamInfo<BadCase>& param) { return std::string(param.param.name); });
 
 TEST_F(GifImport, ThirtyTwoColourTableIsReadBeforeTheRefusal) {

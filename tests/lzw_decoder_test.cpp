@@ -287,13 +287,16 @@ TEST(LzwStreams, FullTableWithoutClearGoesOnWithTwelveBitCodes) {
     const int width = 256, height = 256;
     LzwOptions options;
     options.clearWhenFull = false;
-    const Stream s = MakeStream(width, height, 16, RandomPixels(width * height, 16, 11), 4, options);
+    const Stream s =
+        MakeStream(width, height, 16, RandomPixels(width * height, 16, 11), 4, options);
     const auto codes = EncodeLzw(s.picture.image.pixels, 4, options);
     // The stream goes on long past the full table, with 12-bit codes and no clear code.
-    ASSERT_GT(std::count_if(codes.begin(), codes.end(), [](const LzwCode& c) { return c.width == 12; }),
-              10000);
-    ASSERT_EQ(std::count_if(codes.begin(), codes.end(), [](const LzwCode& c) { return c.value == 16; }),
-              1);
+    ASSERT_GT(
+        std::count_if(codes.begin(), codes.end(), [](const LzwCode& c) { return c.width == 12; }),
+        10000);
+    ASSERT_EQ(
+        std::count_if(codes.begin(), codes.end(), [](const LzwCode& c) { return c.value == 16; }),
+        1);
 
     const Decoded decoded = Decode(s);
     EXPECT_EQ(decoded.raster, s.picture.image.pixels);
@@ -305,7 +308,8 @@ TEST(LzwStreams, ClearCodesWhenTheTableFillsAndACodeSizeOfEight) {
     const int width = 300, height = 200;
     LzwOptions options;
     options.clearWhenFull = true;
-    const Stream s = MakeStream(width, height, 256, RandomPixels(width * height, 256, 5), 8, options);
+    const Stream s =
+        MakeStream(width, height, 256, RandomPixels(width * height, 256, 5), 8, options);
     const Decoded decoded = Decode(s);
     EXPECT_EQ(decoded.raster, s.picture.image.pixels);
     EXPECT_EQ(DecodeWithGiflib(s.gif).pixels, s.picture.image.pixels);
@@ -366,8 +370,8 @@ TEST_P(InterlacedOrder, CompletedRowsGoToTheirPlaces) {
     const std::vector<int> order = InterlacedRowOrder(height);
     for (int i = 0; i < height; ++i) {
         const int y = order[static_cast<std::size_t>(i)];
-        const auto got = std::vector<std::uint8_t>(
-            decoded.raster.begin() + y * width, decoded.raster.begin() + (y + 1) * width);
+        const auto got = std::vector<std::uint8_t>(decoded.raster.begin() + y * width,
+                                                   decoded.raster.begin() + (y + 1) * width);
         if (i < rows) {
             EXPECT_EQ(got, std::vector<std::uint8_t>(image.pixels.begin() + y * width,
                                                      image.pixels.begin() + (y + 1) * width))
@@ -382,7 +386,11 @@ INSTANTIATE_TEST_SUITE_P(Table, InterlacedOrder,
                          ::testing::Values(PartialCase{10, 0}, PartialCase{10, 1},
                                            PartialCase{10, 2}, PartialCase{10, 3},
                                            PartialCase{10, 5}, PartialCase{10, 9},
-                                           PartialCase{3, 1}, PartialCase{3, 2}));
+                                           PartialCase{3, 1}, PartialCase{3, 2}),
+                         [](const ::testing::TestParamInfo<PartialCase>& param) {
+                             return std::to_string(param.param.height) + "rows_" +
+                                    std::to_string(param.param.rows) + "complete";
+                         });
 
 TEST(LzwOrder, TenAndThreeRows) {
     EXPECT_EQ(InterlacedRowOrder(10), (std::vector<int>{0, 8, 4, 2, 6, 1, 3, 5, 7, 9}));
@@ -394,8 +402,7 @@ TEST(LzwStreams, PixelsPastTheLastRowAreDropped) {
         const int width = 20, height = 9;
         std::vector<std::uint8_t> pixels = TestPattern(width, height * 3, 16, 9);
         Stream s = MakeStream(width, height * 3, 16, pixels, 4, {}, {}, false);
-        const Decoded decoded =
-            DecodeWithProgram(s.gif, s.offset, 4, width, height, interlaced);
+        const Decoded decoded = DecodeWithProgram(s.gif, s.offset, 4, width, height, interlaced);
         ASSERT_EQ(decoded.raster.size(), static_cast<std::size_t>(width * height));
         EXPECT_EQ(decoded.raster, ReferenceDecode(std::span(s.gif).subspan(s.offset), 4, width,
                                                   height, interlaced));
@@ -419,17 +426,19 @@ TEST(LzwStreams, StreamCutShortKeepsCompletedRows) {
     const GifPicture picture = MakePicture(width, height, 16);
     const std::vector<std::uint8_t> full = EncodeGif(picture);
     const std::size_t offset = ImageDataOffset(full);
-    for (const std::size_t keep : {offset, offset + 1, offset + 40, offset + 333, full.size() - 20}) {
-        const std::vector<std::uint8_t> cut(full.begin(), full.begin() + static_cast<std::ptrdiff_t>(keep));
+    for (const std::size_t keep :
+         {offset, offset + 1, offset + 40, offset + 333, full.size() - 20}) {
+        const std::vector<std::uint8_t> cut(full.begin(),
+                                            full.begin() + static_cast<std::ptrdiff_t>(keep));
         const Decoded decoded = DecodeWithProgram(cut, offset, 4, width, height, false);
-        EXPECT_EQ(decoded.raster, ReferenceDecode(std::span(cut).subspan(offset), 4, width, height, false));
+        EXPECT_EQ(decoded.raster,
+                  ReferenceDecode(std::span(cut).subspan(offset), 4, width, height, false));
         EXPECT_EQ(decoded.position, cut.size());
         // Rows are either the picture's or untouched, the written ones first.
         int written = 0;
-        while (written < height &&
-               std::equal(decoded.raster.begin() + written * width,
-                          decoded.raster.begin() + (written + 1) * width,
-                          picture.image.pixels.begin() + written * width))
+        while (written < height && std::equal(decoded.raster.begin() + written * width,
+                                              decoded.raster.begin() + (written + 1) * width,
+                                              picture.image.pixels.begin() + written * width))
             ++written;
         EXPECT_TRUE(std::all_of(decoded.raster.begin() + written * width, decoded.raster.end(),
                                 [](std::uint8_t b) { return b == Fill; }))
@@ -447,7 +456,8 @@ TEST(LzwStreams, CodeSizeOrRowOutsideTheLimitsDecodesNothing) {
     };
     for (const Case c : {Case{0, 16, 4}, Case{1, 16, 4}, Case{9, 16, 4}, Case{12, 16, 4},
                          Case{2, 0, 4}, Case{2, 16, 0}, Case{2, 2049, 1}}) {
-        const Decoded decoded = DecodeWithProgram(gif, offset, c.codeSize, c.width, c.height, false);
+        const Decoded decoded =
+            DecodeWithProgram(gif, offset, c.codeSize, c.width, c.height, false);
         EXPECT_TRUE(std::all_of(decoded.raster.begin(), decoded.raster.end(),
                                 [](std::uint8_t b) { return b == Fill; }));
         EXPECT_EQ(decoded.position, offset) << "code size " << c.codeSize;
@@ -460,9 +470,12 @@ TEST(LzwStreams, RandomDataEndsAndStaysInsideTheImage) {
     for (unsigned seed = 1; seed <= 60; ++seed) {
         const int codeSize = 2 + static_cast<int>(seed % 7);
         const int width = 13 + static_cast<int>(seed % 29), height = 7 + static_cast<int>(seed % 5);
-        std::vector<std::uint8_t> data = RandomPixels(3000 + static_cast<int>(seed) * 37, 256, seed);
+        std::vector<std::uint8_t> data =
+            RandomPixels(3000 + static_cast<int>(seed) * 37, 256, seed);
         // Start most streams with a clear code so they get somewhere.
-        if (seed % 3 != 0) data[0] = static_cast<std::uint8_t>((data[0] & ~((2 << codeSize) - 1)) | (1 << codeSize));
+        if (seed % 3 != 0)
+            data[0] =
+                static_cast<std::uint8_t>((data[0] & ~((2 << codeSize) - 1)) | (1 << codeSize));
         GifPicture picture;
         picture.screenWidth = picture.image.width = width;
         picture.screenHeight = picture.image.height = height;
@@ -492,7 +505,9 @@ TEST(LzwStreams, CodesPastTheTableAndUndefinedFirstCodes) {
         {"undefined first", {{16, 5}, {20, 5}, {3, 5}, {17, 5}}, {F, F, F, F, F, F}},
         {"end first", {{17, 5}, {3, 5}}, {F, F, F, F, F, F}},
         // After a clear in the middle, an undefined code ends it; the row stays unwritten.
-        {"undefined after clear", {{16, 5}, {1, 5}, {2, 5}, {16, 5}, {19, 5}, {17, 5}}, {F, F, F, F, F, F}},
+        {"undefined after clear",
+         {{16, 5}, {1, 5}, {2, 5}, {16, 5}, {19, 5}, {17, 5}},
+         {F, F, F, F, F, F}},
         {"clear twice", {{16, 5}, {16, 5}, {1, 5}, {18, 5}, {19, 5}, {17, 5}}, {1, 1, 1, 1, 1, 1}},
     };
     for (const Case& c : cases) {

@@ -37,7 +37,7 @@ std::vector<std::string> DirectoryNames(const fs::path& dir) {
 }
 
 class WorkFiles : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         machine.SetPacing(false);
         state().SourceDir = here.Dir();
@@ -48,7 +48,8 @@ protected:
     // A complete set as an import of a 640 x 480 picture would leave it.
     void WriteSet(std::string_view image = " 640 \r\n 480 \r\n") {
         std::vector<std::uint8_t> palette(777);
-        for (std::size_t i = 0; i < palette.size(); ++i) palette[i] = static_cast<std::uint8_t>(i % 64);
+        for (std::size_t i = 0; i < palette.size(); ++i)
+            palette[i] = static_cast<std::uint8_t>(i % 64);
         WriteBytes(here.Path() / "TEMP.PLT", MemoryImage(palette));
         WriteText(here.Path() / "TEMP.X&Y", " 160 \r\n 140 \r\n");
         WriteText(here.Path() / "TEMP.IMG", image);
@@ -102,16 +103,20 @@ TEST_P(WrittenFiles, NumbersAsTheProgramWritesThem) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, WrittenFiles,
-    ::testing::Values(SizeCase{640, 480, 640, 480, " 160 \r\n 140 \r\n", " 640 \r\n 480 \r\n"},
-                      SizeCase{200, 150, 200, 150, "-60 \r\n-25 \r\n", " 200 \r\n 150 \r\n"},
-                      // Halves go to the even neighbour: 0.5 -> 0, 1.5 -> 2, -0.5 -> 0.
-                      SizeCase{321, 203, 321, 203, " 0 \r\n 2 \r\n", " 321 \r\n 203 \r\n"},
-                      SizeCase{323, 199, 323, 199, " 2 \r\n 0 \r\n", " 323 \r\n 199 \r\n"},
-                      // An image smaller than its screen adds its own size.
-                      SizeCase{640, 480, 320, 200, " 160 \r\n 140 \r\n",
-                               " 640 \r\n 480 \r\n 320 \r\n 200 \r\n"},
-                      SizeCase{640, 480, 640, 200, " 160 \r\n 140 \r\n",
-                               " 640 \r\n 480 \r\n 640 \r\n 200 \r\n"}));
+    ::testing::Values(
+        SizeCase{640, 480, 640, 480, " 160 \r\n 140 \r\n", " 640 \r\n 480 \r\n"},
+        SizeCase{200, 150, 200, 150, "-60 \r\n-25 \r\n", " 200 \r\n 150 \r\n"},
+        // Halves go to the even neighbour: 0.5 -> 0, 1.5 -> 2, -0.5 -> 0.
+        SizeCase{321, 203, 321, 203, " 0 \r\n 2 \r\n", " 321 \r\n 203 \r\n"},
+        SizeCase{323, 199, 323, 199, " 2 \r\n 0 \r\n", " 323 \r\n 199 \r\n"},
+        // An image smaller than its screen adds its own size.
+        SizeCase{640, 480, 320, 200, " 160 \r\n 140 \r\n", " 640 \r\n 480 \r\n 320 \r\n 200 \r\n"},
+        SizeCase{640, 480, 640, 200, " 160 \r\n 140 \r\n", " 640 \r\n 480 \r\n 640 \r\n 200 \r\n"}),
+    [](const ::testing::TestParamInfo<SizeCase>& param) {
+        const SizeCase& c = param.param;
+        return std::to_string(c.width) + "x" + std::to_string(c.height) + "_rows" +
+               std::to_string(c.rowLength) + "x" + std::to_string(c.rowCount);
+    });
 
 TEST_F(WorkFiles, PaletteImageAndWorkDiskAndUpperCaseNames) {
     for (std::size_t i = 0; i < session->PaletteBuffer.size(); ++i)
@@ -196,7 +201,7 @@ TEST_F(WorkFiles, AnyOtherAnswerGoesBackToTheMenuAndTheNextTAsksAgain) {
 
 TEST_F(WorkFiles, AMissingFileLeadsToTheGifSelectionOnTheRecordedWorkDisk) {
     for (const fs::path& missing : {work.Path() / "TEMP.RAW", here.Path() / "TEMP.PLT",
-                                   here.Path() / "TEMP.X&Y", here.Path() / "TEMP.IMG"}) {
+                                    here.Path() / "TEMP.X&Y", here.Path() / "TEMP.IMG"}) {
         WriteSet();
         fs::remove(missing);
         state().WorkDisk = "/elsewhere/";
@@ -246,7 +251,8 @@ TEST_F(WorkFiles, DamagedFilesGoToTheFileErrorTrap) {
         {"zero high", " 640 \r\n 0 \r\n", drv, false, " Incorrect file format ! "},
         {"rows longer than the screen", " 640 \r\n 480 \r\n 641 \r\n 480 \r\n", drv, false,
          " Incorrect file format ! "},
-        {"palette not a memory image", " 640 \r\n 480 \r\n", drv, true, " Incorrect file format ! "},
+        {"palette not a memory image", " 640 \r\n 480 \r\n", drv, true,
+         " Incorrect file format ! "},
         {"empty TEMP.DRV", " 640 \r\n 480 \r\n", "", false, " Could not access file !"},
         {"blank TEMP.DRV", " 640 \r\n 480 \r\n", "   \r\n", false, " Could not access file !"},
     };
@@ -285,7 +291,6 @@ TEST_F(WorkFiles, ReuseGivesBackWhatTheImportLeft) {
     const std::vector<std::uint8_t> raw = ReadBytes(work.Path() / "TEMP.RAW");
     EXPECT_TRUE(std::equal(picture.image.pixels.begin(), picture.image.pixels.end(), raw.begin()));
 }
-
 
 // ---- The whole program: import, reuse, quit ----
 

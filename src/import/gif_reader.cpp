@@ -49,7 +49,9 @@ bool GifByteReader::AtEnd() {
     return fill_ == 0;
 }
 
-int GifByteReader::Next() { return AtEnd() ? -1 : buffer_[pos_++]; }
+int GifByteReader::Next() {
+    return AtEnd() ? -1 : buffer_[pos_++];
+}
 
 std::uint8_t GifByteReader::Take() {
     const int byte = Next();

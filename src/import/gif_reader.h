@@ -14,7 +14,7 @@ namespace import {
 // The GIF file read byte by byte through a small buffer on the same handle the decoder then
 // reads in large blocks; Release hands the handle over positioned at the next unread byte.
 class GifByteReader {
-public:
+  public:
     GifByteReader(host::DosFiles& files, int handle) : files_(files), handle_(handle) {}
 
     bool AtEnd();  // no byte left in the file
@@ -24,7 +24,7 @@ public:
     int TakeWord();
     void Release();
 
-private:
+  private:
     host::DosFiles& files_;
     int handle_;
     std::array<std::uint8_t, 512> buffer_{};

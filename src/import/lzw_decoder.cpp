@@ -42,14 +42,14 @@ inline void WriteString(std::uint8_t* start, int code, int length, const std::ui
 // otherwise be taken to change it); the rare paths, refilling the input and writing a row,
 // work on the members.
 class Decoding {
-public:
+  public:
     Decoding(LzwDecoder& d, int width, int height, bool interlaced)
         : d_(d), width_(width), height_(height), interlaced_(interlaced) {}
 
     void Run(int codeSize);
     void Finish();
 
-private:
+  private:
     bool Available() { return d_.inputPos < d_.inputFill || Refill(); }
     bool Refill();
     int TakeDataByte();
@@ -101,8 +101,7 @@ bool Decoding::CompleteRow() {
 // A string that runs past the end of the row: expanded once into the spill area and handed
 // out row by row.
 bool Decoding::EmitAcrossRows(int code, int length, int& x) {
-    WriteString(d_.spill.data(), code, length, d_.head.data(), d_.tail.data(),
-                d_.shorter.data());
+    WriteString(d_.spill.data(), code, length, d_.head.data(), d_.tail.data(), d_.shorter.data());
     const std::uint8_t* from = d_.spill.data();
     while (length > 0) {
         const int n = std::min(length, width_ - x);
@@ -200,8 +199,8 @@ void Decoding::Run(int codeSize) {
                 const std::uint32_t added = head[code == nextCode ? oldCode : code] & 0xFF;
                 const int oldLength = length[oldCode];
                 length[nextCode] = static_cast<std::uint16_t>(oldLength + 1);
-                head[nextCode] = oldLength >= 4 ? head[oldCode]
-                                                : head[oldCode] | added << (8 * oldLength);
+                head[nextCode] =
+                    oldLength >= 4 ? head[oldCode] : head[oldCode] | added << (8 * oldLength);
                 tail[nextCode] = (tail[oldCode] >> 8) | (added << 24);
                 shorter[nextCode] = (shorter[oldCode] << 16) | static_cast<std::uint64_t>(oldCode);
                 ++nextCode;

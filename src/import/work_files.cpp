@@ -21,7 +21,9 @@ constexpr const char* TempDrv = "TEMP.DRV";
 constexpr int MaxWidth = 2048;
 constexpr int MaxHeight = 32767;
 
-std::string NumberLine(long value) { return driver::FormatFileNumber(value) + "\r\n"; }
+std::string NumberLine(long value) {
+    return driver::FormatFileNumber(value) + "\r\n";
+}
 
 // Half the size less half the 320 x 200 view, rounded half to even as the program rounds.
 long CentreOffset(int size, float half) {

@@ -19,7 +19,8 @@ int BitsFor(std::size_t entries) {
 ColorMapObject* MakeMap(const std::vector<Rgb8>& table) {
     if (table.empty()) return nullptr;
     std::vector<GifColorType> colours(table.size());
-    for (std::size_t i = 0; i < table.size(); ++i) colours[i] = {table[i].r, table[i].g, table[i].b};
+    for (std::size_t i = 0; i < table.size(); ++i)
+        colours[i] = {table[i].r, table[i].g, table[i].b};
     ColorMapObject* map = GifMakeMapObject(static_cast<int>(table.size()), colours.data());
     if (map == nullptr) throw std::runtime_error("colour table size must be a power of two");
     return map;
@@ -174,7 +175,8 @@ std::vector<std::uint8_t> TestPattern(int width, int height, int colours, unsign
     std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width) * height);
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
-            const std::uint32_t h = Hash(static_cast<std::uint32_t>(y * 65599 + x) ^ (seed * 0x9e3779b9U));
+            const std::uint32_t h =
+                Hash(static_cast<std::uint32_t>(y * 65599 + x) ^ (seed * 0x9e3779b9U));
             int v;
             if ((y / 16) % 4 == 0) {
                 v = (x / 24 + y / 16) % colours;  // long runs
@@ -266,7 +268,8 @@ std::vector<std::uint8_t> SubBlocks(std::span<const std::uint8_t> data,
     std::size_t pos = 0;
     std::size_t next = 0;
     while (pos < data.size()) {
-        std::size_t length = next < firstLengths.size() ? static_cast<std::size_t>(firstLengths[next++]) : 255;
+        std::size_t length =
+            next < firstLengths.size() ? static_cast<std::size_t>(firstLengths[next++]) : 255;
         length = std::min(length, data.size() - pos);
         if (length == 0 || length > 255) throw std::runtime_error("sub-block length out of range");
         out.push_back(static_cast<std::uint8_t>(length));
@@ -307,7 +310,8 @@ std::vector<std::uint8_t> AssembleGif(const GifPicture& picture, int codeSize,
     PutWord(out, image.width);
     PutWord(out, image.height);
     std::uint8_t flags = image.interlaced ? 0x40 : 0;
-    if (!image.localTable.empty()) flags |= static_cast<std::uint8_t>(0x80 | (BitsFor(image.localTable.size()) - 1));
+    if (!image.localTable.empty())
+        flags |= static_cast<std::uint8_t>(0x80 | (BitsFor(image.localTable.size()) - 1));
     out.push_back(flags);
     PutTable(out, image.localTable);
     out.push_back(static_cast<std::uint8_t>(codeSize));

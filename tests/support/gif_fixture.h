@@ -22,7 +22,7 @@ struct GifImage {
 
 struct GifPicture {
     int screenWidth = 0, screenHeight = 0;
-    std::vector<Rgb8> globalTable;  // empty: none; otherwise 2, 4, ... 256 entries
+    std::vector<Rgb8> globalTable;                 // empty: none; otherwise 2, 4, ... 256 entries
     std::vector<std::string> commentsBeforeImage;  // comment extensions before the image
     bool version89 = false;
     GifImage image;
@@ -59,9 +59,9 @@ struct LzwCode {
     int width = 0;
 };
 struct LzwOptions {
-    bool leadingClear = true;  // start with a clear code
+    bool leadingClear = true;    // start with a clear code
     bool clearWhenFull = false;  // false: the table fills and the stream goes on without a clear
-    bool endCode = true;       // finish with the end code
+    bool endCode = true;         // finish with the end code
 };
 // A small LZW encoder that keeps its code widths in step with a GIF decoder.
 std::vector<LzwCode> EncodeLzw(std::span<const std::uint8_t> pixels, int codeSize,
