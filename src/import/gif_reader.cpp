@@ -1,10 +1,10 @@
 #include "import/gif_reader.h"
 
-#include <cctype>
 #include <string>
 
 #include "driver/error_trap.h"
 #include "driver/number_format.h"
+#include "driver/path_text.h"
 #include "driver/text_screen.h"
 #include "driver/work_disk.h"
 #include "import/dos_primitives.h"
@@ -22,11 +22,6 @@ constexpr float ProgramBytes = 64784;  // room the later steps need beside the r
 LzwDecoder& ImportDecoder() {
     static LzwDecoder decoder;
     return decoder;
-}
-
-std::string UpperCase(std::string text) {
-    for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return text;
 }
 
 // An extension block ('!' already read): its label and sub-blocks up to the terminator.
@@ -153,7 +148,8 @@ driver::Step ImportGif(driver::Session& session) {
     if (state.ImageHeight > MaxSize) driver::Fail(session, "Cannot handle.  Image > Screen.");
 
     driver::PrintCentred(machine,
-                         UpperCase(state.GifName) + driver::FormatNumber(state.ImageWidth) + " x" +
+                         driver::UpperCased(state.GifName) +
+                             driver::FormatNumber(state.ImageWidth) + " x" +
                              driver::FormatNumber(state.ImageHeight) + " x" +
                              driver::FormatNumber(state.SourceColours),
                          12, 10);
