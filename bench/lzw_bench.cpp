@@ -87,6 +87,9 @@ struct BenchFiles {
         dataOffset = 13 + 3 * Colours + 10 + 1;
         if (bytes.at(13 + 3 * Colours) != ',') throw std::runtime_error("unexpected GIF layout");
         codeSize = bytes.at(dataOffset - 1);
+        const std::vector<char> zeros(pixels.size(), 0);
+        std::ofstream(rawPath, std::ios::binary)
+            .write(zeros.data(), static_cast<std::streamsize>(zeros.size()));
     }
     ~BenchFiles() {
         std::error_code ec;
@@ -103,7 +106,8 @@ void DecodeOnce(host::DosFiles& files, import::LzwDecoder& decoder,
                 std::vector<std::uint8_t>& buffer) {
     const BenchFiles& bench = Files();
     const int in = files.OpenRead(bench.gifPath);
-    const int out = files.Create(bench.rawPath).handle;
+    // The import pre-sizes TEMP.RAW and the decoder writes over it in place.
+    const int out = files.Open(bench.rawPath).handle;
     files.Seek(in, bench.dataOffset);
     import::SetDecodeOutput(decoder, files, out);
     import::SetDecodeInput(decoder, buffer, in);
