@@ -87,9 +87,12 @@ struct BenchFiles {
         dataOffset = 13 + 3 * Colours + 10 + 1;
         if (bytes.at(13 + 3 * Colours) != ',') throw std::runtime_error("unexpected GIF layout");
         codeSize = bytes.at(dataOffset - 1);
-        const std::vector<char> zeros(pixels.size(), 0);
-        std::ofstream(rawPath, std::ios::binary)
-            .write(zeros.data(), static_cast<std::streamsize>(zeros.size()));
+        // Pre-sized row by row, as the import does it.
+        host::DosFiles files;
+        const int raw = files.Create(rawPath).handle;
+        const std::vector<std::uint8_t> zeros(Size, 0);
+        for (int y = 0; y < Size; ++y) files.Write(raw, zeros.data(), zeros.size());
+        files.Close(raw);
     }
     ~BenchFiles() {
         std::error_code ec;
