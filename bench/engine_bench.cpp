@@ -42,18 +42,19 @@ Scene MakeScene() {
     return scene;
 }
 
+// Seconds per pixel, shown with its prefix (e.g. "16.6ns"), from CPU time.
 void ReportPerPixel(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * RowPixels);
-    state.counters["ns_per_pixel"] = benchmark::Counter(
-        RowPixels * 1e-9, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["per_pixel"] = benchmark::Counter(
+        RowPixels, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 void SpanBench(benchmark::State& state, SearchKind kind, int matrix) {
     Scene scene = MakeScene();
     for (auto _ : state) {
-        const int last = colourgen::ProcessSpanUsing(kind, scene.engine, 255, 1, matrix,
-                                                     scene.window.data(), scene.dest.data(),
-                                                     RowPixels, nullptr);
+        const int last =
+            colourgen::ProcessSpanUsing(kind, scene.engine, 255, 1, matrix, scene.window.data(),
+                                        scene.dest.data(), RowPixels, nullptr);
         benchmark::DoNotOptimize(last);
         benchmark::DoNotOptimize(scene.dest.data());
         benchmark::ClobberMemory();
@@ -71,32 +72,12 @@ void engine_worst_2x2(benchmark::State& state) {
 }
 BENCHMARK(engine_worst_2x2);
 
-// The search alone, one average at a time, against the full palette.
-void NearestBench(benchmark::State& state, SearchKind kind) {
-    Scene scene = MakeScene();
-    std::mt19937 random(7);
-    std::array<std::array<std::uint8_t, 3>, 1024> averages{};
-    for (auto& a : averages) a = {static_cast<std::uint8_t>(random() % 64),
-                                  static_cast<std::uint8_t>(random() % 64),
-                                  static_cast<std::uint8_t>(random() % 64)};
-    std::size_t i = 0;
-    for (auto _ : state) {
-        const auto& a = averages[i++ % averages.size()];
-        scene.engine.AverageRed = a[0];
-        scene.engine.AverageGreen = a[1];
-        scene.engine.AverageBlue = a[2];
-        colourgen::NearestColourUsing(kind, scene.engine, 255);
-        benchmark::DoNotOptimize(scene.engine.FoundIndex);
-    }
-}
-
 void RegisterPerKind() {
     for (SearchKind kind :
          {SearchKind::Scalar, SearchKind::Sse2, SearchKind::Avx2, SearchKind::Avx512}) {
         if (!colourgen::SearchKindAvailable(kind)) continue;
         const std::string name = colourgen::SearchKindName(kind);
         benchmark::RegisterBenchmark(("engine_worst/" + name).c_str(), SpanBench, kind, 9);
-        benchmark::RegisterBenchmark(("nearest_full/" + name).c_str(), NearestBench, kind);
     }
 }
 

@@ -2,8 +2,8 @@
 //
 // Each lane works on one candidate in 16 bits. A lane keeps the smallest value it has met and
 // the highest index with that value (a later, equal value replaces the earlier one); at the
-// end the lanes holding the overall minimum give up their indices and the highest wins. That
-// is exactly the plain loop's answer, ties included.
+// end, of the lanes holding the overall minimum, the one with the highest index wins. That is
+// exactly the plain loop's answer, ties included.
 //
 // SSE2 computes the distance itself (at most 3 * 63 * 63 = 11907). AVX2 and AVX-512 use
 //     distance = Power[i] - 2 (Red[i] r + Green[i] g + Blue[i] b) + (r^2 + g^2 + b^2)
@@ -39,7 +39,9 @@ namespace {
 constexpr short NoCandidate = 0x7FFF;
 
 // Entry 0 is examined even when the last index is 0.
-inline int Candidates(int lastIndex) { return lastIndex == 0 ? 1 : lastIndex; }
+inline int Candidates(int lastIndex) {
+    return lastIndex == 0 ? 1 : lastIndex;
+}
 
 constexpr std::array<std::int16_t, 256> MakeIndices() {
     std::array<std::int16_t, 256> indices{};
@@ -123,10 +125,10 @@ __attribute__((target("sse2"))) void Sse2Search::Nearest(ColourEngine& engine, i
     __m128i bestIndex = _mm_setzero_si128();
     for (int base = 0; base < count; base += 8) {
         const __m128i index = _mm_load_si128(reinterpret_cast<const __m128i*>(&Indices[base]));
-        __m128i distance = _mm_add_epi16(
-            _mm_add_epi16(Square128(LoadWide128(engine.Red.data() + base), red),
-                          Square128(LoadWide128(engine.Green.data() + base), green)),
-            Square128(LoadWide128(engine.Blue.data() + base), blue));
+        __m128i distance =
+            _mm_add_epi16(_mm_add_epi16(Square128(LoadWide128(engine.Red.data() + base), red),
+                                        Square128(LoadWide128(engine.Green.data() + base), green)),
+                          Square128(LoadWide128(engine.Blue.data() + base), blue));
         if (base + 8 > count) {
             // Distances are never negative here, so or-ing in 7FFF gives exactly 7FFF.
             const __m128i inside = _mm_cmplt_epi16(index, limit);
@@ -134,8 +136,8 @@ __attribute__((target("sse2"))) void Sse2Search::Nearest(ColourEngine& engine, i
         }
         const __m128i farther = _mm_cmpgt_epi16(distance, bestDistance);
         bestDistance = _mm_min_epi16(bestDistance, distance);
-        bestIndex = _mm_or_si128(_mm_and_si128(farther, bestIndex),
-                                 _mm_andnot_si128(farther, index));
+        bestIndex =
+            _mm_or_si128(_mm_and_si128(farther, bestIndex), _mm_andnot_si128(farther, index));
     }
     const int best = MinLane128(bestDistance);
     const __m128i atBest = _mm_cmpeq_epi16(bestDistance, _mm_set1_epi16(static_cast<short>(best)));
@@ -149,8 +151,6 @@ HUEWARP_KERNEL("avx2") __m256i Load256(const void* p) {
     return _mm256_load_si256(static_cast<const __m256i*>(p));
 }
 
-// phminposuw finds the smallest of eight unsigned lanes; flipping the sign bit orders signed
-// lanes the same way, and inverting all bits turns the largest into the smallest.
 // The lanes' results as unsigned 32-bit keys: the value with its sign bit flipped (so that
 // unsigned order is signed order) above 255 minus the index (so that among equal values the
 // highest index gives the smallest key). The smallest key is the answer.
@@ -184,9 +184,9 @@ struct Avx2Search {
 
 // One step of 16 candidates; `outside` marks lanes past the last candidate (tail step only).
 template <bool Tail>
-HUEWARP_KERNEL("avx2") void Step256(const SearchTables& tables, int base, __m256i redGreen,
-                                     __m256i blue, __m256i outside, __m256i& bestValue,
-                                     __m256i& bestIndex) {
+HUEWARP_KERNEL("avx2")
+void Step256(const SearchTables& tables, int base, __m256i redGreen, __m256i blue, __m256i outside,
+             __m256i& bestValue, __m256i& bestIndex) {
     const __m256i index = Load256(&Indices[base]);
     __m256i value = _mm256_add_epi16(
         Load256(&tables.Power[base]),
@@ -221,7 +221,9 @@ __attribute__((target("avx2"))) void Avx2Search::Nearest(ColourEngine& engine, i
 
 #define HUEWARP_AVX512 "avx2,avx512f,avx512bw"
 
-HUEWARP_KERNEL(HUEWARP_AVX512) __m512i Load512(const void* p) { return _mm512_load_si512(p); }
+HUEWARP_KERNEL(HUEWARP_AVX512) __m512i Load512(const void* p) {
+    return _mm512_load_si512(p);
+}
 
 HUEWARP_KERNEL(HUEWARP_AVX512) __m256i LowHalf512(__m512i v) {
     return _mm512_castsi512_si256(v);
@@ -239,9 +241,9 @@ struct Avx512Search {
 };
 
 // One step of 32 candidates; only the lanes in `lanes` take part.
-HUEWARP_KERNEL(HUEWARP_AVX512) void Step512(const SearchTables& tables, int base,
-                                             __m512i redGreen, __m512i blue, __mmask32 lanes,
-                                             __m512i& bestValue, __m512i& bestIndex) {
+HUEWARP_KERNEL(HUEWARP_AVX512)
+void Step512(const SearchTables& tables, int base, __m512i redGreen, __m512i blue, __mmask32 lanes,
+             __m512i& bestValue, __m512i& bestIndex) {
     const __m512i value = _mm512_add_epi16(
         Load512(&tables.Power[base]),
         _mm512_add_epi16(_mm512_maddubs_epi16(Load512(&tables.RedGreen[base]), redGreen),
@@ -278,20 +280,20 @@ __attribute__((target(HUEWARP_AVX512))) void Avx512Search::Nearest(ColourEngine&
 
 // ---- The span loops, one per instruction set, each with its search inlined ----
 
-#define HUEWARP_SPAN(name, isa)                                                                 \
-    __attribute__((target(isa), flatten)) int name##Span(                                      \
-        ColourEngine& engine, int lastIndex, int cutoff, int matrix,                           \
-        const std::uint8_t* window, std::uint8_t* dest, int width, host::Machine* screen) {    \
-        name##Search search(engine);                                                           \
-        if (matrix == 9) {                                                                     \
-            return SpanLoop<9>(engine, lastIndex, cutoff, window, dest, width, screen, search); \
-        }                                                                                      \
-        return SpanLoop<4>(engine, lastIndex, cutoff, window, dest, width, screen, search);    \
-    }                                                                                          \
-    __attribute__((target(isa), flatten)) void name##Nearest(ColourEngine& engine,             \
-                                                             int lastIndex) {                  \
-        name##Search search(engine);                                                           \
-        search.Nearest(engine, lastIndex);                                                     \
+#define HUEWARP_SPAN(name, isa)                                                                  \
+    __attribute__((target(isa), flatten)) int name##Span(                                        \
+        ColourEngine& engine, int lastIndex, int cutoff, int matrix, const std::uint8_t* window, \
+        std::uint8_t* dest, int width, host::Machine* screen) {                                  \
+        name##Search search(engine);                                                             \
+        if (matrix == 9) {                                                                       \
+            return SpanLoop<9>(engine, lastIndex, cutoff, window, dest, width, screen, search);  \
+        }                                                                                        \
+        return SpanLoop<4>(engine, lastIndex, cutoff, window, dest, width, screen, search);      \
+    }                                                                                            \
+    __attribute__((target(isa), flatten)) void name##Nearest(ColourEngine& engine,               \
+                                                             int lastIndex) {                    \
+        name##Search search(engine);                                                             \
+        search.Nearest(engine, lastIndex);                                                       \
     }
 
 HUEWARP_SPAN(Sse2, "sse2")
@@ -330,8 +332,12 @@ SearchFunction VectorSearch(SearchKind kind) {
 
 #else
 
-SpanFunction VectorSpan(SearchKind) { return nullptr; }
-SearchFunction VectorSearch(SearchKind) { return nullptr; }
+SpanFunction VectorSpan(SearchKind) {
+    return nullptr;
+}
+SearchFunction VectorSearch(SearchKind) {
+    return nullptr;
+}
 
 #endif
 
