@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "import/ega_palette.h"
+#include "support/gif_fixture.h"
 
 namespace fs = std::filesystem;
 
@@ -16,6 +17,10 @@ void Write(const fs::path& dir, const std::string& name, const std::vector<unsig
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 std::vector<unsigned char> Text(const std::string& s) { return {s.begin(), s.end()}; }
+std::vector<unsigned char> Concat(std::vector<unsigned char> a, const std::vector<unsigned char>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
 std::vector<unsigned char> MemoryImage(const std::vector<unsigned char>& data) {
     std::vector<unsigned char> out = {0xFD, 0, 0, 0, 0, static_cast<unsigned char>(data.size() & 0xFF),
                                       static_cast<unsigned char>(data.size() >> 8)};
@@ -31,5 +36,54 @@ int main(int argc, char** argv) {
     const auto ega = import::StandardEgaTable();
     Write(root / "memory_image_fuzz", "ega", MemoryImage({ega.begin(), ega.end()}));
     Write(root / "memory_image_fuzz", "palette", MemoryImage(std::vector<unsigned char>(777, 21)));
+
+    // GIF files as giflib writes them: every colour count the import takes, plain and
+    // interlaced, one with more colours than it takes, one with a local table and one whose
+    // image is smaller than its screen.
+    namespace ts = testing_support;
+    const fs::path gifs = root / "gif_import_fuzz";
+    for (int colours : {2, 4, 8, 16}) {
+        for (bool interlaced : {false, true}) {
+            Write(gifs, "c" + std::to_string(colours) + (interlaced ? "i" : "p"),
+                  ts::EncodeGif(ts::MakePicture(24, 13, colours, interlaced, colours)));
+        }
+    }
+    Write(gifs, "c32", ts::EncodeGif(ts::MakePicture(8, 8, 32)));
+    ts::GifPicture local = ts::MakePicture(10, 6, 4);
+    local.image.localTable = ts::TestPalette(16);
+    local.commentsBeforeImage = {"a comment, with a comma"};
+    Write(gifs, "local", ts::EncodeGif(local));
+    ts::GifPicture inset = ts::MakePicture(12, 9, 16, true);
+    inset.screenWidth = 40;
+    inset.screenHeight = 30;
+    inset.image.left = 3;
+    inset.image.top = 2;
+    Write(gifs, "inset", ts::EncodeGif(inset));
+    // Hand-made code streams: a full table going on without a clear code, odd sub-blocks.
+    const ts::GifPicture wide = ts::MakePicture(64, 64, 16, false, 7);
+    const int firstLengths[] = {1, 2, 254};
+    Write(gifs, "noclear",
+          ts::AssembleGif(wide, 4,
+                          ts::SubBlocks(ts::PackCodes(ts::EncodeLzw(
+                                            wide.image.pixels, 4, {.clearWhenFull = false})),
+                                        firstLengths)));
+
+    // Work files as an import leaves them: flags, the lengths of TEMP.IMG and TEMP.DRV (0: the
+    // scratch work disk), TEMP.IMG, TEMP.DRV, then TEMP.PLT.
+    const fs::path work = root / "work_files_fuzz";
+    auto workSet = [&](const std::string& name, int flags, const std::string& img,
+                       const std::string& drv, const std::vector<unsigned char>& plt) {
+        std::vector<unsigned char> bytes = {static_cast<unsigned char>(flags),
+                                            static_cast<unsigned char>(img.size()),
+                                            static_cast<unsigned char>(drv.size())};
+        Write(work, name, Concat(Concat(Concat(bytes, Text(img)), Text(drv)), plt));
+    };
+    const auto palette = MemoryImage(std::vector<unsigned char>(777, 42));
+    workSet("screen", 0, " 640 \r\n 480 \r\n", "", palette);
+    workSet("inset", 0, " 160 \r\n 90 \r\n 100 \r\n 60 \r\n", "", palette);
+    workSet("elsewhere", 0, " 320 \r\n 200 \r\n", "  /tmp/,x\r\n", palette);
+    workSet("refused", 4, " 640 \r\n 480 \r\n", "", palette);
+    workSet("incomplete", 2, " 640 \r\n 480 \r\n", "", palette);
+    workSet("cut", 0, " 64 \r\n 40 \r\n", "", std::vector<unsigned char>(palette.begin(), palette.begin() + 300));
     return 0;
 }

@@ -1,0 +1,78 @@
+// A GIF file is whatever the user picks: the import from the signature to the end of the
+// decoding must end in the output-name step, a fatal message or the stop with the DOS code,
+// and never read or write outside its buffers, hang or leave a file open.
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "driver/error_trap.h"
+#include "driver/session.h"
+#include "fuzz_file.h"
+#include "host/backend.h"
+#include "host/dos_files.h"
+#include "host/machine.h"
+#include "import/gif_reader.h"
+
+namespace {
+
+// Room for rasters of a megabyte: larger logical screens end at the space check, which
+// keeps each run short while every path of the import stays reachable.
+constexpr std::uint64_t WorkDiskBytes = 1u << 20;
+
+struct Host {
+    host::HeadlessBackend backend;
+    host::Machine machine{backend};
+    host::DosFiles files;
+    std::string workDisk;
+
+    Host() {
+        machine.SetPacing(false);
+        workDisk = fuzzing::ScratchDir() + "work/";
+        std::filesystem::create_directories(workDisk);
+        files.SetFreeSpaceOverride(WorkDiskBytes);
+    }
+};
+
+void RemoveWorkFiles(const Host& h) {
+    std::error_code ec;
+    for (const char* name : {"TEMP.PLT", "TEMP.X&Y", "TEMP.IMG", "TEMP.DRV"})
+        std::filesystem::remove(fuzzing::ScratchDir() + name, ec);
+    std::filesystem::remove(h.workDisk + "TEMP.RAW", ec);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    static Host h;
+    // The small work files go to the current directory.
+    const fuzzing::InScratchDir inScratch;
+    fuzzing::WriteInput("PIC.GIF", data, size);
+
+    auto session = std::make_unique<driver::Session>(h.machine, h.files);
+    driver::SessionState& state = session->state;
+    state.SourceDir = fuzzing::ScratchDir();
+    state.WorkDisk = h.workDisk;
+    state.GifName = "PIC.GIF";
+    try {
+        const driver::Step next = import::ImportGif(*session);
+        if (next == driver::Step::AskOutputNameForWork) {
+            // What the later steps rely on: a source they can read row by row.
+            if (state.RowLength < 1 || state.RowLength > state.ImageWidth ||
+                state.ImageWidth > 2048 || state.RowCount < 1 ||
+                state.RowCount > state.ImageHeight || state.SourceColours > 16)
+                std::abort();
+            if (std::filesystem::file_size(h.workDisk + "TEMP.RAW") !=
+                static_cast<std::uintmax_t>(state.ImageWidth) * state.ImageHeight)
+                std::abort();
+        } else if (next != driver::Step::Exit || session->exitStatus != 2) {
+            std::abort();
+        }
+    } catch (const driver::FatalError&) {
+    } catch (const host::FileError&) {
+    }
+    h.files.CloseAll();
+    RemoveWorkFiles(h);
+    return 0;
+}

@@ -1,0 +1,91 @@
+// The work files of an earlier run are read back by the key T: damaged or hand-edited ones
+// must end in the main menu, the GIF selection, the output-name step with sizes the later
+// steps can take, or a file error; never outside the buffers.
+//
+// Input: a flags byte (bit 0: no TEMP.RAW, bit 1: no TEMP.X&Y, bit 2: answer N), the length
+// of TEMP.IMG, the length of TEMP.DRV (0: the scratch work disk), then TEMP.IMG, TEMP.DRV and
+// the rest as TEMP.PLT.
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "driver/session.h"
+#include "fuzz_file.h"
+#include "host/backend.h"
+#include "host/dos_files.h"
+#include "host/key_script.h"
+#include "host/machine.h"
+#include "import/work_files.h"
+
+namespace {
+
+struct Host {
+    host::HeadlessBackend backend;
+    host::DosFiles files;
+    std::string workDisk;
+
+    Host() {
+        workDisk = fuzzing::ScratchDir() + "work/";
+        std::filesystem::create_directories(workDisk);
+    }
+};
+
+void Remove(const std::string& path) {
+    std::error_code ec;
+    std::filesystem::remove(path, ec);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    static Host h;
+    if (size < 3) return 0;
+    const int flags = data[0];
+    const std::size_t imgSize = data[1], drvSize = data[2];
+    data += 3;
+    size -= 3;
+    if (imgSize + drvSize > size) return 0;
+
+    fuzzing::WriteInput("TEMP.IMG", data, imgSize);
+    if (drvSize > 0) {
+        fuzzing::WriteInput("TEMP.DRV", data + imgSize, drvSize);
+    } else {
+        const std::string line = h.workDisk + "\r\n";
+        fuzzing::WriteInput("TEMP.DRV", reinterpret_cast<const std::uint8_t*>(line.data()),
+                            line.size());
+    }
+    fuzzing::WriteInput("TEMP.PLT", data + imgSize + drvSize, size - imgSize - drvSize);
+    const std::uint8_t raw[16] = {};
+    if (!(flags & 1)) fuzzing::WriteInput("work/TEMP.RAW", raw, sizeof raw);
+    if (!(flags & 2)) fuzzing::WriteInput("TEMP.X&Y", raw, 0);
+
+    const fuzzing::InScratchDir inScratch;  // the small work files are read from here
+    auto machine = std::make_unique<host::Machine>(h.backend);
+    machine->SetPacing(false);
+    machine->TypeAhead(host::KeyScript::Parse((flags & 4) ? "n" : "Y"));
+    auto session = std::make_unique<driver::Session>(*machine, h.files);
+    session->state.WorkDisk = "/nowhere/";
+    try {
+        const driver::Step next = import::ReuseWorkFiles(*session);
+        const driver::SessionState& state = session->state;
+        if (next == driver::Step::AskOutputNameForWork) {
+            // What the generation relies on: rows that fit its line slots and the screen.
+            if (state.ImageWidth < 1 || state.ImageWidth > 2048 || state.ImageHeight < 1 ||
+                state.RowLength < 1 || state.RowLength > state.ImageWidth || state.RowCount < 1 ||
+                state.RowCount > state.ImageHeight || state.SourceColours != 16)
+                std::abort();
+        } else if (next != driver::Step::MainMenu && next != driver::Step::SelectGif) {
+            std::abort();
+        }
+        if (next != driver::Step::MainMenu &&
+            (state.WorkDisk.empty() || (state.WorkDisk.back() != '/' && state.WorkDisk.back() != '\\')))
+            std::abort();
+    } catch (const host::FileError&) {
+    }
+    h.files.CloseAll();
+    for (const char* name : {"TEMP.IMG", "TEMP.DRV", "TEMP.PLT", "TEMP.X&Y", "work/TEMP.RAW"})
+        Remove(fuzzing::ScratchDir() + name);
+    return 0;
+}
