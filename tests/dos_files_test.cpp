@@ -401,6 +401,27 @@ TEST_F(DosFilesTest, InjectedWriteFaultLeavesWhatWasWritten) {
     EXPECT_EQ(files_.OpenHandleCount(), 0);
 }
 
+TEST_F(DosFilesTest, FaultBoundToANameCountsOnlyThatFile) {
+    files_.InjectFault(FaultOp::Write, 2, ENOSPC, "temp.raw");
+    const int raw = files_.CreateFile(dir_ + "TEMP.RAW");
+    const int other = files_.CreateFile(dir_ + "TEMP.PLT");
+    files_.Write(raw, "row1", 4);
+    files_.Write(other, "plt", 3);
+    files_.WriteTextFile(dir_ + "TEMP.IMG", "img");
+    EXPECT_EQ(ErrorOf([&] { files_.Write(raw, "row2", 4); }), host::error::DiskFull);
+    files_.CloseAll();
+    EXPECT_EQ(ReadBytes("TEMP.RAW"), "row1");
+    EXPECT_EQ(ReadBytes("TEMP.PLT"), "plt");
+
+    files_.InjectFault(FaultOp::Create, 1, EROFS, "TEMP.DRV");
+    EXPECT_NO_THROW(files_.WriteTextFile(dir_ + "TEMP.X&Y", "xy"));
+    EXPECT_EQ(ErrorOf([&] { files_.WriteTextFile(dir_ + "temp.drv", "d"); }), 70);
+    files_.InjectFault(FaultOp::Open, 1, EIO, "EGAPAL16.001");
+    WriteBytes("EGAPAL16.001", "x");
+    EXPECT_EQ(files_.Open(dir_ + "EGA.PLT").dosError, 2);  // not that file: its own failure
+    EXPECT_EQ(files_.Open(dir_ + "egapal16.001").dosError, 5);
+}
+
 TEST_F(DosFilesTest, APendingFaultCanBeWithdrawn) {
     files_.InjectFault(FaultOp::Create, 1, ENOSPC);
     files_.InjectFault(FaultOp::Create, 0, 0);
@@ -447,10 +468,13 @@ TEST_F(DosFilesTest, MemoryImageCutShortFillsWhatIsThere) {
                                       "abc",
                                       10));
     std::string buf(12, '.');
+    std::size_t received = 99;
     const std::size_t n = files_.LoadMemoryImage(
         dir_ + "cut.bld",
-        std::span<std::uint8_t>(reinterpret_cast<std::uint8_t*>(buf.data()), buf.size()));
+        std::span<std::uint8_t>(reinterpret_cast<std::uint8_t*>(buf.data()), buf.size()),
+        &received);
     EXPECT_EQ(n, 10u);
+    EXPECT_EQ(received, 3u);
     EXPECT_EQ(buf, "abc.........");
 }
 

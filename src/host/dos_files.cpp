@@ -278,9 +278,15 @@ bool DosFiles::FileExists(std::string_view name) const {
 
 // ---- Handles ----
 
-bool DosFiles::TakeFault(FaultOp op, int& err) {
+bool DosFiles::TakeFault(FaultOp op, std::string_view name, int& err) {
     const auto it = faults_.find(op);
     if (it == faults_.end()) return false;
+    if (!it->second.fileName.empty()) {
+        const auto slash = name.find_last_of("/\\");
+        if (!EqualNoCase(slash == std::string_view::npos ? name : name.substr(slash + 1),
+                         it->second.fileName))
+            return false;
+    }
     if (--it->second.countdown > 0) return false;
     err = it->second.err;
     faults_.erase(it);
@@ -288,18 +294,22 @@ bool DosFiles::TakeFault(FaultOp op, int& err) {
 }
 
 void DosFiles::InjectFault(FaultOp op, int nth, int err) {
+    InjectFault(op, nth, err, {});
+}
+
+void DosFiles::InjectFault(FaultOp op, int nth, int err, std::string_view fileName) {
     if (nth < 1) {
         faults_.erase(op);
         return;
     }
-    faults_[op] = Fault{nth, err};
+    faults_[op] = Fault{nth, err, std::string(fileName)};
 }
 
 int DosFiles::OpenHost(std::string_view name, int flags, FaultOp op, int& err,
                        bool& parentMissing) {
     parentMissing = false;
     const std::string path = Resolve(name);
-    if (TakeFault(op, err)) return -1;
+    if (TakeFault(op, name, err)) return -1;
 
     // O_NONBLOCK keeps a FIFO from hanging the open; only files and devices are accepted.
     const int fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK, 0666);
@@ -332,13 +342,14 @@ int DosFiles::OpenHostOrRaise(std::string_view name, int flags, FaultOp op) {
     return fd;
 }
 
-int DosFiles::AddHandle(int fd) {
+int DosFiles::AddHandle(int fd, std::string_view name) {
     int handle = kFirstHandle;
     for (const auto& [used, ignored] : handles_) {  // lowest free handle, as DOS hands them out
         if (used != handle) break;
         ++handle;
     }
     handles_[handle] = fd;
+    handleNames_[handle] = std::string(name);
     return handle;
 }
 
@@ -361,7 +372,7 @@ DosFiles::Status DosFiles::Create(std::string_view name) {
         return Status{0, 3};  // a name the host cannot stand for: path not found
     }
     if (fd < 0) return Status{0, DosCodeFromErrno(err, parentMissing)};
-    return Status{AddHandle(fd), 0};
+    return Status{AddHandle(fd, name), 0};
 }
 
 DosFiles::Status DosFiles::Open(std::string_view name, bool write) {
@@ -374,15 +385,15 @@ DosFiles::Status DosFiles::Open(std::string_view name, bool write) {
         return Status{0, 3};
     }
     if (fd < 0) return Status{0, DosCodeFromErrno(err, parentMissing)};
-    return Status{AddHandle(fd), 0};
+    return Status{AddHandle(fd, name), 0};
 }
 
 int DosFiles::OpenRead(std::string_view name) {
-    return AddHandle(OpenHostOrRaise(name, O_RDONLY, FaultOp::Open));
+    return AddHandle(OpenHostOrRaise(name, O_RDONLY, FaultOp::Open), name);
 }
 
 int DosFiles::CreateFile(std::string_view name) {
-    return AddHandle(OpenHostOrRaise(name, O_RDWR | O_CREAT | O_TRUNC, FaultOp::Create));
+    return AddHandle(OpenHostOrRaise(name, O_RDWR | O_CREAT | O_TRUNC, FaultOp::Create), name);
 }
 
 void DosFiles::Seek(int handle, std::uint64_t position) {
@@ -405,7 +416,7 @@ std::size_t DosFiles::Read(int handle, void* buf, std::size_t n) {
 
 void DosFiles::WriteFd(int fd, const void* buf, std::size_t n, std::string_view what) {
     int err = 0;
-    if (TakeFault(FaultOp::Write, err)) Raise(err, false, what);
+    if (TakeFault(FaultOp::Write, what, err)) Raise(err, false, what);
     const auto* bytes = static_cast<const unsigned char*>(buf);
     std::size_t done = 0;
     while (done < n) {
@@ -420,23 +431,27 @@ void DosFiles::WriteFd(int fd, const void* buf, std::size_t n, std::string_view 
 }
 
 void DosFiles::Write(int handle, const void* buf, std::size_t n) {
-    WriteFd(FdOf(handle), buf, n, "write");
+    const int fd = FdOf(handle);
+    WriteFd(fd, buf, n, handleNames_[handle]);
 }
 
 void DosFiles::Close(int handle) {
     const int fd = FdOf(handle);
     handles_.erase(handle);
+    handleNames_.erase(handle);
     CloseFd(fd, "close");
 }
 
 void DosFiles::CloseAll() {
     for (const auto& [handle, fd] : handles_) ::close(fd);
     handles_.clear();
+    handleNames_.clear();
 }
 
 // ---- Whole files ----
 
-std::size_t DosFiles::LoadMemoryImage(std::string_view name, std::span<std::uint8_t> buf) {
+std::size_t DosFiles::LoadMemoryImage(std::string_view name, std::span<std::uint8_t> buf,
+                                      std::size_t* received) {
     FdGuard fd(OpenHostOrRaise(name, O_RDONLY, FaultOp::Open));
     std::array<std::uint8_t, kMemoryImageHeader> header{};
     if (ReadFd(fd.Get(), header.data(), header.size(), name) < header.size() ||
@@ -450,7 +465,8 @@ std::size_t DosFiles::LoadMemoryImage(std::string_view name, std::span<std::uint
                                                         " bytes, room for " +
                                                         std::to_string(buf.size()));
     }
-    ReadFd(fd.Get(), buf.data(), length, name);
+    const std::size_t got = ReadFd(fd.Get(), buf.data(), length, name);
+    if (received) *received = got;
     return length;
 }
 

@@ -100,8 +100,10 @@ public:
     // ---- Whole files ----
     // Memory-image file: FDh, segment, offset, length n (16-bit little-endian), n data bytes.
     // The data goes into buf from its first byte; more than buf holds is a file error (52).
-    // Returns n. A file cut short leaves the rest of buf as it was.
-    std::size_t LoadMemoryImage(std::string_view name, std::span<std::uint8_t> buf);
+    // Returns n. A file cut short leaves the rest of buf as it was; received, when given, is
+    // set to the number of data bytes the file really held.
+    std::size_t LoadMemoryImage(std::string_view name, std::span<std::uint8_t> buf,
+                                std::size_t* received = nullptr);
     void SaveMemoryImage(std::string_view name, std::uint16_t segment, std::uint16_t offset,
                          std::span<const std::uint8_t> data);
     // Text lines (CR LF or LF ended) of a small file.
@@ -122,23 +124,29 @@ public:
     // whole-file writers), Open every open by name (Open, OpenRead and the whole-file
     // readers; not FileExists), Write every write (Write and the whole-file writers).
     void InjectFault(FaultOp op, int nth, int err);
+    // The same, counting only operations on files of that name (the last component of the
+    // name the program gave, without regard to case), so a test can fail the write of
+    // "TEMP.PLT" wherever it falls in a run.
+    void InjectFault(FaultOp op, int nth, int err, std::string_view fileName);
     void SetFreeSpaceOverride(std::optional<std::uint64_t> bytes) { freeOverride_ = bytes; }
 
 private:
-    bool TakeFault(FaultOp op, int& err);
+    bool TakeFault(FaultOp op, std::string_view name, int& err);
     // Opens the resolved name with the given flags; returns the fd, or -1 with err set
     // (parentMissing tells a missing file from a missing directory on ENOENT).
     int OpenHost(std::string_view name, int flags, FaultOp op, int& err, bool& parentMissing);
     // The same, raising FileError on failure.
     int OpenHostOrRaise(std::string_view name, int flags, FaultOp op);
     void WriteFd(int fd, const void* buf, std::size_t n, std::string_view what);
-    int AddHandle(int fd);
+    int AddHandle(int fd, std::string_view name);
     int FdOf(int handle) const;
 
-    std::map<int, int> handles_;  // program handle -> host fd
+    std::map<int, int> handles_;             // program handle -> host fd
+    std::map<int, std::string> handleNames_;  // program handle -> name it was opened by
     struct Fault {
         int countdown;
         int err;
+        std::string fileName;  // empty: any file
     };
     std::map<FaultOp, Fault> faults_;
     std::optional<std::uint64_t> freeOverride_;

@@ -5,6 +5,7 @@
 #include "driver/error_trap.h"
 #include "driver/number_format.h"
 #include "driver/path_text.h"
+#include "driver/program.h"
 #include "driver/text_screen.h"
 #include "driver/work_disk.h"
 #include "import/dos_primitives.h"
@@ -166,6 +167,9 @@ driver::Step ImportGif(driver::Session& session) {
         return driver::Step::Exit;
     }
     const int rawHandle = created.handle;
+    // The raster of an earlier import is gone now: its sizes go too, so that a failure from
+    // here on leaves a set that key T does not offer with a raster cut short.
+    if (driver::FileExists(session, "TEMP.IMG")) files.Delete("TEMP.IMG");
     // Pre-size the raster, so rows a damaged stream never completes still have their place.
     for (int row = 0; row < state.ImageHeight; ++row)
         DosWriteBlock(files, rawHandle, static_cast<std::size_t>(state.ImageWidth),

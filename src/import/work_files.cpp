@@ -138,7 +138,12 @@ driver::Step ReuseWorkFiles(driver::Session& session) {
     driver::ShowBoxedMessage(machine, "Use TEMP files ? [Y/N]", 15, 15);
     if (!machine.WaitKey().Upper().Is('Y')) return driver::Step::MainMenu;
 
-    session.files.LoadMemoryImage(TempPlt, session.PaletteBuffer);
+    // A palette cut short (a disk that filled while it was written) would leave the colours
+    // of an earlier picture behind its end: it is a damaged file, not a palette.
+    std::size_t received = 0;
+    const std::size_t length = session.files.LoadMemoryImage(TempPlt, session.PaletteBuffer,
+                                                             &received);
+    if (received < length) throw host::FileError(InputPastEnd, "TEMP.PLT is cut short");
     ReadImageSize(session);
     state.SourceColours = 16;
     return driver::Step::AskOutputNameForWork;

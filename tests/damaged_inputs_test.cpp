@@ -1,0 +1,223 @@
+// Damaged inputs as users meet them: files cut short anywhere, empty images, code sizes no
+// encoder writes, sizes past what 16-bit fields hold. Each is refused with its message or read
+// as far as it goes, never taken past its end.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "driver/error_trap.h"
+#include "import/gif_reader.h"
+#include "support/gif_fixture.h"
+#include "support/scenario.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace testing_support;
+
+constexpr const char* CannotHandle = "Cannot handle.  Image > Screen.";
+constexpr const char* WidthMessage = "Screen witdh is > 2048 pixels !";
+constexpr const char* CouldNotAccess = " Could not access file !";
+constexpr std::uint8_t PreSized = 0xEE;  // what the import pre-sizes the raster with here
+
+// The GIF import called as the driver's loop calls it, in a scratch directory with its own
+// work disk.
+class GifInput : public ::testing::Test {
+  protected:
+    struct Outcome {
+        bool imported = false;
+        std::string message;  // the fatal message otherwise
+    };
+
+    void SetUp() override { machine.SetPacing(false); }
+
+    Outcome Import(const std::vector<std::uint8_t>& gif) {
+        WriteBytes(here.Path() / "pic.gif", gif);
+        for (const char* name : {"TEMP.PLT", "TEMP.X&Y", "TEMP.IMG", "TEMP.DRV"})
+            fs::remove(here.Path() / name);
+        fs::remove(work.Path() / "TEMP.RAW");
+        session = std::make_unique<driver::Session>(machine, files);
+        session->state.SourceDir = here.Dir();
+        session->state.WorkDisk = work.Dir();
+        session->state.GifName = "pic.gif";
+        session->ImageBuffer.fill(PreSized);
+        Outcome outcome;
+        try {
+            outcome.imported = import::ImportGif(*session) == driver::Step::AskOutputNameForWork;
+        } catch (const driver::FatalError& e) {
+            outcome.message = e.Text();
+        } catch (const host::FileError& e) {
+            outcome.message = driver::ErrorMessageFor(e.Number());
+        }
+        files.CloseAll();
+        return outcome;
+    }
+
+    std::vector<std::uint8_t> Raster() { return ReadBytes(work.Path() / "TEMP.RAW"); }
+
+    TempDir here, work;
+    ScopedChdir inHere{here.Path()};
+    host::HeadlessBackend backend;
+    host::Machine machine{backend};
+    host::DosFiles files;
+    std::unique_ptr<driver::Session> session;
+};
+
+// A file of that screen and image around a code stream of zeros.
+std::vector<std::uint8_t> Plain(int screenWidth, int screenHeight, int width, int height,
+                                int codeSize = 2) {
+    GifPicture p;
+    p.screenWidth = screenWidth;
+    p.screenHeight = screenHeight;
+    p.globalTable = TestPalette(4);
+    p.image.width = width;
+    p.image.height = height;
+    const std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width) * height, 0);
+    return AssembleGif(p, codeSize, SubBlocks(PackCodes(EncodeLzw(pixels, 2))));
+}
+
+// ---- Cut short at every byte ----
+
+class CutShort : public GifInput, public ::testing::WithParamInterface<bool> {};
+
+// Header 6 bytes, screen descriptor 7, colour table 48, separator 1, image descriptor 9, code
+// size 1: each part that ends early has its message, and from the data on the import
+// completes with the rows the data held and the rest as pre-sized.
+TEST_P(CutShort, AtEveryByteEachSectionHasItsOutcome) {
+    const bool interlaced = GetParam();
+    const GifPicture picture = MakePicture(24, 16, 16, interlaced, 3);
+    const std::vector<std::uint8_t> whole = EncodeGif(picture);
+    const std::vector<std::uint8_t> pixels = DecodeWithGiflib(whole).pixels;
+    const std::size_t tableEnd = 13 + 48, separator = tableEnd, dataStart = separator + 11;
+    ASSERT_EQ(whole[separator], ',');
+    ASSERT_EQ(ImageDataOffset(whole), dataStart);
+    const std::vector<int> order = interlaced ? InterlacedRowOrder(16) : [] {
+        std::vector<int> rows(16);
+        for (int r = 0; r < 16; ++r) rows[static_cast<std::size_t>(r)] = r;
+        return rows;
+    }();
+
+    std::size_t rowsBefore = 0;
+    bool partial = false;  // some cut inside the data kept some rows and not others
+    for (std::size_t n = 0; n <= whole.size(); ++n) {
+        SCOPED_TRACE(n);
+        const Outcome outcome = Import({whole.begin(), whole.begin() + static_cast<long>(n)});
+        if (n <= 6) {
+            // The signature bytes read so far lead the message.
+            const std::size_t signatureEnd = std::clamp<std::size_t>(n, 1, 3);
+            const std::string read(whole.begin() + 1, whole.begin() + static_cast<long>(signatureEnd));
+            EXPECT_EQ(outcome.message, read + "Bad GIF siganture");
+            EXPECT_FALSE(fs::exists(work.Path() / "TEMP.RAW"));
+        } else if (n < separator || (n > separator && n < dataStart)) {
+            EXPECT_EQ(outcome.message, CouldNotAccess);
+        } else if (n == separator) {
+            EXPECT_EQ(outcome.message, "Bad GIF separator !");
+        } else {
+            ASSERT_TRUE(outcome.imported) << outcome.message;
+            const std::vector<std::uint8_t> raw = Raster();
+            ASSERT_EQ(raw.size(), pixels.size());
+            // Complete rows are the first ones of the file's order; every other row is as
+            // pre-sized.
+            std::size_t complete = 0;
+            while (complete < order.size() &&
+                   std::equal(raw.begin() + order[complete] * 24,
+                              raw.begin() + order[complete] * 24 + 24,
+                              pixels.begin() + order[complete] * 24))
+                ++complete;
+            for (std::size_t i = complete; i < order.size(); ++i) {
+                const auto row = raw.begin() + order[i] * 24;
+                ASSERT_TRUE(std::all_of(row, row + 24, [](std::uint8_t b) { return b == PreSized; }))
+                    << "row " << order[i];
+            }
+            EXPECT_GE(complete, rowsBefore);
+            partial = partial || (complete > 0 && complete < order.size());
+            rowsBefore = complete;
+            if (n == whole.size()) {
+                EXPECT_EQ(complete, order.size());
+            }
+        }
+        if (!outcome.imported) {
+            for (const char* name : {"TEMP.PLT", "TEMP.X&Y", "TEMP.IMG", "TEMP.DRV"})
+                EXPECT_FALSE(fs::exists(here.Path() / name)) << name;
+        }
+    }
+    EXPECT_TRUE(partial);
+}
+
+INSTANTIATE_TEST_SUITE_P(Order, CutShort, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& order) {
+                             return std::string(order.param ? "Interlaced" : "Sequential");
+                         });
+
+// ---- Sizes ----
+
+struct SizeCase {
+    const char* name;
+    int screenWidth, screenHeight, width, height;
+    const char* message;  // empty: imported
+};
+
+class Sizes : public GifInput, public ::testing::WithParamInterface<SizeCase> {};
+
+TEST_P(Sizes, EmptyAndOversizedImagesAreRefusedBeforeDecoding) {
+    const SizeCase& c = GetParam();
+    const Outcome outcome = Import(Plain(c.screenWidth, c.screenHeight, c.width, c.height));
+    if (*c.message == '\0') {
+        ASSERT_TRUE(outcome.imported) << outcome.message;
+        const std::vector<std::uint8_t> raw = Raster();
+        ASSERT_EQ(raw.size(), static_cast<std::size_t>(c.screenWidth) * c.screenHeight);
+        EXPECT_TRUE(std::all_of(raw.begin(), raw.begin() + c.width * c.height,
+                                [](std::uint8_t b) { return b == 0; }));
+        EXPECT_EQ(session->state.RowCount, c.height);
+    } else {
+        EXPECT_EQ(outcome.message, c.message);
+        EXPECT_FALSE(fs::exists(here.Path() / "TEMP.IMG"));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Sizes,
+    ::testing::Values(SizeCase{"NoRows", 10, 10, 10, 0, CannotHandle},
+                      SizeCase{"NoPixels", 10, 10, 0, 0, CannotHandle},
+                      SizeCase{"EmptyScreenAndImage", 0, 0, 0, 0, CannotHandle},
+                      SizeCase{"EmptyScreen", 0, 0, 1, 1, CannotHandle},
+                      SizeCase{"ScreenWithoutRows", 10, 0, 10, 1, CannotHandle},
+                      SizeCase{"Rows32767", 1, 32767, 1, 32767, ""},
+                      SizeCase{"Rows32768", 1, 32768, 1, 32768, CannotHandle},
+                      SizeCase{"Rows65535", 1, 65535, 1, 1, CannotHandle},
+                      SizeCase{"ImageRows32768OnAScreenOf32767", 1, 32767, 1, 32768, CannotHandle},
+                      SizeCase{"Columns32768", 32768, 1, 1, 1, WidthMessage},
+                      SizeCase{"Columns65535", 65535, 1, 65535, 1, WidthMessage},
+                      SizeCase{"ImageColumns32768", 2048, 1, 32768, 1, CannotHandle}),
+    [](const ::testing::TestParamInfo<SizeCase>& param) { return std::string(param.param.name); });
+
+TEST_F(GifInput, LargestScreenAsksForItsSpaceFirst) {
+    files.SetFreeSpaceOverride(1000000);
+    // 65535 x 65535 + 2 x 64784 in single precision.
+    EXPECT_EQ(Import(Plain(65535, 65535, 1, 1)).message, " 4.294966E+09 free disk req'd.");
+    EXPECT_FALSE(fs::exists(work.Path() / "TEMP.RAW"));
+}
+
+// ---- Code sizes no encoder writes ----
+
+TEST_F(GifInput, CodeSizesOutsideTwoToEightDecodeNothing) {
+    for (int codeSize : {0, 1, 9, 12, 255}) {
+        SCOPED_TRACE(codeSize);
+        // A stream that would decode under code size 2.
+        const Outcome outcome = Import(Plain(12, 5, 12, 5, codeSize));
+        ASSERT_TRUE(outcome.imported) << outcome.message;
+        const std::vector<std::uint8_t> raw = Raster();
+        ASSERT_EQ(raw.size(), 60u);
+        EXPECT_TRUE(std::all_of(raw.begin(), raw.end(), [](std::uint8_t b) { return b == PreSized; }));
+    }
+    ASSERT_TRUE(Import(Plain(12, 5, 12, 5, 2)).imported);
+    const std::vector<std::uint8_t> raw = Raster();
+    EXPECT_TRUE(std::all_of(raw.begin(), raw.end(), [](std::uint8_t b) { return b == 0; }));
+}
+
+}  // namespace

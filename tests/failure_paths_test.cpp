@@ -1,0 +1,311 @@
+// Failures as a user meets them: a disk that fills, a read-only or missing work disk, an I/O
+// error, a file cut short. Each run goes through the real steps of the program with the host
+// failing one operation on one file, ends with its message framed on row 14 and exit status 1,
+// keeps every file written before the failure as it was written, and leaves nothing that a
+// later run would take for a finished file.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "support/gif_fixture.h"
+#include "support/scenario.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace testing_support;
+
+constexpr const char* Full = " Drive/Directory FULL ! ";
+constexpr const char* Locked = " Locked File ??? ";
+constexpr const char* CheckDisk = "Check Disk.";
+constexpr const char* NotFound = " Path or File not found. ";
+constexpr const char* CouldNotAccess = " Could not access file !";
+
+// The five work files: TEMP.RAW on the work disk, the others in the current directory.
+const char* const WorkFileNames[] = {"TEMP.RAW", "TEMP.PLT", "TEMP.X&Y", "TEMP.IMG", "TEMP.DRV"};
+
+struct InjectedFault {
+    host::FaultOp op;
+    int nth;
+    int err;
+    const char* file;  // the operations on this file are counted
+};
+
+// Where a file stands after the failed run.
+enum class Left { Absent, Empty, AsWritten, CutShort };
+struct Kept {
+    Left how = Left::Absent;
+    std::size_t bytes = 0;  // CutShort: the size it was left with
+};
+
+class FailurePaths : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        WriteEgaPlt(here.Path());
+        WriteBytes(here.Path() / "cat.gif", EncodeGif(MakePicture(64, 40, 16)));
+        // A clean import gives the files as they are when nothing fails.
+        const ScenarioRun clean = Run(ImportKeys());
+        ASSERT_EQ(clean.exitStatus, 3);  // at the output name, the import done
+        ASSERT_EQ(clean.session->state.SourceFormat, 2);
+        for (const char* name : WorkFileNames) written[name] = ReadBytes(PathOf(name));
+    }
+
+    fs::path PathOf(const std::string& workFile) const {
+        return (workFile == "TEMP.RAW" ? work.Path() : here.Path()) / workFile;
+    }
+
+    // G; Space opens the path prompts: the path kept, the work disk typed; Enter picks the
+    // GIF. The keys run out at the output name.
+    std::string ImportKeys() const { return " G {Enter}" + work.Dir() + "{Enter}{Enter}"; }
+
+    ScenarioRun Run(const std::string& keys, std::optional<InjectedFault> fault = std::nullopt) {
+        Scenario scenario{.keys = keys};
+        if (fault)
+            scenario.beforeRun = [f = *fault](host::DosFiles& files) {
+                files.InjectFault(f.op, f.nth, f.err, f.file);
+            };
+        return RunScenario(here.Path(), scenario);
+    }
+
+    void RemoveWorkFiles() {
+        for (const char* name : WorkFileNames) fs::remove(PathOf(name));
+    }
+
+    void ExpectFatal(const ScenarioRun& run, const std::string& message) {
+        EXPECT_EQ(run.exitStatus, 1);
+        EXPECT_EQ(run.session->state.ErrorText, message);
+        EXPECT_NE(run.Row(14).find(" " + message + " "), std::string::npos) << run.Row(14);
+        EXPECT_GE(run.Beeps(), 1);
+        EXPECT_EQ(run.files->OpenHandleCount(), 0);
+    }
+
+    void ExpectLeft(const std::string& name, Kept kept) {
+        const fs::path path = PathOf(name);
+        switch (kept.how) {
+            case Left::Absent: EXPECT_FALSE(fs::exists(path)) << name; break;
+            case Left::Empty:
+                ASSERT_TRUE(fs::exists(path)) << name;
+                EXPECT_EQ(fs::file_size(path), 0u) << name;
+                break;
+            case Left::AsWritten:
+                ASSERT_TRUE(fs::exists(path)) << name;
+                EXPECT_EQ(ReadBytes(path), written[name]) << name;
+                break;
+            case Left::CutShort:
+                ASSERT_TRUE(fs::exists(path)) << name;
+                EXPECT_EQ(fs::file_size(path), kept.bytes) << name;
+                break;
+        }
+    }
+
+    // Key T afterwards: whatever the failure left is not offered as a finished set.
+    void ExpectNoReuse() {
+        const ScenarioRun reuse = Run(" Ty");
+        EXPECT_NE(reuse.exitStatus, 0);
+        EXPECT_EQ(reuse.Screen().find("Selected File: TEMP.RAW"), std::string::npos);
+        EXPECT_NE(reuse.session->state.SourceFormat, 2);
+    }
+
+    TempDir here, work;
+    std::map<std::string, std::vector<std::uint8_t>> written;
+};
+
+// ---- The GIF import: the work disk, the raster and the small work files ----
+
+struct ImportCase {
+    const char* name;
+    InjectedFault fault;
+    const char* message;
+    std::map<std::string, Kept> left;  // work files not named are absent
+};
+
+void PrintTo(const ImportCase& c, std::ostream* os) { *os << c.name; }
+
+class ImportFailures : public FailurePaths, public ::testing::WithParamInterface<ImportCase> {};
+
+TEST_P(ImportFailures, EndWithTheirMessageAndKeepWhatWasWritten) {
+    const ImportCase& c = GetParam();
+    RemoveWorkFiles();
+    const ScenarioRun run = Run(ImportKeys(), c.fault);
+    ExpectFatal(run, c.message);
+    for (const char* name : WorkFileNames) {
+        const auto it = c.left.find(name);
+        ExpectLeft(name, it == c.left.end() ? Kept{} : it->second);
+    }
+    EXPECT_FALSE(fs::exists(work.Path() / "ruready.now"));
+    EXPECT_FALSE(fs::exists(here.Path() / "ruready.now"));
+    ExpectNoReuse();
+}
+
+using host::FaultOp;
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ImportFailures,
+    ::testing::Values(
+        // The work disk at its probes: the line before the picker (the current directory), the
+        // line after the work disk was typed, and the space check of the import.
+        ImportCase{"ReadOnlyCurrentDirectoryAtTheFirstProbe",
+                   {FaultOp::Create, 1, EROFS, "ruready.now"}, Locked, {}},
+        ImportCase{"WriteProtectedWorkDiskAtTheLine", {FaultOp::Create, 2, EACCES, "ruready.now"},
+                   Locked, {}},
+        ImportCase{"WorkDiskGoneBeforeTheImport", {FaultOp::Create, 3, ENOENT, "ruready.now"},
+                   NotFound, {}},
+        ImportCase{"WorkDiskFullAtTheProbe", {FaultOp::Write, 3, ENOSPC, "ruready.now"}, Full, {}},
+        ImportCase{"WorkDiskFailingAtTheProbe", {FaultOp::Write, 2, EIO, "ruready.now"},
+                   CheckDisk, {}},
+        ImportCase{"GifUnreadable", {FaultOp::Open, 1, EIO, "cat.gif"}, CheckDisk, {}},
+        // TEMP.RAW: while it is pre-sized (nine rows of 64 bytes made it), and at the first
+        // decoded row (pre-sized in full).
+        ImportCase{"DiskFullWhilePreSizingTheRaster",
+                   {FaultOp::Write, 10, ENOSPC, "TEMP.RAW"},
+                   Full,
+                   {{"TEMP.RAW", {Left::CutShort, 9 * 64}}}},
+        ImportCase{"DiskFullWhileDecoding",
+                   {FaultOp::Write, 41, ENOSPC, "TEMP.RAW"},
+                   Full,
+                   {{"TEMP.RAW", {Left::CutShort, 40 * 64}}}},
+        // The small work files, in the order they are written.
+        ImportCase{"DiskFullWritingTempPlt",
+                   {FaultOp::Write, 1, ENOSPC, "TEMP.PLT"},
+                   Full,
+                   {{"TEMP.RAW", {Left::AsWritten}}, {"TEMP.PLT", {Left::Empty}}}},
+        ImportCase{"DiskFullWritingTempXy",
+                   {FaultOp::Write, 1, ENOSPC, "TEMP.X&Y"},
+                   Full,
+                   {{"TEMP.RAW", {Left::AsWritten}},
+                    {"TEMP.PLT", {Left::AsWritten}},
+                    {"TEMP.X&Y", {Left::Empty}}}},
+        ImportCase{"DiskFullWritingTempImg",
+                   {FaultOp::Write, 1, ENOSPC, "TEMP.IMG"},
+                   Full,
+                   {{"TEMP.RAW", {Left::AsWritten}},
+                    {"TEMP.PLT", {Left::AsWritten}},
+                    {"TEMP.X&Y", {Left::AsWritten}},
+                    {"TEMP.IMG", {Left::Empty}}}},
+        ImportCase{"DiskFullWritingTempDrv",
+                   {FaultOp::Write, 1, ENOSPC, "TEMP.DRV"},
+                   Full,
+                   {{"TEMP.RAW", {Left::AsWritten}},
+                    {"TEMP.PLT", {Left::AsWritten}},
+                    {"TEMP.X&Y", {Left::AsWritten}},
+                    {"TEMP.IMG", {Left::AsWritten}},
+                    {"TEMP.DRV", {Left::Empty}}}},
+        ImportCase{"TempImgCannotBeCreated",
+                   {FaultOp::Create, 1, EROFS, "TEMP.IMG"},
+                   Locked,
+                   {{"TEMP.RAW", {Left::AsWritten}},
+                    {"TEMP.PLT", {Left::AsWritten}},
+                    {"TEMP.X&Y", {Left::AsWritten}}}}),
+    [](const ::testing::TestParamInfo<ImportCase>& param) { return std::string(param.param.name); });
+
+// An import that fails once TEMP.RAW is made anew must not leave the earlier import's set
+// describing a raster that is no longer there.
+TEST_F(FailurePaths, FailedImportWithdrawsTheEarlierSet) {
+    WriteBytes(here.Path() / "cat.gif", EncodeGif(MakePicture(80, 50, 16, false, 5)));
+    const ScenarioRun run = Run(ImportKeys(), InjectedFault{FaultOp::Write, 10, ENOSPC, "TEMP.RAW"});
+    ExpectFatal(run, Full);
+    EXPECT_EQ(fs::file_size(work.Path() / "TEMP.RAW"), 9u * 80u);
+    ExpectNoReuse();
+}
+
+// ---- Key T: the work files read back ----
+
+struct ReuseCase {
+    const char* name;
+    std::function<void(const fs::path& here)> damage;
+    std::optional<InjectedFault> fault;
+    const char* message;
+};
+
+void PrintTo(const ReuseCase& c, std::ostream* os) { *os << c.name; }
+
+class ReuseFailures : public FailurePaths, public ::testing::WithParamInterface<ReuseCase> {};
+
+TEST_P(ReuseFailures, EndWithTheirMessageAndChangeNothing) {
+    const ReuseCase& c = GetParam();
+    if (c.damage) c.damage(here.Path());
+    std::map<std::string, std::vector<std::uint8_t>> before;
+    for (const char* name : WorkFileNames) before[name] = ReadBytes(PathOf(name));
+    const ScenarioRun run = Run(" Ty", c.fault);
+    ExpectFatal(run, c.message);
+    for (const char* name : WorkFileNames) EXPECT_EQ(ReadBytes(PathOf(name)), before[name]) << name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ReuseFailures,
+    ::testing::Values(
+        // A palette whose data ends before the length in its header: the colours of an
+        // earlier picture would stand in for the rest.
+        ReuseCase{"TempPltCutShort",
+                  [](const fs::path& dir) {
+                      std::vector<std::uint8_t> plt = ReadBytes(dir / "TEMP.PLT");
+                      plt.resize(7 + 3 * 16);
+                      WriteBytes(dir / "TEMP.PLT", plt);
+                  },
+                  std::nullopt, CouldNotAccess},
+        ReuseCase{"TempPltHeaderOnly",
+                  [](const fs::path& dir) {
+                      std::vector<std::uint8_t> plt = ReadBytes(dir / "TEMP.PLT");
+                      plt.resize(7);
+                      WriteBytes(dir / "TEMP.PLT", plt);
+                  },
+                  std::nullopt, CouldNotAccess},
+        ReuseCase{"TempPltEmpty", [](const fs::path& dir) { WriteBytes(dir / "TEMP.PLT", {}); },
+                  std::nullopt, " Incorrect file format ! "},
+        ReuseCase{"TempImgUnreadable", nullptr, InjectedFault{FaultOp::Open, 1, EIO, "TEMP.IMG"},
+                  CheckDisk},
+        ReuseCase{"TempPltUnreadable", nullptr,
+                  InjectedFault{FaultOp::Open, 1, ENOMEDIUM, "TEMP.PLT"}, CheckDisk},
+        ReuseCase{"TempDrvLocked", nullptr, InjectedFault{FaultOp::Open, 1, EACCES, "TEMP.DRV"},
+                  Locked}),
+    [](const ::testing::TestParamInfo<ReuseCase>& param) { return std::string(param.param.name); });
+
+// ---- A key script that runs out ----
+
+struct WaitCase {
+    const char* name;
+    const char* keys;
+    int row;             // where the screen shows the step that waits
+    const char* marker;  // and what it shows there
+};
+
+void PrintTo(const WaitCase& c, std::ostream* os) { *os << c.name; }
+
+class ScriptRunsOut : public ::testing::TestWithParam<WaitCase> {};
+
+// A headless run whose keys are used up while the program waits ends with status 3 at once,
+// wherever it waits; files stay as they are.
+TEST_P(ScriptRunsOut, EndsTheRunWhereItWaits) {
+    const WaitCase& c = GetParam();
+    TempDir here;
+    WriteEgaPlt(here.Path());
+    WriteBytes(here.Path() / "EGA350SC.001", std::vector<std::uint8_t>(640 * 350, 1));
+    WriteBytes(here.Path() / "EGAPAL16.001", std::vector<std::uint8_t>(17, 7));
+    WriteBytes(here.Path() / "cat.gif", EncodeGif(MakePicture(16, 8, 4)));
+    const ScenarioRun run = RunScenario(here.Path(), {.keys = c.keys});
+    EXPECT_EQ(run.exitStatus, 3);
+    EXPECT_NE(run.Row(c.row).find(c.marker), std::string::npos) << run.Screen();
+    EXPECT_EQ(run.files->OpenHandleCount(), 0);
+    EXPECT_TRUE(fs::exists(here.Path() / "EGAPAL16.001"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ScriptRunsOut,
+    ::testing::Values(WaitCase{"StartUp", "", 23, "Press any key."},
+                      WaitCase{"MainMenu", " ", 9, "Select Input File Type"},
+                      WaitCase{"CapturePicker", " E", 22, "<Return> to accept."},
+                      WaitCase{"GifPicker", " G", 22, "<Return> to accept."},
+                      WaitCase{"PathPrompt", " G ", 8, "PATH ->"},
+                      WaitCase{"WorkDiskPrompt", " G {Enter}", 24, "VDISK->"},
+                      WaitCase{"OutputName", " E{Enter}", 16, "FILEname:"},
+                      WaitCase{"QuitQuestion", " Q", 14, "Delete TEMP files ? [Y/n]"}),
+    [](const ::testing::TestParamInfo<WaitCase>& param) { return std::string(param.param.name); });
+
+}  // namespace
