@@ -582,6 +582,46 @@ TEST(GenerationRun, PictureFileThatCannotBeWrittenLeavesNoPalette) {
     EXPECT_FALSE(fs::exists(dir.Path() / "PIC.PLT"));
 }
 
+// ---- From the main menu ----
+
+// The whole way: E, the picker's first cell, output name, parameters; Esc stops the preview,
+// Esc leaves the editor.
+TEST(GenerationRun, CaptureFromTheMainMenuToTheSavedFiles) {
+    for (host::Adapter adapter : {host::Adapter::Vga, host::Adapter::Colour}) {
+        const bool vga = adapter == host::Adapter::Vga;
+        for (const CaptureKind& kind : {kEga, kVga}) {
+            TempDir dir;
+            const Capture c = WriteCapture(dir, kind, 11);
+            const ReferenceResult expected = ReferenceGeneration(c.raster, c.palette, 15, 40, 4);
+            Scenario scenario;
+            scenario.adapter = adapter;
+            scenario.keys = std::string(" ") + kind.key + "{Enter}PIC{Enter}40{Enter}A{Enter}Y" +
+                            (vga ? "{Esc}{Esc}{idle 300}Y" : "");
+            auto run = RunScenario(dir.Path(), scenario);
+            EXPECT_EQ(run.exitStatus, 3);
+            EXPECT_EQ(run.session->state.OutputName, "PIC");
+            EXPECT_EQ(ReadBytes(dir.Path() / "PIC.BLD"), ExpectedBld(expected)) << kind.raster << " " << AdapterName(adapter);
+            EXPECT_EQ(ReadBytes(dir.Path() / "PIC.PLT"), ExpectedPlt(expected.palette));
+        }
+    }
+}
+
+TEST(GenerationRun, PreviewStoppedByEscShowsOnlyItsFirstRow) {
+    TempDir dir;
+    const Capture c = WriteCapture(dir, kXega);
+    Scenario scenario;
+    scenario.keys = " X{Enter}PIC{Enter}40{Enter}A{Enter}Y{Esc}";  // then waits in the editor
+    auto run = RunScenario(dir.Path(), scenario);
+    EXPECT_EQ(run.exitStatus, 3);
+    ASSERT_EQ(run.machine->Mode(), host::VideoMode::Planar640x480);
+    int row0 = 0, below = 0;
+    for (int x = 0; x < 640; ++x) row0 += run.machine->PlanarPixel(x, 0) == c.raster.bytes[x];
+    for (int y = 1; y < 352; ++y)
+        for (int x = 0; x < 640; ++x) below += run.machine->PlanarPixel(x, y) != 0;
+    EXPECT_EQ(row0, 640);
+    EXPECT_EQ(below, 0);
+}
+
 // ---- Rules of the run set-up ----
 
 struct Machinery {
