@@ -3,7 +3,9 @@
 // runs them (a seek and three row reads per output row, the progress line after each row).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -51,8 +53,8 @@ std::array<std::uint8_t, 768> SourcePalette() {
 }
 
 void SetCounters(benchmark::State& state, int lastIndex) {
-    state.counters["ns_per_pixel"] =
-        benchmark::Counter(kPixels * 1e9, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["time_per_pixel"] =
+        benchmark::Counter(kPixels, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
     state.counters["colours"] = lastIndex;
 }
 
