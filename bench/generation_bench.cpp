@@ -29,12 +29,14 @@ constexpr int kPasses[4][2] = {{0, 8}, {4, 8}, {2, 4}, {1, 2}};
 
 // A dithered picture of smooth shapes in 16 colours, the kind of capture the program is fed.
 std::vector<std::uint8_t> MakeCapture() {
-    static constexpr int kBayer[4][4] = {{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
+    static constexpr int kBayer[4][4] = {
+        {0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
     std::vector<std::uint8_t> raster(kWidth * kHeight);
     for (int y = 0; y < kHeight; ++y) {
         for (int x = 0; x < kWidth; ++x) {
             const int shade = (x * x / 7 + y * y * 3 / 11 + x * y / 5) / 64;
-            raster[y * kWidth + x] = static_cast<std::uint8_t>((shade + kBayer[y & 3][x & 3] / 4) % 16);
+            raster[y * kWidth + x] =
+                static_cast<std::uint8_t>((shade + kBayer[y & 3][x & 3] / 4) % 16);
         }
     }
     return raster;
@@ -53,8 +55,8 @@ std::array<std::uint8_t, 768> SourcePalette() {
 }
 
 void SetCounters(benchmark::State& state, int lastIndex) {
-    state.counters["time_per_pixel"] =
-        benchmark::Counter(kPixels, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["time_per_pixel"] = benchmark::Counter(
+        kPixels, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
     state.counters["colours"] = lastIndex;
 }
 
@@ -71,8 +73,9 @@ void BM_EngineFourPasses(benchmark::State& state) {
         int n = static_cast<int>(std::nearbyint(kHeight * y / 200.0));
         if (n < 1) n = 1;
         for (int slot = 0; slot < 3 && n - 1 + slot < kHeight; ++slot) {
-            std::copy_n(raster.data() + (n - 1 + slot) * kWidth, kWidth,
-                        windows.data() + y * colourgen::LineWindowBytes + slot * colourgen::LineSlotStride);
+            std::copy_n(
+                raster.data() + (n - 1 + slot) * kWidth, kWidth,
+                windows.data() + y * colourgen::LineWindowBytes + slot * colourgen::LineSlotStride);
         }
     }
     std::vector<std::uint8_t> picture(kPixels);
@@ -84,8 +87,8 @@ void BM_EngineFourPasses(benchmark::State& state) {
         for (const auto& pass : kPasses) {
             for (int y = pass[0]; y < 200; y += pass[1]) {
                 lastIndex = colourgen::ProcessLine(*engine, lastIndex, kCutoff, kMatrix,
-                                                   windows.data() + y * colourgen::LineWindowBytes, picture.data(), y,
-                                                   nullptr);
+                                                   windows.data() + y * colourgen::LineWindowBytes,
+                                                   picture.data(), y, nullptr);
             }
         }
         benchmark::DoNotOptimize(picture.data());
@@ -98,7 +101,8 @@ BENCHMARK(BM_EngineFourPasses)->Unit(benchmark::kMillisecond);
 // The program's passes on a capture file, without the 256-colour mode (output to ImageBuffer,
 // the progress line printed after each row).
 void BM_GenerationPassesFromFile(benchmark::State& state) {
-    const std::filesystem::path dir = std::filesystem::temp_directory_path() / "huewarp-generation-bench";
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / "huewarp-generation-bench";
     std::filesystem::create_directories(dir);
     const std::string file = (dir / "XGA480SC.001").string();
     {

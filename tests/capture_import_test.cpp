@@ -44,11 +44,15 @@ struct Colour {
     friend bool operator==(Colour, Colour) = default;
 };
 
-Colour SourceColour(const driver::Session& s, int i) { return {s.SourceRed[i], s.SourceGreen[i], s.SourceBlue[i]}; }
-Colour OddEga(int v) { return {v, 63 - v, v / 2}; }
+Colour SourceColour(const driver::Session& s, int i) {
+    return {s.SourceRed[i], s.SourceGreen[i], s.SourceBlue[i]};
+}
+Colour OddEga(int v) {
+    return {v, 63 - v, v / 2};
+}
 
 class CaptureImport : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         WriteBytes(dir.Path() / "EGA.PLT", MemoryImage(OddEgaTable()));
         s.state.PaletteFile = dir.Dir() + "EGAPAL16.001";
@@ -66,7 +70,8 @@ protected:
 };
 
 TEST_F(CaptureImport, EgaValuesSelectEntriesOfEgaPltIgnoringTheTopBits) {
-    std::vector<std::uint8_t> record = {0x07, 0xC7, 0x47, 0x3F, 0x80, 10, 20, 30, 40, 50, 60, 1, 2, 3, 4, 5, 0x3F};
+    std::vector<std::uint8_t> record = {0x07, 0xC7, 0x47, 0x3F, 0x80, 10, 20, 30,  40,
+                                        50,   60,   1,    2,    3,    4,  5,  0x3F};
     WriteBytes(dir.Path() / "egapal16.001", record);  // found whatever its case
     EXPECT_EQ(Load(0), driver::Step::GenerationRun);
     for (int i = 0; i < 16; ++i) EXPECT_EQ(SourceColour(s, i), OddEga(record[i] & 63)) << i;
@@ -89,12 +94,14 @@ TEST_F(CaptureImport, VgaColoursAreTakenAsStoredAndTheFirstBytesIgnored) {
     for (int i = 0; i < 48; ++i) bytes.push_back(static_cast<std::uint8_t>(i * 5));  // up to 235
     WriteBytes(dir.Path() / "EGAPAL16.001", bytes);
     Load(1);
-    for (int i = 0; i < 16; ++i) EXPECT_EQ(SourceColour(s, i), (Colour{15 * i, 15 * i + 5, 15 * i + 10})) << i;
+    for (int i = 0; i < 16; ++i)
+        EXPECT_EQ(SourceColour(s, i), (Colour{15 * i, 15 * i + 5, 15 * i + 10})) << i;
 
     std::fill(bytes.begin(), bytes.begin() + 16, 0xEE);
     WriteBytes(dir.Path() / "EGAPAL16.001", bytes);
     Load(1);
-    for (int i = 0; i < 16; ++i) EXPECT_EQ(SourceColour(s, i), (Colour{15 * i, 15 * i + 5, 15 * i + 10})) << i;
+    for (int i = 0; i < 16; ++i)
+        EXPECT_EQ(SourceColour(s, i), (Colour{15 * i, 15 * i + 5, 15 * i + 10})) << i;
 }
 
 // Palette files cut short: what is there counts, the rest reads as zero.
@@ -120,7 +127,8 @@ TEST_F(CaptureImport, WorkImageColoursComeFromPaletteBufferAndLeaveTheRest) {
     s.state.SourceColours = 8;
     for (int i = 0; i < 16; ++i) s.SourceRed[i] = s.SourceGreen[i] = s.SourceBlue[i] = 99;
     Load(2);
-    for (int i = 0; i < 8; ++i) EXPECT_EQ(SourceColour(s, i), (Colour{40 + 3 * i, 41 + 3 * i, 42 + 3 * i})) << i;
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ(SourceColour(s, i), (Colour{40 + 3 * i, 41 + 3 * i, 42 + 3 * i})) << i;
     for (int i = 8; i < 16; ++i) EXPECT_EQ(SourceColour(s, i), (Colour{99, 99, 99})) << i;
 }
 
@@ -143,8 +151,9 @@ TEST_F(CaptureImport, LineWindowIsClearedOnlyForRowsNarrowerThanThePicture) {
     EXPECT_EQ(std::count(s.LineBuffer.begin(), s.LineBuffer.end(), 7), driver::WorkBufferBytes);
     s.state.RowLength = 600;
     Load(2);
-    EXPECT_EQ(std::count(s.LineBuffer.begin(), s.LineBuffer.begin() + colourgen::LineWindowBytes, 0),
-              colourgen::LineWindowBytes);
+    EXPECT_EQ(
+        std::count(s.LineBuffer.begin(), s.LineBuffer.begin() + colourgen::LineWindowBytes, 0),
+        colourgen::LineWindowBytes);
     EXPECT_EQ(std::count(s.LineBuffer.begin() + colourgen::LineWindowBytes, s.LineBuffer.end(), 7),
               driver::WorkBufferBytes - colourgen::LineWindowBytes);
 }
@@ -152,10 +161,11 @@ TEST_F(CaptureImport, LineWindowIsClearedOnlyForRowsNarrowerThanThePicture) {
 // ---- The preview ----
 
 class Preview : public testing::Test {
-protected:
+  protected:
     void Write(int rowLength, int rows) {
         raster.resize(static_cast<std::size_t>(rowLength) * rows);
-        for (std::size_t i = 0; i < raster.size(); ++i) raster[i] = static_cast<std::uint8_t>((i * 7 + i / 1000) % 16);
+        for (std::size_t i = 0; i < raster.size(); ++i)
+            raster[i] = static_cast<std::uint8_t>((i * 7 + i / 1000) % 16);
         WriteBytes(dir.Path() / "VGA480SC.002", raster);
         s.state.SourcePath = dir.Dir() + "VGA480SC.002";
         s.state.RowLength = rowLength;
@@ -171,7 +181,8 @@ protected:
         for (int y = 0; y < 480; ++y) {
             bool same = y < s.state.RowCount;
             for (int x = 0; x < 640 && same; ++x)
-                same = mc.machine.PlanarPixel(x, y) == raster[static_cast<std::size_t>(y) * s.state.RowLength + x];
+                same = mc.machine.PlanarPixel(x, y) ==
+                       raster[static_cast<std::size_t>(y) * s.state.RowLength + x];
             if (!same) break;
             ++drawn;
         }

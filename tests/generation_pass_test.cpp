@@ -22,10 +22,12 @@ TEST(GenerationPassRows, OutputRowsReadTheirSourceRows) {
     struct Case {
         int height, rowCount, matrix, y, record;
     } cases[] = {
-        {350, 350, 4, 0, 1},   {350, 350, 4, 1, 2},   {350, 350, 4, 2, 4},   {350, 350, 4, 3, 5},
-        {350, 350, 4, 4, 7},   {350, 350, 4, 6, 10},  {350, 350, 4, 199, 348}, {480, 480, 4, 0, 1},
-        {480, 480, 4, 1, 2},   {480, 480, 4, 199, 478}, {480, 480, 9, 199, 478}, {480, 400, 4, 199, 399},
-        {480, 400, 9, 199, 398}, {480, 400, 4, 166, 398}, {480, 400, 4, 167, 399}, {200, 1, 4, 100, 1},
+        {350, 350, 4, 0, 1},     {350, 350, 4, 1, 2},     {350, 350, 4, 2, 4},
+        {350, 350, 4, 3, 5},     {350, 350, 4, 4, 7},     {350, 350, 4, 6, 10},
+        {350, 350, 4, 199, 348}, {480, 480, 4, 0, 1},     {480, 480, 4, 1, 2},
+        {480, 480, 4, 199, 478}, {480, 480, 9, 199, 478}, {480, 400, 4, 199, 399},
+        {480, 400, 9, 199, 398}, {480, 400, 4, 166, 398}, {480, 400, 4, 167, 399},
+        {200, 1, 4, 100, 1},
     };
     for (const auto& c : cases) {
         Machinery mc;
@@ -35,7 +37,8 @@ TEST(GenerationPassRows, OutputRowsReadTheirSourceRows) {
         EXPECT_EQ(colourgen::SourceRecordFor(mc.session, c.y, 200), c.record)
             << "H " << c.height << " N " << c.rowCount << " y " << c.y;
         // The tests' own model agrees, so whole runs compared against it test the same choice.
-        EXPECT_EQ(testing_support::ReferenceRecord(c.height, c.rowCount, c.matrix, c.y, 200), c.record);
+        EXPECT_EQ(testing_support::ReferenceRecord(c.height, c.rowCount, c.matrix, c.y, 200),
+                  c.record);
     }
 }
 

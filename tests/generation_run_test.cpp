@@ -6,8 +6,8 @@
 #include <array>
 #include <cerrno>
 #include <cstdio>
-#include <functional>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -61,10 +61,18 @@ std::vector<std::uint8_t> MakeRaster(int width, int height, std::uint32_t seed) 
             const int region = (y * 4 / height) * 4 + x * 4 / width;
             std::uint8_t v = 0;
             switch (region % 4) {
-                case 0: v = static_cast<std::uint8_t>((x / 16 + y / 16) % 16); break;
-                case 1: v = static_cast<std::uint8_t>(((x + y) & 1) ? region : (region * 5 + 3) % 16); break;
-                case 2: v = static_cast<std::uint8_t>((x / 3 + y / 7) % 16); break;
-                default: v = static_cast<std::uint8_t>((region + NextRandom(state) % 3) % 16); break;
+                case 0:
+                    v = static_cast<std::uint8_t>((x / 16 + y / 16) % 16);
+                    break;
+                case 1:
+                    v = static_cast<std::uint8_t>(((x + y) & 1) ? region : (region * 5 + 3) % 16);
+                    break;
+                case 2:
+                    v = static_cast<std::uint8_t>((x / 3 + y / 7) % 16);
+                    break;
+                default:
+                    v = static_cast<std::uint8_t>((region + NextRandom(state) % 3) % 16);
+                    break;
             }
             raster[static_cast<std::size_t>(y) * width + x] = v;
         }
@@ -74,8 +82,8 @@ std::vector<std::uint8_t> MakeRaster(int width, int height, std::uint32_t seed) 
 
 // Palette registers of an EGA capture; bits 6 and 7 set on some to show they do not count.
 std::vector<std::uint8_t> EgaPaletteRecord() {
-    return {0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x14 | 0xC0, 0x07,
-            0x38, 0x39 | 0x40, 0x3A, 0x3B, 0x3C, 0x3D, 0x3E | 0x80, 0x3F, 0x2A};
+    return {0x00,        0x01, 0x02, 0x03, 0x04, 0x05,        0x14 | 0xC0, 0x07, 0x38,
+            0x39 | 0x40, 0x3A, 0x3B, 0x3C, 0x3D, 0x3E | 0x80, 0x3F,        0x2A};
 }
 
 std::vector<std::uint8_t> VgaPaletteFile() {
@@ -135,8 +143,8 @@ void PrepareCapture(driver::Session& s, const Capture& c, host::Adapter adapter)
     s.state.OutputName = "PIC";
 }
 
-ScenarioRun RunCapture(const TempDir& dir, const Capture& c, host::Adapter adapter, const std::string& keys,
-                       std::function<void(host::Machine&)> onPoll = {}) {
+ScenarioRun RunCapture(const TempDir& dir, const Capture& c, host::Adapter adapter,
+                       const std::string& keys, std::function<void(host::Machine&)> onPoll = {}) {
     Scenario scenario;
     scenario.adapter = adapter;
     scenario.keys = keys;
@@ -154,9 +162,13 @@ std::string Parameters(int cutoff, char matrix) {
 // find nothing), then the editor is left with Esc.
 constexpr char kLeaveEditor[] = "{idle 600}{Esc}";
 // The end prompt's answer, held back past the 200 polls of the passes.
-std::string EndAnswer(char key) { return std::string("{idle 300}") + key; }
+std::string EndAnswer(char key) {
+    return std::string("{idle 300}") + key;
+}
 
-std::vector<std::uint8_t> ExpectedBld(const ReferenceResult& r) { return MemoryImage(r.picture, 0xA000, 0); }
+std::vector<std::uint8_t> ExpectedBld(const ReferenceResult& r) {
+    return MemoryImage(r.picture, 0xA000, 0);
+}
 
 std::vector<std::uint8_t> ExpectedPlt(const Palette& palette) {
     std::vector<std::uint8_t> data(palette.begin(), palette.end());
@@ -177,7 +189,9 @@ std::string TextCells(const host::Machine& m, int row, int col, int length) {
     return s;
 }
 
-std::string AdapterName(host::Adapter a) { return a == host::Adapter::Vga ? "vga" : "colour"; }
+std::string AdapterName(host::Adapter a) {
+    return a == host::Adapter::Vga ? "vga" : a == host::Adapter::Colour ? "colour" : "mono";
+}
 
 // ---- Whole runs, compared byte for byte with the reference computation ----
 
@@ -196,7 +210,8 @@ TEST_P(CaptureRuns, SavedFilesEqualTheReferenceAndTheCountIsShown) {
     const int matrix = rc.matrix == 'B' ? 9 : 4;
     TempDir dir;
     const Capture c = WriteCapture(dir, rc.kind);
-    const ReferenceResult expected = ReferenceGeneration(c.raster, c.palette, 15, rc.cutoff, matrix);
+    const ReferenceResult expected =
+        ReferenceGeneration(c.raster, c.palette, 15, rc.cutoff, matrix);
 
     const std::string keys =
         Parameters(rc.cutoff, rc.matrix) + (vga ? kLeaveEditor + EndAnswer('Y') : std::string());
@@ -212,7 +227,8 @@ TEST_P(CaptureRuns, SavedFilesEqualTheReferenceAndTheCountIsShown) {
         // picture itself kept aside, nothing saved yet.
         TempDir again;
         const Capture c2 = WriteCapture(again, rc.kind);
-        auto atPrompt = RunCapture(again, c2, rc.adapter, Parameters(rc.cutoff, rc.matrix) + kLeaveEditor);
+        auto atPrompt =
+            RunCapture(again, c2, rc.adapter, Parameters(rc.cutoff, rc.matrix) + kLeaveEditor);
         EXPECT_EQ(atPrompt.exitStatus, 3);
         EXPECT_EQ(atPrompt.machine->Mode(), host::VideoMode::Linear320x200);
         EXPECT_EQ(atPrompt.Row(1).substr(0, 37),
@@ -223,7 +239,8 @@ TEST_P(CaptureRuns, SavedFilesEqualTheReferenceAndTheCountIsShown) {
         // New colours went into the colour registers as they were made.
         for (int i = 0; i <= expected.lastIndex; ++i) {
             const host::Rgb6 reg = atPrompt.machine->Dac(i);
-            EXPECT_EQ((host::Rgb6{expected.palette[3 * i], expected.palette[3 * i + 1], expected.palette[3 * i + 2]}),
+            EXPECT_EQ((host::Rgb6{expected.palette[3 * i], expected.palette[3 * i + 1],
+                                  expected.palette[3 * i + 2]}),
                       reg)
                 << i;
         }
@@ -245,8 +262,8 @@ std::vector<RunCase> AllRunCases() {
 INSTANTIATE_TEST_SUITE_P(KindsAndAdapters, CaptureRuns, testing::ValuesIn(AllRunCases()),
                          [](const testing::TestParamInfo<RunCase>& param) {
                              return std::string(1, param.param.kind.key) + "_cut" +
-                                    std::to_string(param.param.cutoff) + "_" + param.param.matrix + "_" +
-                                    AdapterName(param.param.adapter);
+                                    std::to_string(param.param.cutoff) + "_" + param.param.matrix +
+                                    "_" + AdapterName(param.param.adapter);
                          });
 
 TEST(GenerationRun, ProgressLineFollowsEveryRowWithoutTheScreen) {
@@ -259,10 +276,12 @@ TEST(GenerationRun, ProgressLineFollowsEveryRowWithoutTheScreen) {
     EXPECT_EQ(run.exitStatus, 3);
     ASSERT_EQ(lines.size(), 200u);
     for (int k = 0; k < 200; ++k) {
-        EXPECT_EQ(lines[k], Printf("Type:2x2 Cut:40 Colors:%3d Lines to Go:%3d", expected.lastIndexAfterRow[k], 200 - k))
+        EXPECT_EQ(lines[k], Printf("Type:2x2 Cut:40 Colors:%3d Lines to Go:%3d",
+                                   expected.lastIndexAfterRow[k], 200 - k))
             << k;
     }
-    EXPECT_EQ(lines.back(), Printf("Type:2x2 Cut:40 Colors:%3d Lines to Go:  1", expected.lastIndex));
+    EXPECT_EQ(lines.back(),
+              Printf("Type:2x2 Cut:40 Colors:%3d Lines to Go:  1", expected.lastIndex));
     EXPECT_EQ(ReadBytes(dir.Path() / "PIC.BLD"), ExpectedBld(expected));
 }
 
@@ -273,14 +292,17 @@ TEST(GenerationRun, AbortPromptShowsTheCountAtTheRowOfTheEsc) {
         TempDir dir;
         const Capture c = WriteCapture(dir, kEga);
         const ReferenceResult expected = ReferenceGeneration(c.raster, c.palette, 15, 40, 4);
-        auto run = RunCapture(dir, c, adapter, Parameters(40, 'A') + (vga ? kLeaveEditor : "") + "{idle 30}{Esc}");
+        auto run = RunCapture(dir, c, adapter,
+                              Parameters(40, 'A') + (vga ? kLeaveEditor : "") + "{idle 30}{Esc}");
         EXPECT_EQ(run.exitStatus, 3);
         const int count = expected.lastIndexAfterRow[30];
         if (vga) {
-            EXPECT_EQ(run.Row(1).substr(0, 38), Printf("Type:2x2 Cut:40 Colors:%3d Abort [Y/n]", count));
+            EXPECT_EQ(run.Row(1).substr(0, 38),
+                      Printf("Type:2x2 Cut:40 Colors:%3d Abort [Y/n]", count));
         } else {
-            EXPECT_NE(run.Row(14).find(Printf("Type:2x2 Cut: 40 Colors: %d  ABORT ? [Y/n] ", count)),
-                      std::string::npos)
+            EXPECT_NE(
+                run.Row(14).find(Printf("Type:2x2 Cut: 40 Colors: %d  ABORT ? [Y/n] ", count)),
+                std::string::npos)
                 << run.Row(14);
         }
     }
@@ -293,7 +315,8 @@ TEST(GenerationRun, ConfirmedAbortSavesNothingAndAsksAgain) {
         TempDir dir;
         const Capture c = WriteCapture(dir, kXega);
         // Aborted once, then asked again: the parameters screen waits for the cutoff.
-        auto stopped = RunCapture(dir, c, adapter, Parameters(40, 'A') + editor + "{idle 30}{Esc}Y");
+        auto stopped =
+            RunCapture(dir, c, adapter, Parameters(40, 'A') + editor + "{idle 30}{Esc}Y");
         EXPECT_EQ(stopped.exitStatus, 3);
         EXPECT_EQ(stopped.machine->Mode(), host::VideoMode::Text);
         EXPECT_EQ(stopped.Row(14).substr(26, 26), "Match Cutoff   (01-99) -> ");
@@ -306,10 +329,11 @@ TEST(GenerationRun, ConfirmedAbortSavesNothingAndAsksAgain) {
         const Capture c2 = WriteCapture(dir2, kXega);
         const ReferenceResult expected = ReferenceGeneration(c2.raster, c2.palette, 15, 25, 4);
         auto rerun = RunCapture(dir2, c2, adapter,
-                                Parameters(40, 'A') + editor + "{idle 30}{Esc}Y" + Parameters(25, 'A') + editor +
-                                    (vga ? EndAnswer('Y') : ""));
+                                Parameters(40, 'A') + editor + "{idle 30}{Esc}Y" +
+                                    Parameters(25, 'A') + editor + (vga ? EndAnswer('Y') : ""));
         EXPECT_EQ(rerun.exitStatus, 3);
-        EXPECT_EQ(ReadBytes(dir2.Path() / "PIC.BLD"), ExpectedBld(expected)) << AdapterName(adapter);
+        EXPECT_EQ(ReadBytes(dir2.Path() / "PIC.BLD"), ExpectedBld(expected))
+            << AdapterName(adapter);
         EXPECT_EQ(ReadBytes(dir2.Path() / "PIC.PLT"), ExpectedPlt(expected.palette));
     }
 }
@@ -322,8 +346,8 @@ TEST(GenerationRun, RefusedAbortGoesOnWithoutLosingARow) {
             const Capture c = WriteCapture(dir, kVga);
             const ReferenceResult expected = ReferenceGeneration(c.raster, c.palette, 15, 40, 4);
             auto run = RunCapture(dir, c, adapter,
-                                  Parameters(40, 'A') + (vga ? kLeaveEditor : "") + "{idle 77}{Esc}" + answer +
-                                      (vga ? EndAnswer('Y') : ""));
+                                  Parameters(40, 'A') + (vga ? kLeaveEditor : "") +
+                                      "{idle 77}{Esc}" + answer + (vga ? EndAnswer('Y') : ""));
             EXPECT_EQ(run.exitStatus, 3);
             EXPECT_EQ(ReadBytes(dir.Path() / "PIC.BLD"), ExpectedBld(expected)) << answer;
             EXPECT_EQ(ReadBytes(dir.Path() / "PIC.PLT"), ExpectedPlt(expected.palette)) << answer;
@@ -335,7 +359,8 @@ TEST(GenerationRun, NAtTheEndDropsTheResultAndAnyOtherKeySaves) {
     TempDir dir;
     const Capture c = WriteCapture(dir, kEga);
     const ReferenceResult expected = ReferenceGeneration(c.raster, c.palette, 15, 30, 9);
-    auto dropped = RunCapture(dir, c, host::Adapter::Vga, Parameters(40, 'A') + kLeaveEditor + EndAnswer('n'));
+    auto dropped =
+        RunCapture(dir, c, host::Adapter::Vga, Parameters(40, 'A') + kLeaveEditor + EndAnswer('n'));
     EXPECT_EQ(dropped.exitStatus, 3);
     EXPECT_EQ(dropped.machine->Mode(), host::VideoMode::Text);
     EXPECT_EQ(dropped.Row(14).substr(26, 26), "Match Cutoff   (01-99) -> ");
@@ -345,8 +370,8 @@ TEST(GenerationRun, NAtTheEndDropsTheResultAndAnyOtherKeySaves) {
         TempDir dir2;
         const Capture c2 = WriteCapture(dir2, kEga);
         auto saved = RunCapture(dir2, c2, host::Adapter::Vga,
-                                Parameters(40, 'A') + kLeaveEditor + EndAnswer('N') + Parameters(30, 'B') +
-                                    kLeaveEditor + "{idle 300}" + key);
+                                Parameters(40, 'A') + kLeaveEditor + EndAnswer('N') +
+                                    Parameters(30, 'B') + kLeaveEditor + "{idle 300}" + key);
         EXPECT_EQ(saved.exitStatus, 3);
         EXPECT_EQ(ReadBytes(dir2.Path() / "PIC.BLD"), ExpectedBld(expected)) << key;
         EXPECT_EQ(ReadBytes(dir2.Path() / "PIC.PLT"), ExpectedPlt(expected.palette)) << key;
@@ -366,7 +391,8 @@ TEST(GenerationRun, EscAtTheConfirmationGoesToTheMainMenu) {
 TEST(GenerationRun, OtherKeysAtTheConfirmationBeepAndAskAgain) {
     TempDir dir;
     const Capture c = WriteCapture(dir, kEga);
-    auto run = RunCapture(dir, c, host::Adapter::Colour, "40{Enter}A{Enter}{Enter}5{Enter}B{Enter}n");
+    auto run =
+        RunCapture(dir, c, host::Adapter::Colour, "40{Enter}A{Enter}{Enter}5{Enter}B{Enter}n");
     EXPECT_EQ(run.exitStatus, 3);
     EXPECT_EQ(run.Beeps(), 2);
     EXPECT_EQ(run.session->run.MatchCutoff, 5);
@@ -385,9 +411,9 @@ TEST(GenerationRun, ParameterAnswersAreCorrectedAndShown) {
         int matrixValue;
         const char* answer;
     } cases[] = {
-        {"0", "a", 40, 4, "A"},   {"", "", 40, 4, "A"},     {"-5", "3", 40, 4, "A"}, {"100", "bb", 99, 4, "A"},
-        {"250", "B", 99, 9, "B"}, {"1", "b", 1, 9, "B"},    {"99", "A", 99, 4, "A"}, {"40", " b", 40, 4, "A"},
-        {"7x", "b ", 7, 4, "A"},
+        {"0", "a", 40, 4, "A"},    {"", "", 40, 4, "A"},     {"-5", "3", 40, 4, "A"},
+        {"100", "bb", 99, 4, "A"}, {"250", "B", 99, 9, "B"}, {"1", "b", 1, 9, "B"},
+        {"99", "A", 99, 4, "A"},   {"40", " b", 40, 4, "A"}, {"7x", "b ", 7, 4, "A"},
     };
     for (const auto& tc : cases) {
         TempDir dir;
@@ -398,9 +424,13 @@ TEST(GenerationRun, ParameterAnswersAreCorrectedAndShown) {
         EXPECT_EQ(run.session->run.MatchCutoff, tc.cutoffValue) << tc.cutoff;
         EXPECT_EQ(run.session->run.Matrix, tc.matrixValue) << tc.matrix;
         const std::string cutoffLine = "Match Cutoff   (01-99) ->" + Printf(" %d", tc.cutoffValue);
-        EXPECT_EQ(run.Row(14).substr(26), cutoffLine + std::string(80 - 26 - cutoffLine.size(), ' ')) << tc.cutoff;
+        EXPECT_EQ(run.Row(14).substr(26),
+                  cutoffLine + std::string(80 - 26 - cutoffLine.size(), ' '))
+            << tc.cutoff;
         const std::string matrixLine = std::string("Matrix [A]-2x2 [B]-3x3 -> ") + tc.answer;
-        EXPECT_EQ(run.Row(15).substr(26), matrixLine + std::string(80 - 26 - matrixLine.size(), ' ')) << tc.matrix;
+        EXPECT_EQ(run.Row(15).substr(26),
+                  matrixLine + std::string(80 - 26 - matrixLine.size(), ' '))
+            << tc.matrix;
         EXPECT_EQ(run.machine->CellAt(14, 27).attr, 15);
         EXPECT_EQ(run.Row(17).substr(28, 23), "Correct? [Y/n] or [Esc]");
     }
@@ -412,7 +442,8 @@ TEST(GenerationRun, PreviewShowsTheCaptureInItsColours) {
     for (const CaptureKind& kind : {kEga, kVga}) {
         TempDir dir;
         const Capture c = WriteCapture(dir, kind);
-        auto run = RunCapture(dir, c, host::Adapter::Vga, Parameters(40, 'A'));  // waits in the editor
+        auto run =
+            RunCapture(dir, c, host::Adapter::Vga, Parameters(40, 'A'));  // waits in the editor
         EXPECT_EQ(run.exitStatus, 3);
         ASSERT_EQ(run.machine->Mode(), host::VideoMode::Planar640x480);
         // Rows above the editor's text are the capture; a 350-row capture leaves the rest black.
@@ -425,7 +456,8 @@ TEST(GenerationRun, PreviewShowsTheCaptureInItsColours) {
         }
         EXPECT_EQ(wrong, 0) << kind.raster;
         for (int i = 0; i < 16; ++i) {
-            EXPECT_EQ(run.machine->Dac(i), (host::Rgb6{c.palette[3 * i], c.palette[3 * i + 1], c.palette[3 * i + 2]}))
+            EXPECT_EQ(run.machine->Dac(i),
+                      (host::Rgb6{c.palette[3 * i], c.palette[3 * i + 1], c.palette[3 * i + 2]}))
                 << i;
         }
         EXPECT_EQ(run.Row(29).substr(6, 68),
@@ -442,7 +474,8 @@ TEST(GenerationRun, EditedColoursReachTheRunAndTheSavedPalette) {
     edited[0] += 2;
     edited[5] -= 1;
     const ReferenceResult expected = ReferenceGeneration(c.raster, edited, 15, 40, 4);
-    auto run = RunCapture(dir, c, host::Adapter::Vga, Parameters(40, 'A') + "{idle 600}++ b-{Esc}" + EndAnswer('Y'));
+    auto run = RunCapture(dir, c, host::Adapter::Vga,
+                          Parameters(40, 'A') + "{idle 600}++ b-{Esc}" + EndAnswer('Y'));
     EXPECT_EQ(run.exitStatus, 3);
     const auto plt = ReadBytes(dir.Path() / "PIC.PLT");
     ASSERT_EQ(plt.size(), 784u);
@@ -456,11 +489,13 @@ TEST(GenerationRun, EditedColoursReachTheRunAndTheSavedPalette) {
 TEST(GenerationRun, EditedColoursStayForTheNextRunOfTheSameSource) {
     TempDir dir;
     const Capture c = WriteCapture(dir, kEga);
-    auto run = RunCapture(dir, c, host::Adapter::Vga,
-                          Parameters(40, 'A') + "{idle 600}+++{Esc}" + EndAnswer('N') + Parameters(40, 'A'));
+    auto run = RunCapture(
+        dir, c, host::Adapter::Vga,
+        Parameters(40, 'A') + "{idle 600}+++{Esc}" + EndAnswer('N') + Parameters(40, 'A'));
     EXPECT_EQ(run.exitStatus, 3);  // waiting in the editor of the second run
     ASSERT_EQ(run.machine->Mode(), host::VideoMode::Planar640x480);
-    EXPECT_EQ(run.machine->Dac(0), (host::Rgb6{static_cast<std::uint8_t>(c.palette[0] + 3), c.palette[1], c.palette[2]}));
+    EXPECT_EQ(run.machine->Dac(0), (host::Rgb6{static_cast<std::uint8_t>(c.palette[0] + 3),
+                                               c.palette[1], c.palette[2]}));
     EXPECT_EQ(run.Row(25).substr(34, 11), Printf("-> [R]ed %2d", c.palette[0] + 3));
 }
 
@@ -487,7 +522,8 @@ WorkImage WriteWorkImage(const TempDir& dir) {
     return w;
 }
 
-void PrepareWorkImage(driver::Session& s, const TempDir& dir, const WorkImage& w, host::Adapter adapter) {
+void PrepareWorkImage(driver::Session& s, const TempDir& dir, const WorkImage& w,
+                      host::Adapter adapter) {
     s.state.NoVga = adapter != host::Adapter::Vga;
     s.state.SourceDir = dir.Dir();
     s.state.WorkDisk = dir.Dir();
@@ -541,7 +577,8 @@ TEST(GenerationRun, SixteenColoursWithNothingNewShowFifteen) {
     Capture c = WriteCapture(dir, kXega);
     // Stripes 40 pixels wide of colours 0-14: every block matches a source colour exactly.
     for (int y = 0; y < 480; ++y)
-        for (int x = 0; x < 640; ++x) c.raster.bytes[y * 640 + x] = static_cast<std::uint8_t>(x / 40 % 15);
+        for (int x = 0; x < 640; ++x)
+            c.raster.bytes[y * 640 + x] = static_cast<std::uint8_t>(x / 40 % 15);
     WriteBytes(dir.Path() / kXega.raster, c.raster.bytes);
     auto run = RunCapture(dir, c, host::Adapter::Vga, Parameters(40, 'A') + kLeaveEditor);
     EXPECT_EQ(run.exitStatus, 3);
@@ -587,7 +624,7 @@ TEST(GenerationRun, PictureFileThatCannotBeWrittenLeavesNoPalette) {
 // The whole way: E, the picker's first cell, output name, parameters; Esc stops the preview,
 // Esc leaves the editor.
 TEST(GenerationRun, CaptureFromTheMainMenuToTheSavedFiles) {
-    for (host::Adapter adapter : {host::Adapter::Vga, host::Adapter::Colour}) {
+    for (host::Adapter adapter : {host::Adapter::Vga, host::Adapter::Colour, host::Adapter::Mono}) {
         const bool vga = adapter == host::Adapter::Vga;
         for (const CaptureKind& kind : {kEga, kVga}) {
             TempDir dir;
@@ -600,7 +637,8 @@ TEST(GenerationRun, CaptureFromTheMainMenuToTheSavedFiles) {
             auto run = RunScenario(dir.Path(), scenario);
             EXPECT_EQ(run.exitStatus, 3);
             EXPECT_EQ(run.session->state.OutputName, "PIC");
-            EXPECT_EQ(ReadBytes(dir.Path() / "PIC.BLD"), ExpectedBld(expected)) << kind.raster << " " << AdapterName(adapter);
+            EXPECT_EQ(ReadBytes(dir.Path() / "PIC.BLD"), ExpectedBld(expected))
+                << kind.raster << " " << AdapterName(adapter);
             EXPECT_EQ(ReadBytes(dir.Path() / "PIC.PLT"), ExpectedPlt(expected.palette));
         }
     }
@@ -638,12 +676,32 @@ TEST(GenerationRunRules, PromptColourIsTheBrightestSourceColour) {
         int previous;
         int expected;
     } cases[] = {
-        {2, {{63, 63, 63}, {0, 0, 0}}, 0, 2},                     // light first colour: reserved entry
-        {2, {{51, 50, 50}, {0, 0, 0}}, 0, 2},                     // 151 is light
-        {2, {{50, 50, 50}, {60, 0, 0}}, 0, 0},                    // 150 is not; 0 is brightest
+        {2, {{63, 63, 63}, {0, 0, 0}}, 0, 2},   // light first colour: reserved entry
+        {2, {{51, 50, 50}, {0, 0, 0}}, 0, 2},   // 151 is light
+        {2, {{50, 50, 50}, {60, 0, 0}}, 0, 0},  // 150 is not; 0 is brightest
         {2, {{20, 20, 20}, {63, 63, 63}}, 0, 1},
-        {8, {{1, 0, 0}, {0, 0, 9}, {0, 0, 0}, {30, 0, 0}, {0, 0, 0}, {10, 10, 10}, {0, 0, 0}, {0, 0, 0}}, 0, 5},
-        {8, {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {10, 10, 10}, {0, 0, 0}, {10, 10, 10}, {0, 2, 0}, {0, 0, 0}}, 0, 5},
+        {8,
+         {{1, 0, 0},
+          {0, 0, 9},
+          {0, 0, 0},
+          {30, 0, 0},
+          {0, 0, 0},
+          {10, 10, 10},
+          {0, 0, 0},
+          {0, 0, 0}},
+         0,
+         5},
+        {8,
+         {{0, 0, 0},
+          {0, 0, 0},
+          {0, 0, 0},
+          {10, 10, 10},
+          {0, 0, 0},
+          {10, 10, 10},
+          {0, 2, 0},
+          {0, 0, 0}},
+         0,
+         5},
         {4, {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}}, 6, 6},  // all black: kept
         {16, {{63, 63, 63}}, 3, 0},
     };
@@ -658,7 +716,8 @@ TEST(GenerationRunRules, PromptColourIsTheBrightestSourceColour) {
             s.SourceBlue[i] = tc.rgb[i][2];
         }
         colourgen::ChoosePromptColour(s);
-        EXPECT_EQ(s.run.PromptColour, tc.expected) << tc.colours << " colours, first " << tc.rgb[0][0];
+        EXPECT_EQ(s.run.PromptColour, tc.expected)
+            << tc.colours << " colours, first " << tc.rgb[0][0];
     }
 }
 

@@ -16,7 +16,7 @@ namespace {
 // Gives the editor its keys one by one and lets the test act on the machine before each, the
 // way a person would see the screen between two key presses.
 class KeyByKeyBackend : public host::HeadlessBackend {
-public:
+  public:
     std::vector<host::Key> keys;
     std::function<void(host::Machine&, std::size_t)> beforeKey;
 
@@ -26,16 +26,17 @@ public:
         return keys[next_++];
     }
 
-private:
+  private:
     std::size_t next_ = 0;
 };
 
 class PaletteEditor : public testing::Test {
-protected:
+  protected:
     PaletteEditor() {
         machine.SetMode(host::VideoMode::Planar640x480);
         for (int i = 0; i < 256; ++i) {
-            machine.SetDac(i, host::Rgb6{static_cast<std::uint8_t>(i % 64), static_cast<std::uint8_t>((i * 3) % 64),
+            machine.SetDac(i, host::Rgb6{static_cast<std::uint8_t>(i % 64),
+                                         static_cast<std::uint8_t>((i * 3) % 64),
                                          static_cast<std::uint8_t>((i * 7) % 64)});
         }
         // The picture under the editor: every pixel in colour 6.
@@ -69,11 +70,13 @@ protected:
     }
     bool InkIs(int row, int col, int colour) const {
         const auto ink = InkOf(row, col);
-        return !ink.empty() && std::all_of(ink.begin(), ink.end(), [&](int v) { return v == colour; });
+        return !ink.empty() &&
+               std::all_of(ink.begin(), ink.end(), [&](int v) { return v == colour; });
     }
     host::Rgb6 Reg(int i) const { return machine.Dac(i); }
     static host::Rgb6 Rgb(int r, int g, int b) {
-        return {static_cast<std::uint8_t>(r), static_cast<std::uint8_t>(g), static_cast<std::uint8_t>(b)};
+        return {static_cast<std::uint8_t>(r), static_cast<std::uint8_t>(g),
+                static_cast<std::uint8_t>(b)};
     }
     struct Snapshot {
         std::string swatches, values;
@@ -90,7 +93,9 @@ protected:
         Run("");
         return seen;
     }
-    std::string Values() const { return Shadow(25, 35, 11) + "|" + Shadow(26, 35, 11) + "|" + Shadow(27, 35, 11); }
+    std::string Values() const {
+        return Shadow(25, 35, 11) + "|" + Shadow(26, 35, 11) + "|" + Shadow(27, 35, 11);
+    }
 
     KeyByKeyBackend backend;
     host::Machine machine{backend};
@@ -111,7 +116,8 @@ TEST_F(PaletteEditor, StartsOnColourZeroWithRedSelected) {
     EXPECT_EQ(Values(), "-> [R]ed  0|   [G]rn  0|   [B]lu  0");
     EXPECT_TRUE(InkIs(25, 35, 15));
     EXPECT_TRUE(InkIs(27, 45, 15));
-    EXPECT_EQ(Shadow(29, 7, 68), "[SPC] Color  [Esc] Quit   [+] Increase RGB  [-] Decrease RGB  [U]ndo");
+    EXPECT_EQ(Shadow(29, 7, 68),
+              "[SPC] Color  [Esc] Quit   [+] Increase RGB  [-] Decrease RGB  [U]ndo");
     EXPECT_TRUE(InkIs(29, 7, 12));  // the colour in force when the editor started
     EXPECT_EQ(machine.WindowTop(), 1);
     EXPECT_EQ(machine.WindowBottom(), 30);
@@ -194,11 +200,11 @@ TEST_F(PaletteEditor, OtherKeysRewriteTheValueLines) {
     ASSERT_TRUE(ended);
     ASSERT_EQ(seen.size(), 5u);
     EXPECT_EQ(drawn, std::vector<bool>(5, true));
-    EXPECT_EQ(seen[1], seen[0]);                   // x: the same lines again
-    EXPECT_EQ(seen[2].substr(12, 3), "-> ");       // G: green
-    EXPECT_EQ(seen[3], seen[2]);                   // Up counts as 'H': nothing else
-    EXPECT_EQ(seen[4].substr(0, 3), "-> ");        // Insert counts as 'R': red
-    EXPECT_TRUE(InkOf(25, 38).empty());            // Esc leaves without a rewrite
+    EXPECT_EQ(seen[1], seen[0]);              // x: the same lines again
+    EXPECT_EQ(seen[2].substr(12, 3), "-> ");  // G: green
+    EXPECT_EQ(seen[3], seen[2]);              // Up counts as 'H': nothing else
+    EXPECT_EQ(seen[4].substr(0, 3), "-> ");   // Insert counts as 'R': red
+    EXPECT_TRUE(InkOf(25, 38).empty());       // Esc leaves without a rewrite
     EXPECT_EQ(Reg(0), Rgb(0, 0, 0));
 }
 

@@ -26,7 +26,9 @@ constexpr char kMatrixPrompt[] = "Matrix [A]-2x2 [B]-3x3 -> ";
 constexpr int kPromptCol = 27;
 constexpr int kReservedGrey = 48;
 
-int SourceColoursOf(const Session& session) { return std::clamp(session.state.SourceColours, 1, 16); }
+int SourceColoursOf(const Session& session) {
+    return std::clamp(session.state.SourceColours, 1, 16);
+}
 
 std::span<std::uint8_t, 768> DacTable(Session& session) {
     return std::span<std::uint8_t, 768>(session.DacImage.data(), 768);
@@ -132,7 +134,8 @@ void SetUpRun(Session& session) {
     run.LastIndex = StartingLastIndex(SourceColoursOf(session));
     LoadPaletteTables(session.engine, DacTable(session));
     const long width = session.state.ImageWidth;
-    for (int x = 0; x < 320; ++x) session.ColumnTable[x] = static_cast<std::int16_t>(width * x / 320);
+    for (int x = 0; x < 320; ++x)
+        session.ColumnTable[x] = static_cast<std::int16_t>(width * x / 320);
     LoadColumnTable(session.engine, session.ColumnTable);
     if (!session.state.NoVga) {
         m.ClearScreen();
@@ -145,12 +148,18 @@ void SetUpRun(Session& session) {
 // The error number of a failed handle open, for the file-error path.
 int ErrorNumberForDosCode(int code) {
     switch (code) {
-        case 2: return host::error::FileNotFound;
-        case 3: return host::error::PathNotFound;
-        case 4: return host::error::TooManyFiles;
-        case 5: return host::error::PermissionDenied;
-        case 12: return host::error::BadFileMode;
-        default: return host::error::PathFileAccess;
+        case 2:
+            return host::error::FileNotFound;
+        case 3:
+            return host::error::PathNotFound;
+        case 4:
+            return host::error::TooManyFiles;
+        case 5:
+            return host::error::PermissionDenied;
+        case 12:
+            return host::error::BadFileMode;
+        default:
+            return host::error::PathFileAccess;
     }
 }
 
@@ -170,9 +179,7 @@ bool RunPasses(Session& session) {
     // Bytes of a slot past the stored row read as colour 0 in every run, whatever the preview
     // or an earlier run left there.
     ClearLineWindow(session);
-    constexpr struct {
-        int start, step;
-    } kPasses[] = {{0, 8}, {4, 8}, {2, 4}, {1, 2}};
+    constexpr struct { int start, step; } kPasses[] = {{0, 8}, {4, 8}, {2, 4}, {1, 2}};
     for (const auto& pass : kPasses) {
         GenerationPass(session, pass.start, pass.step);
         if (run.KeyPressedEsc) break;
@@ -187,8 +194,9 @@ bool AcceptResult(Session& session) {
     host::Machine& m = session.machine;
     import::MoveBlock(m.Linear(), session.ImageBuffer.data(), host::Machine::LinearSize);
     m.SetColour(session.run.PromptColour);
-    driver::PrintAt(m, 1, 1,
-                    driver::FormatField(session.run.LastIndex, 3) + " Colors Used.  Save and Exit [Y/n]");
+    driver::PrintAt(
+        m, 1, 1,
+        driver::FormatField(session.run.LastIndex, 3) + " Colors Used.  Save and Exit [Y/n]");
     const host::Key key = m.WaitKey();
     import::MoveBlock(session.ImageBuffer.data(), m.Linear(), host::Machine::LinearSize);
     return !key.Upper().Is('N');
@@ -208,7 +216,9 @@ std::string MatrixAnswer(std::string_view typed) {
 
 void ChoosePromptColour(Session& session) {
     const int colours = SourceColoursOf(session);
-    auto brightness = [&](int i) { return session.SourceRed[i] + session.SourceGreen[i] + session.SourceBlue[i]; };
+    auto brightness = [&](int i) {
+        return session.SourceRed[i] + session.SourceGreen[i] + session.SourceBlue[i];
+    };
     int brightest = 0;
     for (int i = colours - 1; i >= 0; --i) {
         if (brightness(i) > brightest) {
@@ -220,7 +230,9 @@ void ChoosePromptColour(Session& session) {
     if (colours == 2 && brightness(0) > 150) session.run.PromptColour = 2;
 }
 
-int StartingLastIndex(int sourceColours) { return sourceColours < 16 ? sourceColours : sourceColours - 1; }
+int StartingLastIndex(int sourceColours) {
+    return sourceColours < 16 ? sourceColours : sourceColours - 1;
+}
 
 driver::Step GenerationRun(Session& session) {
     for (;;) {

@@ -16,8 +16,7 @@ constexpr int kValueRow = 25;  // red; green and blue follow
 constexpr int kValueCol = 35;
 constexpr int kHelpRow = 29;
 constexpr int kHelpCol = 7;
-constexpr char kHelpLine[] =
-    "[SPC] Color  [Esc] Quit   [+] Increase RGB  [-] Decrease RGB  [U]ndo";
+constexpr char kHelpLine[] = "[SPC] Color  [Esc] Quit   [+] Increase RGB  [-] Decrease RGB  [U]ndo";
 
 struct PaletteEditorState {
     host::Machine& m;

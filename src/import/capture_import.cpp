@@ -64,9 +64,15 @@ driver::Step LoadSourcePalette(driver::Session& session) {
     // A stored row narrower than the picture leaves columns that must read as colour 0.
     if (session.state.ImageWidth != session.state.RowLength) colourgen::ClearLineWindow(session);
     switch (session.state.SourceFormat) {
-        case 0: LoadEgaPalette(session); break;
-        case 1: LoadVgaPalette(session); break;
-        default: LoadWorkImagePalette(session); break;
+        case 0:
+            LoadEgaPalette(session);
+            break;
+        case 1:
+            LoadVgaPalette(session);
+            break;
+        default:
+            LoadWorkImagePalette(session);
+            break;
     }
     return driver::Step::GenerationRun;
 }

@@ -10,8 +10,8 @@ namespace {
 constexpr int kSlotBytes = 4096;  // wider than any row, so blocks past a row read zeros
 }
 
-ReferenceEngine::ReferenceEngine(const std::array<std::uint8_t, 768>& palette, int lastIndex, int cutoff,
-                                 int matrix)
+ReferenceEngine::ReferenceEngine(const std::array<std::uint8_t, 768>& palette, int lastIndex,
+                                 int cutoff, int matrix)
     : lastIndex_(lastIndex), cutoff_(cutoff), side_(matrix == 9 ? 3 : 2) {
     for (int i = 0; i < 768; ++i) palette_[i] = palette[i] % 64;
     for (auto& slot : slots_) slot.assign(kSlotBytes, 0);
@@ -59,7 +59,8 @@ void ReferenceEngine::ConvertRow(const std::vector<int>& columns, std::uint8_t* 
         if (best >= cutoff_ && lastIndex_ != 255) {
             ++lastIndex_;
             found = lastIndex_;
-            for (int c = 0; c < 3; ++c) palette_[3 * found + c] = static_cast<std::uint8_t>(average[c]);
+            for (int c = 0; c < 3; ++c)
+                palette_[3 * found + c] = static_cast<std::uint8_t>(average[c]);
         }
         out[x] = static_cast<std::uint8_t>(found);
     }
@@ -74,8 +75,9 @@ int ReferenceRecord(int imageHeight, int rowCount, int matrix, int y, int output
     return n;
 }
 
-ReferenceResult ReferenceGeneration(const ReferenceRaster& raster, const std::array<std::uint8_t, 768>& palette,
-                                    int lastIndex, int cutoff, int matrix, int rowsToRun) {
+ReferenceResult ReferenceGeneration(const ReferenceRaster& raster,
+                                    const std::array<std::uint8_t, 768>& palette, int lastIndex,
+                                    int cutoff, int matrix, int rowsToRun) {
     ReferenceEngine engine(palette, lastIndex, cutoff, matrix);
     ReferenceResult result;
     result.picture.assign(64000, 0);
@@ -85,7 +87,8 @@ ReferenceResult ReferenceGeneration(const ReferenceRaster& raster, const std::ar
     int done = 0;
     for (const auto& pass : passes) {
         for (int y = pass[0]; y < 200 && done < rowsToRun; y += pass[1], ++done) {
-            engine.ReadWindow(raster, ReferenceRecord(raster.imageHeight, raster.rowCount, matrix, y, 200));
+            engine.ReadWindow(raster,
+                              ReferenceRecord(raster.imageHeight, raster.rowCount, matrix, y, 200));
             engine.ConvertRow(columns, result.picture.data() + y * 320);
             result.lastIndexAfterRow.push_back(engine.LastIndex());
         }

@@ -19,9 +19,10 @@ struct ReferenceRaster {
 };
 
 class ReferenceEngine {
-public:
+  public:
     // palette: 256 entries of red, green, blue as a 768-byte table (only six bits count).
-    ReferenceEngine(const std::array<std::uint8_t, 768>& palette, int lastIndex, int cutoff, int matrix);
+    ReferenceEngine(const std::array<std::uint8_t, 768>& palette, int lastIndex, int cutoff,
+                    int matrix);
 
     // Loads file rows record, record + 1, record + 2 (records from 1) into the three slots; a
     // row that is missing or cut short leaves the rest of its slot as it was.
@@ -32,7 +33,7 @@ public:
     int LastIndex() const { return lastIndex_; }
     const std::array<std::uint8_t, 768>& Palette() const { return palette_; }
 
-private:
+  private:
     std::array<std::uint8_t, 768> palette_{};
     int lastIndex_;
     int cutoff_;
@@ -53,7 +54,8 @@ struct ReferenceResult {
 
 // The 320x200 generation in four passes (rows 0,8,..; 4,12,..; 2,6,..; 1,3,..). `rowsToRun`
 // stops it after that many rows, as an abort does.
-ReferenceResult ReferenceGeneration(const ReferenceRaster& raster, const std::array<std::uint8_t, 768>& palette,
-                                    int lastIndex, int cutoff, int matrix, int rowsToRun = 200);
+ReferenceResult ReferenceGeneration(const ReferenceRaster& raster,
+                                    const std::array<std::uint8_t, 768>& palette, int lastIndex,
+                                    int cutoff, int matrix, int rowsToRun = 200);
 
 }  // namespace testing_support
