@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -13,6 +14,7 @@
 #include "driver/error_trap.h"
 #include "import/gif_reader.h"
 #include "support/gif_fixture.h"
+#include "support/reference_engine.h"
 #include "support/scenario.h"
 
 namespace {
@@ -219,5 +221,128 @@ TEST_F(GifInput, CodeSizesOutsideTwoToEightDecodeNothing) {
     const std::vector<std::uint8_t> raw = Raster();
     EXPECT_TRUE(std::all_of(raw.begin(), raw.end(), [](std::uint8_t b) { return b == 0; }));
 }
+
+// ---- Captures and palette files shorter than their formats ----
+
+// A 640 x 350 capture, its palette record and the colours they stand for, read back from the
+// files as written.
+struct Capture {
+    std::vector<std::uint8_t> raster;
+    std::array<std::uint8_t, 768> palette{};
+};
+
+Capture WriteEgaCapture(const fs::path& dir, std::size_t rasterBytes) {
+    Capture c;
+    c.raster.resize(640 * 350);
+    unsigned state = 9;
+    for (std::size_t i = 0; i < c.raster.size(); ++i) {
+        state = state * 1664525u + 1013904223u;
+        const std::size_t x = i % 640, y = i / 640;
+        c.raster[i] = static_cast<std::uint8_t>(x < 320 ? (x / 8 + y / 8) % 16 : (state >> 24) % 16);
+    }
+    c.raster.resize(rasterBytes);
+    WriteBytes(dir / "EGA350SC.001", c.raster);
+    const std::vector<std::uint8_t> record = {0,  1,  2,  3,  4,  5,  20, 7, 56,
+                                              57, 58, 59, 60, 61, 62, 63, 0};
+    WriteBytes(dir / "EGAPAL16.001", record);
+    WriteEgaPlt(dir);
+    const std::vector<std::uint8_t> ega = ReadBytes(dir / "EGA.PLT");
+    for (int i = 0; i < 16; ++i)
+        for (int k = 0; k < 3; ++k)
+            c.palette[static_cast<std::size_t>(3 * i + k)] =
+                ega[static_cast<std::size_t>(7 + 3 * record[static_cast<std::size_t>(i)] + k)];
+    return c;
+}
+
+class ShortCapture : public ::testing::TestWithParam<std::size_t> {};
+
+// A capture shorter than its size still converts: rows past its end read as what their line
+// slot held before (zeros at the start of a run), a row cut in the middle keeps the slot's
+// bytes after the cut.
+TEST_P(ShortCapture, ConvertsWithTheMissingRowsAsTheSlotsHeldThem) {
+    const std::size_t bytes = GetParam();
+    for (host::Adapter adapter : {host::Adapter::Vga, host::Adapter::Colour}) {
+        SCOPED_TRACE(adapter == host::Adapter::Vga ? "vga" : "colour");
+        TempDir dir;
+        const Capture c = WriteEgaCapture(dir.Path(), bytes);
+        const ReferenceResult expected =
+            ReferenceGeneration(ReferenceRaster{c.raster, 640, 350, 640, 350}, c.palette, 15, 40, 4);
+        const std::string keys = std::string(" E{Enter}PIC{Enter}40{Enter}A{Enter}Y") +
+                                 (adapter == host::Adapter::Vga ? "{Esc}{Esc}{idle 300}Y" : "");
+        const ScenarioRun run = RunScenario(dir.Path(), {.adapter = adapter, .keys = keys});
+        EXPECT_EQ(run.exitStatus, 3);  // saved, then waiting in the next menu
+        EXPECT_EQ(ReadBytes(dir.Path() / "PIC.BLD"), MemoryImage(expected.picture, 0xA000, 0));
+        EXPECT_EQ(run.session->run.LastIndex, expected.lastIndex);
+        EXPECT_EQ(run.files->OpenHandleCount(), 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, ShortCapture,
+                         ::testing::Values(std::size_t{0}, std::size_t{640 * 100 + 333},
+                                           std::size_t{640 * 349}),
+                         [](const ::testing::TestParamInfo<std::size_t>& size) {
+                             return "Bytes" + std::to_string(size.param);
+                         });
+
+struct PaletteCase {
+    const char* name;
+    int format;  // 0 EGA/XEGA record, 1 VGA file
+    std::vector<std::uint8_t> file;
+};
+
+class ShortPaletteFile : public ::testing::TestWithParam<PaletteCase> {};
+
+// What the file holds is read; every byte past its end reads as 0, so no colour of an
+// earlier picture survives in the entries it does not reach.
+TEST_P(ShortPaletteFile, ReadsWhatIsThereAndZeroForTheRest) {
+    const PaletteCase& c = GetParam();
+    TempDir dir;
+    WriteEgaPlt(dir.Path());
+    WriteBytes(dir.Path() / "CAPTURE.001", std::vector<std::uint8_t>(640 * 480, 1));
+    WriteBytes(dir.Path() / "PALETTE.001", c.file);
+    const std::vector<std::uint8_t> ega = ReadBytes(dir.Path() / "EGA.PLT");
+    Scenario scenario;
+    scenario.firstStep = driver::Step::LoadSourcePalette;
+    scenario.prepare = [&](driver::Session& s) {
+        s.state.SourceFormat = c.format;
+        s.state.SourcePath = dir.Dir() + "CAPTURE.001";
+        s.state.PaletteFile = dir.Dir() + "PALETTE.001";
+        s.state.ImageWidth = s.state.RowLength = 640;
+        s.state.ImageHeight = s.state.RowCount = 480;
+        s.state.SourceColours = 16;
+        s.SourceRed.fill(33);  // an earlier picture's colours
+        s.SourceGreen.fill(33);
+        s.SourceBlue.fill(33);
+    };
+    const ScenarioRun run = RunScenario(dir.Path(), scenario);
+    EXPECT_EQ(run.exitStatus, 3);  // at the parameters
+    EXPECT_EQ(run.files->OpenHandleCount(), 0);
+    auto byte = [&](std::size_t i) { return i < c.file.size() ? c.file[i] : std::uint8_t{0}; };
+    for (std::size_t i = 0; i < 16; ++i) {
+        std::array<int, 3> expected{};
+        for (std::size_t k = 0; k < 3; ++k)
+            expected[k] = c.format == 0 ? ega[7 + 3 * (byte(i) & 63) + k] : byte(16 + 3 * i + k);
+        const driver::Session& s = *run.session;
+        EXPECT_EQ((std::array<int, 3>{s.SourceRed[i], s.SourceGreen[i], s.SourceBlue[i]}), expected)
+            << "colour " << i;
+    }
+}
+
+std::vector<std::uint8_t> Counting(std::size_t n, std::uint8_t first) {
+    std::vector<std::uint8_t> bytes(n);
+    for (std::size_t i = 0; i < n; ++i) bytes[i] = static_cast<std::uint8_t>(first + i);
+    return bytes;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ShortPaletteFile,
+    ::testing::Values(PaletteCase{"EgaEmpty", 0, {}},
+                      PaletteCase{"EgaFiveRegisters", 0, Counting(5, 9)},
+                      PaletteCase{"EgaWithoutBorder", 0, Counting(16, 40)},
+                      PaletteCase{"VgaEmpty", 1, {}},
+                      PaletteCase{"VgaHeaderOnly", 1, Counting(16, 50)},
+                      PaletteCase{"VgaCutInsideColourFive", 1, Counting(16 + 3 * 5 + 1, 1)},
+                      PaletteCase{"VgaOneByteShort", 1, Counting(63, 0)}),
+    [](const ::testing::TestParamInfo<PaletteCase>& param) { return std::string(param.param.name); });
 
 }  // namespace

@@ -267,6 +267,110 @@ INSTANTIATE_TEST_SUITE_P(
                   Locked}),
     [](const ::testing::TestParamInfo<ReuseCase>& param) { return std::string(param.param.name); });
 
+// ---- A capture: its palette, the generation run and the result files ----
+
+// A small picture of stripes and noise, as a capture tool writes it byte by byte.
+std::vector<std::uint8_t> CaptureRaster(int height) {
+    std::vector<std::uint8_t> raster(static_cast<std::size_t>(640) * height);
+    unsigned state = 5;
+    for (std::size_t i = 0; i < raster.size(); ++i) {
+        state = state * 1664525u + 1013904223u;
+        const std::size_t x = i % 640, y = i / 640;
+        raster[i] = static_cast<std::uint8_t>(y % 64 < 32 ? (x / 20 + y / 10) % 16 : (state >> 24) % 16);
+    }
+    return raster;
+}
+
+class CaptureRun : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        WriteEgaPlt(here.Path());
+        WriteBytes(here.Path() / "EGA350SC.001", CaptureRaster(350));
+        WriteBytes(here.Path() / "EGAPAL16.001", {0, 1, 2, 3, 4, 5, 20, 7, 56, 57, 58, 59, 60, 61, 62, 63, 0});
+        const ScenarioRun clean = Run();
+        ASSERT_EQ(clean.exitStatus, 3);  // saved, then waiting in the next menu
+        for (const char* name : {"PIC.BLD", "PIC.PLT"}) {
+            written[name] = ReadBytes(here.Path() / name);
+            fs::remove(here.Path() / name);
+        }
+    }
+
+    // E; Enter picks the capture; an output name; the parameters; Esc ends the preview, Esc
+    // leaves the palette editor; Y at the end prompt, held back past the polls of the passes.
+    ScenarioRun Run(std::optional<InjectedFault> fault = std::nullopt) {
+        Scenario scenario{.keys = " E{Enter}PIC{Enter}40{Enter}A{Enter}Y{Esc}{Esc}{idle 300}Y"};
+        if (fault)
+            scenario.beforeRun = [f = *fault](host::DosFiles& files) {
+                files.InjectFault(f.op, f.nth, f.err, f.file);
+            };
+        return RunScenario(here.Path(), scenario);
+    }
+
+    TempDir here;
+    std::map<std::string, std::vector<std::uint8_t>> written;
+};
+
+struct CaptureCase {
+    const char* name;
+    InjectedFault fault;
+    const char* message;
+    Left bld, plt;  // where PIC.BLD and PIC.PLT stand afterwards
+};
+
+void PrintTo(const CaptureCase& c, std::ostream* os) { *os << c.name; }
+
+class CaptureFailures : public CaptureRun, public ::testing::WithParamInterface<CaptureCase> {};
+
+TEST_P(CaptureFailures, EndWithTheirMessageAndKeepWhatWasWritten) {
+    const CaptureCase& c = GetParam();
+    const ScenarioRun run = Run(c.fault);
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_EQ(run.machine->Mode(), host::VideoMode::Text);
+    EXPECT_EQ(run.session->state.ErrorText, c.message);
+    EXPECT_NE(run.Row(14).find(std::string(" ") + c.message + " "), std::string::npos) << run.Row(14);
+    EXPECT_EQ(run.files->OpenHandleCount(), 0);
+    const struct {
+        const char* name;
+        Left left;
+    } outputs[] = {{"PIC.BLD", c.bld}, {"PIC.PLT", c.plt}};
+    for (const auto& out : outputs) {
+        const fs::path path = here.Path() / out.name;
+        switch (out.left) {
+            case Left::Absent: EXPECT_FALSE(fs::exists(path)) << out.name; break;
+            case Left::Empty: EXPECT_EQ(fs::file_size(path), 0u) << out.name; break;
+            case Left::AsWritten: EXPECT_EQ(ReadBytes(path), written[out.name]) << out.name; break;
+            case Left::CutShort: FAIL() << "not used here";
+        }
+    }
+    // The source is never written to.
+    EXPECT_EQ(ReadBytes(here.Path() / "EGA350SC.001"), CaptureRaster(350));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CaptureFailures,
+    ::testing::Values(
+        // The palette file was there when the capture was picked and is gone when it is read.
+        CaptureCase{"PaletteFileVanishedAfterSelection",
+                    {FaultOp::Open, 1, ENOENT, "EGAPAL16.001"}, NotFound, Left::Absent,
+                    Left::Absent},
+        CaptureCase{"PaletteFileUnreadable", {FaultOp::Open, 1, EIO, "EGAPAL16.001"}, CheckDisk,
+                    Left::Absent, Left::Absent},
+        CaptureCase{"EgaPltVanishedAfterStartUp", {FaultOp::Open, 1, ENOENT, "EGA.PLT"}, NotFound,
+                    Left::Absent, Left::Absent},
+        // The preview opens the capture first; the passes open it again.
+        CaptureCase{"CaptureVanishedBeforeThePasses", {FaultOp::Open, 2, ENOENT, "EGA350SC.001"},
+                    NotFound, Left::Absent, Left::Absent},
+        // The picture first, then its palette: a picture written before a failure stays.
+        CaptureCase{"DiskFullWritingThePicture", {FaultOp::Write, 1, ENOSPC, "PIC.BLD"}, Full,
+                    Left::Empty, Left::Absent},
+        CaptureCase{"PictureFileLocked", {FaultOp::Create, 1, EACCES, "PIC.BLD"}, Locked,
+                    Left::Absent, Left::Absent},
+        CaptureCase{"DiskFullWritingThePalette", {FaultOp::Write, 1, ENOSPC, "PIC.PLT"}, Full,
+                    Left::AsWritten, Left::Empty},
+        CaptureCase{"DiskFailingWritingThePalette", {FaultOp::Write, 1, EIO, "PIC.PLT"},
+                    CheckDisk, Left::AsWritten, Left::Empty}),
+    [](const ::testing::TestParamInfo<CaptureCase>& param) { return std::string(param.param.name); });
+
 // ---- A key script that runs out ----
 
 struct WaitCase {
@@ -305,6 +409,16 @@ INSTANTIATE_TEST_SUITE_P(
                       WaitCase{"PathPrompt", " G ", 8, "PATH ->"},
                       WaitCase{"WorkDiskPrompt", " G {Enter}", 24, "VDISK->"},
                       WaitCase{"OutputName", " E{Enter}", 16, "FILEname:"},
+                      WaitCase{"Parameters", " E{Enter}PIC{Enter}", 14, "Match Cutoff"},
+                      // The preview polls once a row and finds nothing; the editor then waits.
+                      WaitCase{"PreviewThenPaletteEditor", " E{Enter}PIC{Enter}40{Enter}A{Enter}Y",
+                               29, "[SPC] Color"},
+                      // The passes poll once a row; the end prompt waits over the picture.
+                      WaitCase{"EndPrompt", " E{Enter}PIC{Enter}40{Enter}A{Enter}Y{Esc}{Esc}", 1,
+                               "Save and Exit [Y/n]"},
+                      WaitCase{"AbortPrompt",
+                               " E{Enter}PIC{Enter}40{Enter}A{Enter}Y{Esc}{Esc}{idle 50}{Esc}", 1,
+                               "Abort [Y/n]"},
                       WaitCase{"QuitQuestion", " Q", 14, "Delete TEMP files ? [Y/n]"}),
     [](const ::testing::TestParamInfo<WaitCase>& param) { return std::string(param.param.name); });
 
