@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace host {
@@ -35,7 +36,8 @@ inline constexpr int PathNotFound = 76;
 
 class FileError : public std::runtime_error {
 public:
-    FileError(int number, std::string what) : std::runtime_error(std::move(what)), number_(number) {}
+    FileError(int number, std::string what)
+        : std::runtime_error(std::move(what)), number_(number) {}
     int Number() const { return number_; }
 
 private:
@@ -88,8 +90,11 @@ public:
     std::size_t Read(int handle, void* buf, std::size_t n);
     // Writes all n bytes or raises FileError (a full disk is error 61).
     void Write(int handle, const void* buf, std::size_t n);
+    // Close raises FileError when the handle is not open or the system reports that data
+    // written earlier did not reach the disk.
     void Close(int handle);
     void CloseAll();
+    bool IsOpen(int handle) const { return handles_.count(handle) != 0; }
     int OpenHandleCount() const { return static_cast<int>(handles_.size()); }
 
     // ---- Whole files ----
@@ -106,22 +111,31 @@ public:
     // ---- Directory ----
     // Regular visible files of dir whose names match the DOS mask, in directory order.
     std::vector<FoundFile> Find(std::string_view dir, std::string_view mask) const;
-    void Delete(std::string_view name);           // raises FileError when it cannot
+    void Delete(std::string_view name);  // raises FileError when it cannot
     void DeleteMatching(std::string_view dir, std::string_view mask);
     // Free bytes of the file system holding dir (raises FileError when dir is unusable).
     std::uint64_t FreeBytes(std::string_view dir) const;
 
     // ---- Fault injection (tests) ----
-    // The nth next operation of that kind (1 = the very next) fails with errno err.
+    // The nth next operation of that kind (1 = the very next) fails with errno err; nth < 1
+    // withdraws a pending fault. Create covers every create (Create, CreateFile and the
+    // whole-file writers), Open every open by name (Open, OpenRead and the whole-file
+    // readers; not FileExists), Write every write (Write and the whole-file writers).
     void InjectFault(FaultOp op, int nth, int err);
     void SetFreeSpaceOverride(std::optional<std::uint64_t> bytes) { freeOverride_ = bytes; }
 
 private:
     bool TakeFault(FaultOp op, int& err);
-    int OpenHost(std::string_view name, int flags, int& err, bool& parentMissing);
+    // Opens the resolved name with the given flags; returns the fd, or -1 with err set
+    // (parentMissing tells a missing file from a missing directory on ENOENT).
+    int OpenHost(std::string_view name, int flags, FaultOp op, int& err, bool& parentMissing);
+    // The same, raising FileError on failure.
+    int OpenHostOrRaise(std::string_view name, int flags, FaultOp op);
+    void WriteFd(int fd, const void* buf, std::size_t n, std::string_view what);
+    int AddHandle(int fd);
+    int FdOf(int handle) const;
 
     std::map<int, int> handles_;  // program handle -> host fd
-    int nextHandle_ = 5;          // DOS hands out 5 and up to programs
     struct Fault {
         int countdown;
         int err;

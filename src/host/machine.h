@@ -103,7 +103,8 @@ public:
     void Beep();
     int BeepCount() const { return beeps_; }
 
-    // The screen as UTF-8 text: one line per row of the current grid, 0 shown as a blank.
+    // The screen as UTF-8 text: one line per row of the current grid, 0 and cells drawn in their
+    // background colour shown as blanks.
     std::string DumpText() const;
     // A line of the current grid as UTF-8 (1-based row), for tests.
     std::string RowText(int row) const;

@@ -1,0 +1,55 @@
+// HUEWARP entry point: host options, the backend, the program, the exit status.
+#include <cstdio>
+#include <fstream>
+#include <memory>
+
+#include "app/options.h"
+#include "app/run.h"
+#include "driver/session.h"
+#include "host/key_script.h"
+
+int main(int argc, char** argv) {
+    std::string error;
+    auto options = app::ParseOptions(argc, argv, error);
+    if (!options) {
+        std::fprintf(stderr, "huewarp: %s\n", error.c_str());
+        return 64;
+    }
+    if (options->help) {
+        std::fputs(app::UsageText(), stdout);
+        return 0;
+    }
+    if (options->version) {
+        std::puts("HUEWARP v4.0");
+        return 0;
+    }
+    host::KeyScript script;
+    try {
+        script = host::KeyScript::Parse(options->keys);
+    } catch (const host::KeyScriptError& e) {
+        std::fprintf(stderr, "huewarp: %s\n", e.what());
+        return 64;
+    }
+
+    std::unique_ptr<host::Backend> backend;
+    if (options->display == app::Display::Headless) {
+        backend = std::make_unique<host::HeadlessBackend>(options->adapter);
+    } else {
+        std::fprintf(stderr, "huewarp: no display is available here; use --display=headless\n");
+        return 64;
+    }
+
+    host::Machine machine(*backend);
+    machine.SetPacing(!options->noDelay);
+    machine.TypeAhead(script);
+    host::DosFiles files;
+    auto session = std::make_unique<driver::Session>(machine, files);
+    const int status = app::RunToExit(*session);
+
+    if (!options->dumpScreen.empty()) {
+        std::ofstream out(options->dumpScreen, std::ios::binary);
+        out << machine.DumpText();
+        if (!out) std::fprintf(stderr, "huewarp: cannot write %s\n", options->dumpScreen.c_str());
+    }
+    return status;
+}

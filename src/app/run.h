@@ -1,0 +1,14 @@
+// Runs the program on a host and turns every way it can end into an exit status.
+#pragma once
+#include "driver/session.h"
+
+namespace app {
+
+inline constexpr int ExitScriptExhausted = 3;
+inline constexpr int ExitClosed = 4;
+
+// 0 quit, 1 fatal message, 2 GIF work file not created, 3 key script used up while waiting,
+// 4 window closed or interrupted. Every file is closed on return.
+int RunToExit(driver::Session& session);
+
+}  // namespace app

@@ -1,0 +1,107 @@
+#include "host/key_script.h"
+
+#include <array>
+#include <cctype>
+#include <charconv>
+#include <utility>
+
+namespace host {
+namespace {
+
+std::string Lower(std::string_view s) {
+    std::string out(s);
+    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return out;
+}
+
+std::optional<Key> NamedKey(const std::string& name) {
+    static const std::array<std::pair<const char*, Key>, 12> kNames = {{
+        {"enter", Key::Char(keys::Enter)},
+        {"esc", Key::Char(keys::Esc)},
+        {"tab", Key::Char(keys::Tab)},
+        {"backspace", Key::Char(keys::Backspace)},
+        {"up", Key::Extended(keys::Up)},
+        {"down", Key::Extended(keys::Down)},
+        {"left", Key::Extended(keys::Left)},
+        {"right", Key::Extended(keys::Right)},
+        {"home", Key::Extended(keys::Home)},
+        {"end", Key::Extended(keys::End)},
+        {"pgup", Key::Extended(keys::PgUp)},
+        {"pgdn", Key::Extended(keys::PgDn)},
+    }};
+    for (const auto& [n, key] : kNames)
+        if (name == n) return key;
+    if (name.size() >= 2 && name[0] == 'f') {
+        int n = 0;
+        auto [p, ec] = std::from_chars(name.data() + 1, name.data() + name.size(), n);
+        if (ec == std::errc() && p == name.data() + name.size() && n >= 1 && n <= 10)
+            return Key::Extended(static_cast<std::uint8_t>(keys::F1 + n - 1));
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+KeyScript KeyScript::Parse(std::string_view text) {
+    KeyScript script;
+    int pendingIdle = 0;
+    auto add = [&](Key key) {
+        script.entries_.push_back(Entry{key, pendingIdle});
+        pendingIdle = 0;
+    };
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '\n' || c == '\r') continue;  // line ends of a key file are layout, not keys
+        if (c != '{') {
+            add(Key::Char(static_cast<std::uint8_t>(c)));
+            continue;
+        }
+        if (i + 1 < text.size() && text[i + 1] == '{') {
+            add(Key::Char('{'));
+            ++i;
+            continue;
+        }
+        const std::size_t close = text.find('}', i + 1);
+        if (close == std::string_view::npos)
+            throw KeyScriptError("key script: '{' at position " + std::to_string(i + 1) + " is not closed");
+        const std::string name = Lower(text.substr(i + 1, close - i - 1));
+        if (name.rfind("idle ", 0) == 0) {
+            int n = 0;
+            const char* first = name.data() + 5;
+            const char* last = name.data() + name.size();
+            auto [p, ec] = std::from_chars(first, last, n);
+            if (ec != std::errc() || p != last || n < 0)
+                throw KeyScriptError("key script: bad idle count in {" + name + "}");
+            pendingIdle += n;
+        } else if (auto key = NamedKey(name)) {
+            add(*key);
+        } else {
+            throw KeyScriptError("key script: unknown key {" + name + "}");
+        }
+        i = close;
+    }
+    return script;
+}
+
+std::optional<Key> KeyScript::Take() {
+    if (Empty()) return std::nullopt;
+    return entries_[next_++].key;
+}
+
+std::optional<Key> KeyScript::Poll() {
+    if (Empty()) return std::nullopt;
+    Entry& entry = entries_[next_];
+    if (entry.idlePolls > 0) {
+        --entry.idlePolls;
+        return std::nullopt;
+    }
+    ++next_;
+    return entry.key;
+}
+
+void KeyScript::Append(const KeyScript& more) {
+    entries_.insert(entries_.end(), more.entries_.begin() + static_cast<std::ptrdiff_t>(more.next_),
+                    more.entries_.end());
+}
+
+}  // namespace host

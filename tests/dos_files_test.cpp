@@ -1,0 +1,638 @@
+#include "host/dos_files.h"
+
+#include <dirent.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using host::DosFiles;
+using host::FaultOp;
+using host::FileError;
+
+// A fresh directory per test, removed with everything in it (read-only parts included).
+class DosFilesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const char* tmp = std::getenv("TMPDIR");
+        std::string pattern = std::string(tmp != nullptr ? tmp : "/tmp") + "/huewarp-files-XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        dir_ = pattern + "/";
+    }
+    void TearDown() override {
+        files_.CloseAll();
+        std::error_code ec;
+        for (auto it = fs::recursive_directory_iterator(dir_, ec);
+             !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+            if (it->is_directory() && !it->is_symlink()) {
+                fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
+            }
+        }
+        fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::add, ec);
+        fs::remove_all(dir_, ec);
+    }
+
+    std::string Path(const std::string& name) const { return dir_ + name; }
+    void WriteBytes(const std::string& name, const std::string& bytes) const {
+        fs::create_directories(fs::path(Path(name)).parent_path());
+        std::ofstream(Path(name), std::ios::binary) << bytes;
+    }
+    std::string ReadBytes(const std::string& name) const {
+        std::ifstream in(Path(name), std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+    std::vector<std::string> Listing(const std::string& sub = "") const {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(Path(sub))) {
+            names.push_back(entry.path().filename().string());
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+    template <typename F>
+    static int ErrorOf(F&& f) {
+        try {
+            f();
+        } catch (const FileError& e) {
+            return e.Number();
+        }
+        return 0;
+    }
+
+    std::string dir_;
+    DosFiles files_;
+};
+
+// ---- Names ----
+
+TEST_F(DosFilesTest, ResolveMatchesEveryExistingComponentWithoutRegardToCase) {
+    WriteBytes("Work/Sub/Ega.Plt", "x");
+    EXPECT_EQ(files_.Resolve(dir_ + "WORK\\sub\\EGA.PLT"), dir_ + "Work/Sub/Ega.Plt");
+    EXPECT_EQ(files_.Resolve(dir_ + "work/SUB/"), dir_ + "Work/Sub/");
+    // Components that do not exist keep their spelling, and so does everything after them.
+    EXPECT_EQ(files_.Resolve(dir_ + "wOrK/NewDir/sub/File.X"), dir_ + "Work/NewDir/sub/File.X");
+    EXPECT_EQ(files_.Resolve(dir_ + "WORK/sub/Missing.Bld"), dir_ + "Work/Sub/Missing.Bld");
+}
+
+TEST_F(DosFilesTest, ResolvePrefersTheExactSpelling) {
+    WriteBytes("abc", "lower");
+    WriteBytes("ABC", "upper");
+    EXPECT_EQ(files_.Resolve(dir_ + "abc"), dir_ + "abc");
+    EXPECT_EQ(files_.Resolve(dir_ + "ABC"), dir_ + "ABC");
+    const std::string either = files_.Resolve(dir_ + "Abc");
+    EXPECT_TRUE(either == dir_ + "abc" || either == dir_ + "ABC") << either;
+}
+
+TEST_F(DosFilesTest, RelativeNamesAreRelativeToTheWorkingDirectory) {
+    WriteBytes("Pics/Cat.Gif", "GIF87a");
+    const std::string before = fs::current_path().string();
+    ASSERT_EQ(::chdir(dir_.c_str()), 0);
+    const std::string current = files_.CurrentPath();
+    const std::string resolved = files_.Resolve("pics\\CAT.GIF");
+    const bool exists = files_.FileExists("PICS/cat.gif");
+    ASSERT_EQ(::chdir(before.c_str()), 0);
+
+    EXPECT_EQ(resolved, "Pics/Cat.Gif");
+    EXPECT_TRUE(exists);
+    EXPECT_EQ(current, fs::canonical(dir_).string() + "/");
+}
+
+TEST_F(DosFilesTest, CurrentPathEndsWithTheSeparator) {
+    const std::string current = files_.CurrentPath();
+    ASSERT_FALSE(current.empty());
+    EXPECT_EQ(current.back(), '/');
+    EXPECT_EQ(current, (fs::current_path() / "").string());
+}
+
+TEST_F(DosFilesTest, DriveLettersAreBadNames) {
+    for (const char* name : {"C:EGA.PLT", "d:\\", "D:", "c:/tmp/x"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(ErrorOf([&] { files_.Resolve(name); }), host::error::BadFileName);
+        EXPECT_EQ(ErrorOf([&] { files_.OpenRead(name); }), host::error::BadFileName);
+        EXPECT_FALSE(files_.FileExists(name));
+        EXPECT_EQ(files_.Create(name).handle, 0);
+        EXPECT_NE(files_.Create(name).dosError, 0);
+    }
+}
+
+TEST_F(DosFilesTest, FileExistsOnlyForReadableRegularFiles) {
+    WriteBytes("EGA.PLT", "x");
+    fs::create_directory(Path("Dir.Gif"));
+    EXPECT_TRUE(files_.FileExists(dir_ + "ega.plt"));
+    EXPECT_TRUE(files_.FileExists(dir_ + "EGA.PLT"));
+    EXPECT_FALSE(files_.FileExists(dir_ + "DIR.GIF"));
+    EXPECT_FALSE(files_.FileExists(dir_ + "missing.plt"));
+    EXPECT_FALSE(files_.FileExists(dir_ + "nodir/ega.plt"));
+    EXPECT_EQ(Listing(), (std::vector<std::string>{"Dir.Gif", "EGA.PLT"}));
+}
+
+// ---- Creating ----
+
+TEST_F(DosFilesTest, CreatingReusesAndTruncatesAnOtherCaseName) {
+    WriteBytes("EGA.PLT", "old contents that are long");
+    const int handle = files_.CreateFile(dir_ + "ega.plt");
+    files_.Write(handle, "new", 3);
+    files_.Close(handle);
+    EXPECT_EQ(Listing(), std::vector<std::string>{"EGA.PLT"});
+    EXPECT_EQ(ReadBytes("EGA.PLT"), "new");
+
+    WriteBytes("Sub/Temp.Raw", "0123456789");
+    const auto status = files_.Create(dir_ + "SUB\\TEMP.RAW");
+    ASSERT_EQ(status.dosError, 0);
+    ASSERT_NE(status.handle, 0);
+    files_.Close(status.handle);
+    EXPECT_EQ(Listing("Sub"), std::vector<std::string>{"Temp.Raw"});
+    EXPECT_EQ(ReadBytes("Sub/Temp.Raw"), "");
+}
+
+TEST_F(DosFilesTest, ANewFileGetsTheNameAsWritten) {
+    fs::create_directory(Path("Out"));
+    files_.WriteTextFile(dir_ + "OUT\\NewName.Txt", "x");
+    files_.SaveMemoryImage(dir_ + "out/PIC.BLD", 0xA000, 0, std::vector<std::uint8_t>{1});
+    EXPECT_EQ(Listing("Out"), (std::vector<std::string>{"NewName.Txt", "PIC.BLD"}));
+}
+
+// ---- Handles ----
+
+TEST_F(DosFilesTest, HandlesStartAtFiveAndTheLowestFreeOneIsReused) {
+    WriteBytes("a", "a");
+    const int first = files_.OpenRead(dir_ + "a");
+    const int second = files_.OpenRead(dir_ + "a");
+    const int third = files_.OpenRead(dir_ + "a");
+    EXPECT_EQ(first, 5);
+    EXPECT_EQ(second, 6);
+    EXPECT_EQ(third, 7);
+    files_.Close(second);
+    EXPECT_FALSE(files_.IsOpen(second));
+    EXPECT_EQ(files_.OpenRead(dir_ + "a"), 6);
+    EXPECT_EQ(files_.OpenHandleCount(), 3);
+}
+
+TEST_F(DosFilesTest, ReadStopsAtTheEndAndLeavesTheRestOfTheBuffer) {
+    WriteBytes("raster", std::string("ABCDEFGHIJ"));
+    const int handle = files_.OpenRead(dir_ + "raster");
+    files_.Seek(handle, 6);
+    std::string buf(8, '#');
+    EXPECT_EQ(files_.Read(handle, buf.data(), buf.size()), 4u);
+    EXPECT_EQ(buf, "GHIJ####");
+    EXPECT_EQ(files_.Tell(handle), 10u);
+    EXPECT_EQ(files_.Read(handle, buf.data(), buf.size()), 0u);
+    EXPECT_EQ(buf, "GHIJ####");
+}
+
+TEST_F(DosFilesTest, FifosAreNotOpenedAsFiles) {
+    // Opening a FIFO would wait for a writer; this host reads only files and devices.
+    const std::string fifo = Path("pipe.gif");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_EQ(ErrorOf([&] { files_.OpenRead(fifo); }), host::error::PathFileAccess);
+    EXPECT_EQ(files_.Open(fifo).handle, 0);
+    EXPECT_FALSE(files_.FileExists(fifo));
+    EXPECT_TRUE(files_.Find(dir_, "*.gif").empty());
+}
+
+TEST_F(DosFilesTest, SeekAndTellUseSixtyFourBitPositions) {
+    const int handle = files_.CreateFile(dir_ + "big");
+    files_.Seek(handle, 5'000'000'000ull);
+    EXPECT_EQ(files_.Tell(handle), 5'000'000'000ull);
+    files_.Seek(handle, 3);
+    EXPECT_EQ(files_.Tell(handle), 3u);
+}
+
+TEST_F(DosFilesTest, WriteThenReadBackThroughAnOpenedHandle) {
+    const auto created = files_.Create(dir_ + "rw.bin");
+    ASSERT_NE(created.handle, 0);
+    std::vector<std::uint8_t> data(70'000);
+    for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<std::uint8_t>(i * 7);
+    files_.Write(created.handle, data.data(), data.size());
+    files_.Close(created.handle);
+
+    const auto opened = files_.Open(dir_ + "RW.BIN");
+    ASSERT_EQ(opened.dosError, 0);
+    std::vector<std::uint8_t> back(data.size());
+    EXPECT_EQ(files_.Read(opened.handle, back.data(), back.size()), data.size());
+    EXPECT_EQ(back, data);
+    files_.Seek(opened.handle, 0);
+    files_.Write(opened.handle, "Z", 1);
+    files_.Close(opened.handle);
+    EXPECT_EQ(ReadBytes("rw.bin")[0], 'Z');
+}
+
+TEST_F(DosFilesTest, UnknownHandlesAreBadFileNumbers) {
+    char c = 0;
+    EXPECT_EQ(ErrorOf([&] { files_.Read(42, &c, 1); }), host::error::BadFileNameOrNumber);
+    EXPECT_EQ(ErrorOf([&] { files_.Write(0, &c, 1); }), host::error::BadFileNameOrNumber);
+    EXPECT_EQ(ErrorOf([&] { files_.Close(5); }), host::error::BadFileNameOrNumber);
+}
+
+TEST_F(DosFilesTest, CloseAllReleasesEveryHandle) {
+    WriteBytes("a", "a");
+    const int a = files_.OpenRead(dir_ + "a");
+    files_.CreateFile(dir_ + "b");
+    ASSERT_EQ(files_.OpenHandleCount(), 2);
+    files_.CloseAll();
+    EXPECT_EQ(files_.OpenHandleCount(), 0);
+    char c = 0;
+    EXPECT_EQ(ErrorOf([&] { files_.Read(a, &c, 1); }), host::error::BadFileNameOrNumber);
+    EXPECT_EQ(files_.OpenRead(dir_ + "a"), 5);
+}
+
+TEST_F(DosFilesTest, DestroyingTheFileLayerClosesItsDescriptors) {
+    WriteBytes("a", "a");
+    auto countFds = [] {
+        return std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator());
+    };
+    if (!fs::exists("/proc/self/fd")) GTEST_SKIP() << "no /proc/self/fd";
+    const auto before = countFds();
+    {
+        DosFiles local;
+        local.OpenRead(dir_ + "a");
+        local.CreateFile(dir_ + "b");
+        EXPECT_EQ(countFds(), before + 2);
+    }
+    EXPECT_EQ(countFds(), before);
+}
+
+// ---- Errors ----
+
+TEST(DosFilesErrors, ErrnoMapsOntoTheProgramsErrorNumbers) {
+    struct Case {
+        int err;
+        bool parentMissing;
+        int number;
+        int dosCode;
+    };
+    const Case cases[] = {
+        {ENOENT, false, 53, 2},       {ENOENT, true, 76, 3},  {ENOTDIR, false, 76, 3},
+        {ENOSPC, false, 61, 5},       {EDQUOT, false, 61, 5}, {EACCES, false, 70, 5},
+        {EPERM, false, 70, 5},        {EROFS, false, 70, 5},  {EIO, false, 57, 5},
+        {ENAMETOOLONG, false, 64, 5}, {EINVAL, false, 64, 5}, {EISDIR, false, 75, 5},
+        {ENOMEM, false, 7, 5},        {EMFILE, false, 67, 4}, {ENFILE, false, 67, 4},
+        {EEXIST, false, 75, 5},       {EXDEV, false, 75, 5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(std::strerror(c.err)) + (c.parentMissing ? " (no parent)" : ""));
+        EXPECT_EQ(host::ErrorNumberFromErrno(c.err, c.parentMissing), c.number);
+        EXPECT_EQ(host::DosCodeFromErrno(c.err, c.parentMissing), c.dosCode);
+    }
+}
+
+TEST_F(DosFilesTest, MissingFilesAndPathsAreToldApart) {
+    WriteBytes("plain", "x");
+    fs::create_directory(Path("Dir"));
+    struct Case {
+        std::string name;
+        int number;
+        int dosCode;
+    };
+    const Case cases[] = {
+        {"missing.gif", 53, 2},
+        {"nodir/missing.gif", 76, 3},
+        {"plain/inside", 76, 3},  // a file used as a directory
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ErrorOf([&] { files_.OpenRead(dir_ + c.name); }), c.number);
+        const auto opened = files_.Open(dir_ + c.name);
+        EXPECT_EQ(opened.handle, 0);
+        EXPECT_EQ(opened.dosError, c.dosCode);
+    }
+    // Creating needs only the directory.
+    EXPECT_EQ(files_.Create(dir_ + "nodir/new.raw").dosError, 3);
+    EXPECT_EQ(ErrorOf([&] { files_.CreateFile(dir_ + "nodir/new.raw"); }), 76);
+    // A directory is no file to open or create.
+    EXPECT_EQ(ErrorOf([&] { files_.OpenRead(dir_ + "DIR"); }), host::error::PathFileAccess);
+    EXPECT_EQ(ErrorOf([&] { files_.CreateFile(dir_ + "dir"); }), host::error::PathFileAccess);
+    EXPECT_EQ(files_.Open(dir_ + "dir").dosError, 5);
+    EXPECT_EQ(ErrorOf([&] { files_.OpenRead(dir_ + std::string(5000, 'n')); }),
+              host::error::BadFileName);
+    EXPECT_EQ(files_.OpenHandleCount(), 0);
+}
+
+TEST_F(DosFilesTest, ReadOnlyDirectoryIsPermissionDenied) {
+    if (::geteuid() == 0) GTEST_SKIP() << "root writes into read-only directories";
+    fs::create_directory(Path("locked"));
+    WriteBytes("locked/old.raw", "x");
+    fs::permissions(Path("locked"), fs::perms::owner_read | fs::perms::owner_exec);
+    EXPECT_EQ(ErrorOf([&] { files_.CreateFile(dir_ + "LOCKED/new.raw"); }),
+              host::error::PermissionDenied);
+    EXPECT_EQ(files_.Create(dir_ + "locked/new.raw").dosError, 5);
+    EXPECT_EQ(ErrorOf([&] { files_.Delete(dir_ + "locked/OLD.RAW"); }),
+              host::error::PermissionDenied);
+    EXPECT_EQ(ErrorOf([&] { files_.DeleteMatching(dir_ + "locked/", "*.RAW"); }),
+              host::error::PermissionDenied);
+    EXPECT_TRUE(fs::exists(Path("locked/old.raw")));
+}
+
+TEST_F(DosFilesTest, AFullDeviceRaisesDiskFull) {
+    if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+    const int handle = files_.CreateFile("/dev/full");
+    const std::string data(100, 'x');
+    EXPECT_EQ(ErrorOf([&] { files_.Write(handle, data.data(), data.size()); }),
+              host::error::DiskFull);
+}
+
+// ---- Fault injection ----
+
+TEST_F(DosFilesTest, InjectedCreateFaultHitsTheNthCreateOfAnyKind) {
+    files_.InjectFault(FaultOp::Create, 3, ENOSPC);
+    const int first = files_.CreateFile(dir_ + "one");
+    const auto second = files_.Create(dir_ + "two");
+    EXPECT_NE(first, 0);
+    EXPECT_NE(second.handle, 0);
+    EXPECT_EQ(ErrorOf([&] { files_.WriteTextFile(dir_ + "three", "x"); }), 61);
+    EXPECT_FALSE(fs::exists(Path("three")));
+    // Used up: the next create works again.
+    EXPECT_NO_THROW(files_.WriteTextFile(dir_ + "three", "x"));
+
+    files_.InjectFault(FaultOp::Create, 1, EACCES);
+    const auto refused = files_.Create(dir_ + "four");
+    EXPECT_EQ(refused.handle, 0);
+    EXPECT_EQ(refused.dosError, 5);
+    files_.InjectFault(FaultOp::Create, 1, EMFILE);
+    EXPECT_EQ(files_.Create(dir_ + "four").dosError, 4);
+    files_.InjectFault(FaultOp::Create, 1, EROFS);
+    EXPECT_EQ(ErrorOf([&] {
+                  files_.SaveMemoryImage(dir_ + "x.plt", 0, 0, std::vector<std::uint8_t>(3));
+              }),
+              70);
+}
+
+TEST_F(DosFilesTest, InjectedOpenFaultHitsOpensByName) {
+    WriteBytes("EGA.PLT", std::string("\xFD\0\0\0\0\x01\0\x2A", 8));
+    files_.InjectFault(FaultOp::Open, 2, EIO);
+    EXPECT_TRUE(files_.FileExists(dir_ + "EGA.PLT"));  // a query, not an open for use
+    EXPECT_NE(files_.OpenRead(dir_ + "EGA.PLT"), 0);
+    std::vector<std::uint8_t> buf(4);
+    EXPECT_EQ(ErrorOf([&] { files_.LoadMemoryImage(dir_ + "EGA.PLT", buf); }), 57);
+    EXPECT_EQ(files_.LoadMemoryImage(dir_ + "EGA.PLT", buf), 1u);
+
+    files_.InjectFault(FaultOp::Open, 1, ENOENT);
+    EXPECT_EQ(files_.Open(dir_ + "EGA.PLT").dosError, 2);
+    files_.InjectFault(FaultOp::Open, 1, ENOMEDIUM);
+    EXPECT_EQ(ErrorOf([&] { files_.ReadTextLines(dir_ + "EGA.PLT"); }), host::error::DiskNotReady);
+}
+
+TEST_F(DosFilesTest, InjectedWriteFaultLeavesWhatWasWritten) {
+    const int handle = files_.CreateFile(dir_ + "TEMP.RAW");
+    files_.InjectFault(FaultOp::Write, 3, ENOSPC);
+    files_.Write(handle, "row1", 4);
+    files_.Write(handle, "row2", 4);
+    EXPECT_EQ(ErrorOf([&] { files_.Write(handle, "row3", 4); }), host::error::DiskFull);
+    files_.Write(handle, "row4", 4);
+    files_.Close(handle);
+    EXPECT_EQ(ReadBytes("TEMP.RAW"), "row1row2row4");
+
+    files_.InjectFault(FaultOp::Write, 1, EDQUOT);
+    EXPECT_EQ(ErrorOf([&] { files_.WriteTextFile(dir_ + "temp.drv", "D:/\r\n"); }), 61);
+    EXPECT_EQ(ReadBytes("temp.drv"), "");  // created, nothing written
+    EXPECT_EQ(files_.OpenHandleCount(), 0);
+}
+
+TEST_F(DosFilesTest, APendingFaultCanBeWithdrawn) {
+    files_.InjectFault(FaultOp::Create, 1, ENOSPC);
+    files_.InjectFault(FaultOp::Create, 0, 0);
+    EXPECT_NO_THROW(files_.CreateFile(dir_ + "a"));
+}
+
+// ---- Memory images ----
+
+TEST_F(DosFilesTest, MemoryImageRoundTrip) {
+    std::vector<std::uint8_t> data(784);
+    for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<std::uint8_t>(i % 64);
+    files_.SaveMemoryImage(dir_ + "PIC.PLT", 0x1234, 0xABCD, data);
+
+    const std::string bytes = ReadBytes("PIC.PLT");
+    ASSERT_EQ(bytes.size(), 7 + data.size());
+    const std::string header("\xFD\x34\x12\xCD\xAB\x10\x03", 7);
+    EXPECT_EQ(bytes.substr(0, 7), header);
+
+    std::vector<std::uint8_t> back(1000, 0xEE);
+    EXPECT_EQ(files_.LoadMemoryImage(dir_ + "pic.plt", back), data.size());
+    EXPECT_TRUE(std::equal(data.begin(), data.end(), back.begin()));
+    EXPECT_TRUE(std::all_of(back.begin() + 784, back.end(), [](auto b) { return b == 0xEE; }));
+    EXPECT_EQ(files_.OpenHandleCount(), 0);
+}
+
+TEST_F(DosFilesTest, MemoryImageFormatErrors) {
+    WriteBytes("wrongtag", std::string("\xFE\0\0\0\0\x01\0\x2A", 8));
+    WriteBytes("shortheader", std::string("\xFD\0\0\0", 4));
+    WriteBytes("empty", "");
+    WriteBytes("toolong", std::string("\xFD\0\0\0\0\x05\0abcde", 12));
+    std::vector<std::uint8_t> buf(4, 0x11);
+    for (const char* name : {"wrongtag", "shortheader", "empty", "toolong"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(ErrorOf([&] { files_.LoadMemoryImage(dir_ + name, buf); }),
+                  host::error::BadFileNameOrNumber);
+    }
+    EXPECT_EQ(buf, std::vector<std::uint8_t>(4, 0x11));
+    EXPECT_EQ(ErrorOf([&] { files_.LoadMemoryImage(dir_ + "absent", buf); }), 53);
+    EXPECT_EQ(files_.OpenHandleCount(), 0);
+}
+
+TEST_F(DosFilesTest, MemoryImageCutShortFillsWhatIsThere) {
+    WriteBytes("cut.bld", std::string("\xFD\0\xA0\0\0\x0A\0"
+                                      "abc",
+                                      10));
+    std::string buf(12, '.');
+    const std::size_t n = files_.LoadMemoryImage(
+        dir_ + "cut.bld",
+        std::span<std::uint8_t>(reinterpret_cast<std::uint8_t*>(buf.data()), buf.size()));
+    EXPECT_EQ(n, 10u);
+    EXPECT_EQ(buf, "abc.........");
+}
+
+TEST_F(DosFilesTest, MemoryImageTooLargeForItsHeaderIsRefusedBeforeCreating) {
+    std::vector<std::uint8_t> data(65536);
+    EXPECT_EQ(ErrorOf([&] { files_.SaveMemoryImage(dir_ + "huge.bld", 0, 0, data); }), 52);
+    EXPECT_FALSE(fs::exists(Path("huge.bld")));
+    data.resize(65535);
+    files_.SaveMemoryImage(dir_ + "max.bld", 0, 0, data);
+    EXPECT_EQ(fs::file_size(Path("max.bld")), 7u + 65535u);
+}
+
+// ---- Text files ----
+
+TEST_F(DosFilesTest, TextLinesEndWithCrLfOrLf) {
+    struct Case {
+        std::string text;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {"D:\\WORK\\\r\nPIC\r\n", {"D:\\WORK\\", "PIC"}},
+        {"a\nb\r\nc", {"a", "b", "c"}},
+        {"x\r\n\r\ny\n", {"x", "", "y"}},
+        {"", {}},
+        {"one\r\n\x1A junk after end of file", {"one"}},
+        {"cr only\r", {"cr only\r"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        WriteBytes("TEMP.DRV", c.text);
+        EXPECT_EQ(files_.ReadTextLines(dir_ + "temp.drv"), c.lines);
+    }
+    std::string longLine(10'000, 'q');
+    WriteBytes("long.txt", longLine + "\r\nend\r\n");
+    EXPECT_EQ(files_.ReadTextLines(dir_ + "long.txt"), (std::vector<std::string>{longLine, "end"}));
+    EXPECT_EQ(files_.OpenHandleCount(), 0);
+}
+
+TEST_F(DosFilesTest, WriteTextFileWritesTheTextAsGiven) {
+    WriteBytes("TEMP.FLE", "something much longer than the new text");
+    files_.WriteTextFile(dir_ + "temp.fle", "PIC.GIF\r\n 640 \r\n");
+    EXPECT_EQ(Listing(), std::vector<std::string>{"TEMP.FLE"});
+    EXPECT_EQ(ReadBytes("TEMP.FLE"), "PIC.GIF\r\n 640 \r\n");
+}
+
+// ---- Directory search ----
+
+TEST(DosMask, WildcardTable) {
+    struct Case {
+        const char* name;
+        const char* mask;
+        bool match;
+    };
+    const Case cases[] = {
+        {"EGA350SC.001", "EGA350SC.???", true},
+        {"ega350sc.1", "EGA350SC.???", true},
+        {"EGA350SC", "EGA350SC.???", true},
+        {"EGA350SC.", "EGA350SC.???", true},
+        {"EGA350SC.0001", "EGA350SC.???", false},
+        {"EGA350SCX.001", "EGA350SC.???", false},
+        {"EGA350S.001", "EGA350SC.???", false},
+        {"XEGASCRN.12", "xegascrn.???", true},
+        {"CAT.GIF", "*.gif", true},
+        {"a.b.gif", "*.gif", true},
+        {"a.gif.b", "*.gif", false},
+        {"README", "*.gif", false},
+        {"CAT.GIFF", "*.gif", false},
+        {".gif", "*.gif", true},  // empty name part; hidden names are left out by Find instead
+        {"README", "*.*", true},
+        {"CAT.GIF", "*.*", true},
+        {"README", "*", true},
+        {"CAT.GIF", "*", false},  // no dot in the mask: the extension must be empty
+        {"CAT.GIF", "C*.G*", true},
+        {"DOG.GIF", "C*.G*", false},
+        {"CAT.GIF", "C?T.GIF", true},
+        {"CT.GIF", "C?T.GIF", false},  // '?' matches nothing only at the end of its part
+        {"CA.GIF", "CA??.GIF", true},
+        {"CATS.GIF", "C*X.GIF", true},  // what follows '*' in a part does not count
+        {"cat.gif", "CAT.GIF", true},
+        {"CAT.GIF", "CAT.GI", false},
+        {"CAT.GI", "CAT.GIF", false},
+        {"CAT", "CAT.", true},
+        {"CAT.GIF", "", false},
+        {"ÄPFEL.GIF", "äPFEL.GIF", false},  // only ASCII letters fold
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " ~ " + c.mask);
+        EXPECT_EQ(host::MatchesMask(c.name, c.mask), c.match);
+    }
+}
+
+TEST_F(DosFilesTest, FindListsMatchingRegularFilesInDirectoryOrder) {
+    for (int i = 0; i < 40; ++i) {
+        WriteBytes("pic" + std::to_string(i * 37 % 101) + (i % 3 == 0 ? ".GIF" : ".gif"), "x");
+    }
+    WriteBytes("notes.txt", "x");
+    WriteBytes(".hidden.gif", "x");
+    fs::create_directory(Path("folder.gif"));
+    fs::create_directory(Path(".git"));
+    fs::create_symlink(Path("pic0.GIF"), Path("link.gif"));
+    fs::create_symlink(Path("nowhere.gif"), Path("dangling.gif"));
+
+    // What the directory itself returns, filtered by hand.
+    std::vector<std::string> expected;
+    DIR* d = ::opendir(dir_.c_str());
+    ASSERT_NE(d, nullptr);
+    while (const dirent* e = ::readdir(d)) {
+        const std::string name = e->d_name;
+        const bool gif = name.size() > 4 && (name.substr(name.size() - 4) == ".gif" ||
+                                             name.substr(name.size() - 4) == ".GIF");
+        if (gif && name[0] != '.' && name != "folder.gif" && name != "dangling.gif") {
+            expected.push_back(name);
+        }
+    }
+    ::closedir(d);
+    ASSERT_EQ(expected.size(), 41u);
+
+    std::vector<std::string> found;
+    for (const auto& f : files_.Find(dir_, "*.GIF")) found.push_back(f.name);
+    EXPECT_EQ(found, expected);
+}
+
+TEST_F(DosFilesTest, FindResolvesTheDirectoryAndFindsNothingWhereThereIsNothing) {
+    WriteBytes("Captures/EGA350SC.007", "x");
+    WriteBytes("Captures/EGAPAL16.007", "x");
+    const auto found = files_.Find(dir_ + "CAPTURES\\", "ega350sc.???");
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0].name, "EGA350SC.007");
+    EXPECT_TRUE(files_.Find(dir_ + "nodir/", "*.*").empty());
+    EXPECT_TRUE(files_.Find(dir_ + "Captures/", "*.gif").empty());
+    EXPECT_TRUE(files_.Find("Q:\\", "*.*").empty());
+}
+
+TEST_F(DosFilesTest, DeleteRemovesTheFileWhateverTheCase) {
+    WriteBytes("RuReady.Now", "D");
+    files_.Delete(dir_ + "ruready.now");
+    EXPECT_TRUE(Listing().empty());
+    EXPECT_EQ(ErrorOf([&] { files_.Delete(dir_ + "ruready.now"); }), 53);
+    EXPECT_EQ(ErrorOf([&] { files_.Delete(dir_ + "nodir/ruready.now"); }), 76);
+    fs::create_directory(Path("sub"));
+    EXPECT_NE(ErrorOf([&] { files_.Delete(dir_ + "sub"); }), 0);
+    EXPECT_TRUE(fs::exists(Path("sub")));
+}
+
+TEST_F(DosFilesTest, DeleteMatchingRemovesOnlyMatchingFiles) {
+    for (const char* name : {"TEMP.RAW", "temp.plt", "Temp.Drv", "TEMPO.RAW", "KEEP.RAW"}) {
+        WriteBytes(name, "x");
+    }
+    fs::create_directory(Path("TEMP.DIR"));
+    files_.DeleteMatching(dir_, "temp.*");
+    EXPECT_EQ(Listing(), (std::vector<std::string>{"KEEP.RAW", "TEMP.DIR", "TEMPO.RAW"}));
+    EXPECT_NO_THROW(files_.DeleteMatching(dir_, "temp.*"));
+    EXPECT_NO_THROW(files_.DeleteMatching(dir_ + "nodir/", "*.*"));
+}
+
+// ---- Free space ----
+
+TEST_F(DosFilesTest, FreeBytesOfTheFileSystemHoldingTheDirectory) {
+    fs::create_directory(Path("Work"));
+    struct statvfs vfs {};
+    ASSERT_EQ(::statvfs(dir_.c_str(), &vfs), 0);
+    const std::uint64_t before = std::uint64_t{vfs.f_bavail} * vfs.f_frsize;
+    const std::uint64_t measured = files_.FreeBytes(dir_ + "WORK\\");
+    ASSERT_EQ(::statvfs(dir_.c_str(), &vfs), 0);
+    const std::uint64_t after = std::uint64_t{vfs.f_bavail} * vfs.f_frsize;
+    // Other processes may write meanwhile; allow for that.
+    const std::uint64_t slack = 64ull << 20;
+    EXPECT_GE(measured + slack, std::min(before, after));
+    EXPECT_LE(measured, std::max(before, after) + slack);
+}
+
+TEST_F(DosFilesTest, FreeBytesOfAMissingDirectoryIsPathNotFound) {
+    WriteBytes("plain", "x");
+    EXPECT_EQ(ErrorOf([&] { files_.FreeBytes(dir_ + "nodir/"); }), host::error::PathNotFound);
+    EXPECT_EQ(ErrorOf([&] { files_.FreeBytes(dir_ + "plain/"); }), host::error::PathNotFound);
+    EXPECT_EQ(ErrorOf([&] { files_.FreeBytes("D:\\"); }), host::error::BadFileName);
+
+    files_.SetFreeSpaceOverride(128'000);
+    EXPECT_EQ(files_.FreeBytes(dir_), 128'000u);
+    EXPECT_EQ(ErrorOf([&] { files_.FreeBytes(dir_ + "nodir/"); }), host::error::PathNotFound);
+    files_.SetFreeSpaceOverride(std::nullopt);
+    EXPECT_NE(files_.FreeBytes(dir_), 128'000u);
+}
+
+}  // namespace

@@ -1,0 +1,42 @@
+#include "host/key_script.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using host::Key;
+using host::KeyScript;
+
+TEST(KeyScript, CharactersAndNamedKeys) {
+    auto script = KeyScript::Parse("a {Enter}{esc}{Up}{F10}{{}{pgdn}");
+    const Key expected[] = {Key::Char('a'), Key::Char(' '), Key::Char(13), Key::Char(27),
+                            Key::Extended(72), Key::Extended(68), Key::Char('{'), Key::Char('}'),
+                            Key::Extended(81)};
+    for (const Key& k : expected) EXPECT_EQ(script.Take(), k);
+    EXPECT_TRUE(script.Empty());
+    EXPECT_EQ(script.Take(), std::nullopt);
+}
+
+TEST(KeyScript, LineEndsOfAKeyFileAreNotKeys) {
+    auto script = KeyScript::Parse("Q\r\ny\n");
+    EXPECT_EQ(script.Take(), Key::Char('Q'));
+    EXPECT_EQ(script.Take(), Key::Char('y'));
+    EXPECT_TRUE(script.Empty());
+}
+
+TEST(KeyScript, IdleHoldsKeyBackForPollsButNotForWaits) {
+    auto polled = KeyScript::Parse("{idle 2}{Esc}");
+    EXPECT_EQ(polled.Poll(), std::nullopt);
+    EXPECT_EQ(polled.Poll(), std::nullopt);
+    EXPECT_EQ(polled.Poll(), Key::Char(27));
+    auto waited = KeyScript::Parse("{idle 5}x");
+    EXPECT_EQ(waited.Take(), Key::Char('x'));
+}
+
+TEST(KeyScript, MalformedItemsAreRejected) {
+    for (const char* bad : {"{Enter", "{Nope}", "{idle}", "{idle -1}", "{idle 2x}", "{F11}"}) {
+        EXPECT_THROW(KeyScript::Parse(bad), host::KeyScriptError) << bad;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,134 @@
+#include "driver/program.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "driver/error_trap.h"
+#include "support/scenario.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::RunScenario;
+using testing_support::Scenario;
+using testing_support::TempDir;
+using testing_support::WriteBytes;
+using testing_support::WriteEgaPlt;
+
+std::string Cells(const testing_support::ScenarioRun& run, int row, int from, int length) {
+    std::string s;
+    for (int c = from; c < from + length; ++c) s += static_cast<char>(run.machine->CellAt(row, c).ch);
+    return s;
+}
+
+TEST(Program, QuitWithEnterKeepsFilesAndShowsTitle) {
+    TempDir dir;
+    WriteEgaPlt(dir.Path());
+    WriteBytes(dir.Path() / "temp.plt", {1});
+    auto run = RunScenario(dir.Path(), {.keys = " Q{Enter}"});
+    EXPECT_EQ(run.exitStatus, 0);
+    EXPECT_EQ(Cells(run, 2, 34, 12), "HUEWARP v4.0");
+    EXPECT_EQ(run.machine->CellAt(1, 1).ch, 0xC9);
+    EXPECT_EQ(run.machine->CellAt(7, 79).ch, 0xBC);
+    EXPECT_EQ(run.machine->CursorRow(), 21);
+    EXPECT_EQ(run.machine->CursorCol(), 1);
+    EXPECT_TRUE(fs::exists(dir.Path() / "temp.plt"));
+    EXPECT_TRUE(fs::exists(dir.Path() / "EGA.PLT"));
+    EXPECT_EQ(run.files->OpenHandleCount(), 0);
+}
+
+TEST(Program, QuitWithYesDeletesWorkFilesHereAndOnWorkDisk) {
+    TempDir dir, workDisk;
+    WriteEgaPlt(dir.Path());
+    for (const char* name : {"temp.plt", "TEMP.IMG", "temp.x&y", "Temp.Drv"}) WriteBytes(dir.Path() / name, {});
+    const std::string drv = workDisk.Dir() + "\r\n";
+    WriteBytes(dir.Path() / "Temp.Drv", std::vector<std::uint8_t>(drv.begin(), drv.end()));
+    WriteBytes(workDisk.Path() / "TEMP.RAW", std::vector<std::uint8_t>(100, 7));
+    WriteBytes(workDisk.Path() / "keep.raw", {1});
+    WriteBytes(dir.Path() / "template.txt", {1});
+    auto run = RunScenario(dir.Path(), {.keys = " Qy"});
+    EXPECT_EQ(run.exitStatus, 0);
+    std::vector<std::string> left;
+    for (const auto& e : fs::directory_iterator(dir.Path())) left.push_back(e.path().filename().string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"EGA.PLT", "template.txt"}));
+    EXPECT_FALSE(fs::exists(workDisk.Path() / "TEMP.RAW"));
+    EXPECT_TRUE(fs::exists(workDisk.Path() / "keep.raw"));
+}
+
+TEST(Program, MissingEgaPltIsFatal) {
+    TempDir dir;
+    auto run = RunScenario(dir.Path(), {.keys = ""});
+    EXPECT_EQ(run.exitStatus, 1);
+    const std::string text = "EGA.PLT file missing.  Program aborting.";
+    const int first = 40 - static_cast<int>(text.size() + 2) / 2;
+    EXPECT_EQ(Cells(run, 14, first + 1, static_cast<int>(text.size())), text);
+    EXPECT_EQ(run.machine->CellAt(13, first - 1).ch, 0xDA);
+    EXPECT_EQ(run.machine->CellAt(15, first + static_cast<int>(text.size()) + 2).ch, 0xD9);
+    EXPECT_EQ(run.Beeps(), 1);
+}
+
+TEST(Program, UnknownMenuKeysBeepAndRedrawTheMenu) {
+    TempDir dir;
+    WriteEgaPlt(dir.Path());
+    auto run = RunScenario(dir.Path(), {.keys = " A{F1}Q"});
+    EXPECT_EQ(run.exitStatus, 3);  // the quit question waits for a key the script lacks
+    EXPECT_EQ(run.Beeps(), 2);
+}
+
+TEST(Program, MenuShowsItsItemsAndWaits) {
+    TempDir dir;
+    WriteEgaPlt(dir.Path());
+    auto run = RunScenario(dir.Path(), {.keys = " "});
+    EXPECT_EQ(run.exitStatus, 3);
+    EXPECT_EQ(Cells(run, 9, 29, 22), "Select Input File Type");
+    EXPECT_EQ(run.machine->CellAt(9, 29).attr, 2);
+    EXPECT_EQ(Cells(run, 11, 24, 32), "[E]GA  640 x 350 x 16 (captured)");
+    EXPECT_EQ(Cells(run, 15, 24, 32), "[G]IF  with 16 or less colors   ");
+    EXPECT_EQ(run.machine->CellAt(15, 24).attr, 10);
+    EXPECT_EQ(Cells(run, 18, 24, 13), "[Q]uit to DOS");
+}
+
+TEST(Program, AdapterKindsDecideTheAdapterTest) {
+    struct Case {
+        host::Adapter adapter;
+        bool noVga;
+    } cases[] = {{host::Adapter::Vga, false}, {host::Adapter::Colour, true}, {host::Adapter::Mono, true}};
+    for (const auto& c : cases) {
+        TempDir dir;
+        WriteEgaPlt(dir.Path());
+        auto run = RunScenario(dir.Path(), {.adapter = c.adapter, .keys = " Q{Enter}"});
+        EXPECT_EQ(run.exitStatus, 0);
+        EXPECT_EQ(run.session->state.NoVga, c.noVga);
+        EXPECT_EQ(Cells(run, 2, 34, 12), "HUEWARP v4.0");
+    }
+}
+
+TEST(Program, StartsWithCurrentDirectoryAsSourceAndWorkDisk) {
+    TempDir dir;
+    WriteEgaPlt(dir.Path());
+    auto run = RunScenario(dir.Path(), {.keys = " Q{Enter}"});
+    const std::string expected = fs::canonical(dir.Path()).string() + "/";
+    EXPECT_EQ(run.session->state.SourceDir, expected);
+    EXPECT_EQ(run.session->state.WorkDisk, expected);
+}
+
+TEST(ErrorMessages, EveryNumberOfTheTable) {
+    struct Case {
+        int number;
+        const char* text;
+    } cases[] = {
+        {64, " Bad Pathname or Filename ! "}, {68, " Bad Pathname or Filename ! "},
+        {61, " Drive/Directory FULL ! "},     {53, " Path or File not found. "},
+        {75, " Path or File not found. "},    {76, " Path or File not found. "},
+        {52, " Incorrect file format ! "},    {54, " Incorrect file format ! "},
+        {25, "Check Disk."},                  {57, "Check Disk."},
+        {71, "Check Disk."},                  {72, "Check Disk."},
+        {70, " Locked File ??? "},            {7, " Could not access file !"},
+        {0, " Could not access file !"},      {99, " Could not access file !"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(driver::ErrorMessageFor(c.number), c.text) << c.number;
+}
+
+}  // namespace

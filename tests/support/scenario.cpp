@@ -1,0 +1,81 @@
+#include "support/scenario.h"
+
+#include <unistd.h>
+
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <stdexcept>
+
+#include "app/run.h"
+#include "host/key_script.h"
+#include "import/ega_palette.h"
+
+namespace testing_support {
+
+TempDir::TempDir() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "huewarp-test-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+    path_ = pattern;
+}
+
+TempDir::~TempDir() {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+}
+
+ScopedChdir::ScopedChdir(const std::filesystem::path& dir) : previous_(std::filesystem::current_path()) {
+    std::filesystem::current_path(dir);
+}
+
+ScopedChdir::~ScopedChdir() {
+    std::error_code ec;
+    std::filesystem::current_path(previous_, ec);
+}
+
+void WriteBytes(const std::filesystem::path& file, const std::vector<std::uint8_t>& bytes) {
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    if (!out) throw std::runtime_error("cannot write " + file.string());
+}
+
+std::vector<std::uint8_t> ReadBytes(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) throw std::runtime_error("cannot read " + file.string());
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::vector<std::uint8_t> MemoryImage(const std::vector<std::uint8_t>& data, std::uint16_t segment,
+                                      std::uint16_t offset) {
+    const auto n = static_cast<std::uint16_t>(data.size());
+    std::vector<std::uint8_t> bytes = {0xFD,
+                                       static_cast<std::uint8_t>(segment & 0xFF),
+                                       static_cast<std::uint8_t>(segment >> 8),
+                                       static_cast<std::uint8_t>(offset & 0xFF),
+                                       static_cast<std::uint8_t>(offset >> 8),
+                                       static_cast<std::uint8_t>(n & 0xFF),
+                                       static_cast<std::uint8_t>(n >> 8)};
+    bytes.insert(bytes.end(), data.begin(), data.end());
+    return bytes;
+}
+
+void WriteEgaPlt(const std::filesystem::path& dir) {
+    const auto table = import::StandardEgaTable();
+    WriteBytes(dir / "EGA.PLT", MemoryImage({table.begin(), table.end()}));
+}
+
+ScenarioRun RunScenario(const std::filesystem::path& dir, const Scenario& scenario) {
+    ScopedChdir inDir(dir);
+    ScenarioRun run;
+    run.backend = std::make_unique<host::HeadlessBackend>(scenario.adapter);
+    run.machine = std::make_unique<host::Machine>(*run.backend);
+    run.machine->SetPacing(false);
+    run.machine->TypeAhead(host::KeyScript::Parse(scenario.keys));
+    run.files = std::make_unique<host::DosFiles>();
+    if (scenario.beforeRun) scenario.beforeRun(*run.files);
+    run.session = std::make_unique<driver::Session>(*run.machine, *run.files);
+    run.exitStatus = app::RunToExit(*run.session);
+    return run;
+}
+
+}  // namespace testing_support

@@ -1,0 +1,74 @@
+// Whole-program runs on the headless backend, in a fresh temporary directory, with a key
+// script; the machine, the files and the session stay for the assertions.
+#pragma once
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "driver/session.h"
+#include "host/backend.h"
+#include "host/dos_files.h"
+#include "host/machine.h"
+
+namespace testing_support {
+
+// A fresh directory under the system's temporary directory, removed with its contents.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::filesystem::path& Path() const { return path_; }
+    // Path() plus '/', the form the program keeps directories in.
+    std::string Dir() const { return path_.string() + "/"; }
+
+private:
+    std::filesystem::path path_;
+};
+
+// Runs with the working directory changed, and changes it back.
+class ScopedChdir {
+public:
+    explicit ScopedChdir(const std::filesystem::path& dir);
+    ~ScopedChdir();
+
+private:
+    std::filesystem::path previous_;
+};
+
+void WriteBytes(const std::filesystem::path& file, const std::vector<std::uint8_t>& bytes);
+std::vector<std::uint8_t> ReadBytes(const std::filesystem::path& file);
+// EGA.PLT as the program expects it beside it: the standard 64-colour table.
+void WriteEgaPlt(const std::filesystem::path& dir);
+// A memory-image file: FDh, segment, offset, length, data.
+std::vector<std::uint8_t> MemoryImage(const std::vector<std::uint8_t>& data, std::uint16_t segment = 0,
+                                      std::uint16_t offset = 0);
+
+struct Scenario {
+    host::Adapter adapter = host::Adapter::Vga;
+    std::string keys;
+    // Runs before the program starts, with the working directory already changed.
+    std::function<void(host::DosFiles&)> beforeRun;
+};
+
+struct ScenarioRun {
+    std::unique_ptr<host::HeadlessBackend> backend;
+    std::unique_ptr<host::Machine> machine;
+    std::unique_ptr<host::DosFiles> files;
+    std::unique_ptr<driver::Session> session;
+    int exitStatus = -1;
+
+    // Row of the current screen (text rows, or the graphics shadow grid), 1-based, UTF-8.
+    std::string Row(int row) const { return machine->RowText(row); }
+    std::string Screen() const { return machine->DumpText(); }
+    int Beeps() const { return machine->BeepCount(); }
+};
+
+// Runs the program in dir (the working directory) until it ends.
+ScenarioRun RunScenario(const std::filesystem::path& dir, const Scenario& scenario);
+
+}  // namespace testing_support

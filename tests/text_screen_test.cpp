@@ -1,0 +1,136 @@
+#include "driver/text_screen.h"
+
+#include <gtest/gtest.h>
+
+#include "host/machine.h"
+
+namespace {
+
+// Counts the frames a zoom draws by watching the writes of the top-left corner cell.
+class CountingBackend : public host::HeadlessBackend {
+public:
+    void PaceCellWrite(host::Machine&) override { ++writes; }
+    int writes = 0;
+};
+
+struct Screen : ::testing::Test {
+    CountingBackend backend;
+    host::Machine m{backend};
+    std::string Text(int row, int from, int to) {
+        std::string s;
+        for (int c = from; c <= to; ++c) s += static_cast<char>(m.CellAt(row, c).ch);
+        return s;
+    }
+};
+
+TEST_F(Screen, PrintCentredColumnsAndLineEnd) {
+    struct Case {
+        int length;
+        int firstColumn;
+    } cases[] = {{23, 29}, {32, 24}, {12, 34}, {77, 2}, {1, 40}};
+    for (const auto& c : cases) {
+        m.ClearScreen();
+        const std::string text(c.length, 'x');
+        driver::PrintCentred(m, text, 5, 14);
+        EXPECT_EQ(m.CellAt(5, c.firstColumn).ch, 'x') << c.length;
+        EXPECT_EQ(m.CellAt(5, c.firstColumn - 1).ch, ' ') << c.length;
+        EXPECT_EQ(m.CellAt(5, c.firstColumn + c.length - 1).ch, 'x') << c.length;
+        EXPECT_EQ(m.CellAt(5, c.firstColumn).attr, 14);
+        EXPECT_EQ(m.CursorRow(), 6);
+        EXPECT_EQ(m.CursorCol(), 1);
+    }
+}
+
+TEST_F(Screen, PrintCentredEmptyMovesToNextRow) {
+    driver::PrintCentred(m, "", 10, 2);
+    EXPECT_EQ(m.CursorRow(), 11);
+    EXPECT_EQ(m.CursorCol(), 1);
+    EXPECT_EQ(m.RowText(10), std::string(80, ' '));
+}
+
+TEST_F(Screen, BlinkingColourSetsAttributeBit) {
+    driver::PrintCentred(m, "Initializing", 3, 30);
+    EXPECT_EQ(m.CellAt(3, 34).attr, 0x80 | 14);
+}
+
+TEST_F(Screen, BoxedMessageFramesTextInGrey) {
+    driver::ShowBoxedMessage(m, "Initializing ...", 23, 30);
+    // " Initializing ... " is 18 characters from column 31; the frame is one wider each side.
+    EXPECT_EQ(m.CellAt(22, 30).ch, 0xDA);
+    EXPECT_EQ(m.CellAt(22, 49).ch, 0xBF);
+    EXPECT_EQ(m.CellAt(24, 30).ch, 0xC0);
+    EXPECT_EQ(m.CellAt(24, 49).ch, 0xD9);
+    EXPECT_EQ(m.CellAt(23, 30).ch, 0xB3);
+    EXPECT_EQ(m.CellAt(22, 30).attr, 7);
+    EXPECT_EQ(Text(23, 31, 48), " Initializing ... ");
+    EXPECT_EQ(m.CellAt(23, 32).attr, 0x80 | 14);
+}
+
+TEST_F(Screen, LongestBoxedMessageFillsColumnsOneTo79) {
+    driver::ShowBoxedMessage(m, std::string(75, 'm'), 14, 15);
+    EXPECT_EQ(m.CellAt(13, 1).ch, 0xDA);
+    EXPECT_EQ(m.CellAt(13, 79).ch, 0xBF);
+    EXPECT_EQ(m.CellAt(13, 80).ch, ' ');
+}
+
+TEST_F(Screen, ZoomStepsGrowThreeColumnsAndOneRow) {
+    struct Case {
+        int left, top, right, bottom, steps;
+    } cases[] = {
+        {2, 14, 78, 14, 13},  // 77 wide, one row: sideways only
+        {2, 2, 78, 6, 13},    // the title frame
+        {30, 10, 33, 10, 1},  // narrow: one step reaches both edges
+        {2, 9, 79, 22, 13},
+    };
+    for (const auto& c : cases) {
+        backend.writes = 0;
+        m.SetPacing(true);
+        driver::DrawFrame(m, c.left, c.top, c.right, c.bottom, 1, true, 7, 0);
+        // Count frames by replaying the growth and summing the cells each frame writes.
+        const int hw = (c.right - c.left) / 2, hh = (c.bottom - c.top) / 2;
+        int l = c.left + hw, r = c.right - hw, t = c.top + hh, b = c.bottom - hh, cells = 0, steps = 0;
+        do {
+            l = std::max(l - 3, c.left);
+            r = std::min(r + 3, c.right);
+            if (t != c.top) --t;
+            if (b != c.bottom) ++b;
+            cells += (r - l + 3) * (b - t + 3);
+            ++steps;
+        } while (l != c.left || r != c.right || t != c.top || b != c.bottom);
+        EXPECT_EQ(steps, c.steps);
+        EXPECT_EQ(backend.writes, cells);
+    }
+}
+
+TEST_F(Screen, ClearBandBlanksRowsAroundIt) {
+    for (int r = 1; r <= 25; ++r) m.PokeCell(r, 40, host::Cell{'#', 7});
+    driver::ClearBand(m, 9, 22);
+    for (int r = 1; r <= 25; ++r) {
+        const host::Cell cell = m.CellAt(r, 40);
+        if (r >= 8 && r <= 23) {
+            EXPECT_EQ(cell.attr, 0) << r;
+        } else {
+            EXPECT_EQ(cell.ch, '#') << r;
+            EXPECT_EQ(cell.attr, 7) << r;
+        }
+    }
+    EXPECT_EQ(m.CellAt(8, 1).attr, 0);
+    EXPECT_EQ(m.CellAt(23, 80).attr, 0);
+}
+
+TEST_F(Screen, TitleScreen) {
+    driver::ShowTitleScreen(m);
+    EXPECT_EQ(Text(2, 34, 45), "HUEWARP v4.0");
+    EXPECT_EQ(m.CellAt(2, 34).attr, 10);
+    EXPECT_EQ(m.CellAt(1, 1).ch, 0xC9);
+    EXPECT_EQ(m.CellAt(1, 79).ch, 0xBB);
+    EXPECT_EQ(m.CellAt(7, 1).ch, 0xC8);
+    EXPECT_EQ(m.CellAt(7, 79).ch, 0xBC);
+    EXPECT_EQ(m.CellAt(1, 1).attr, 15);
+    EXPECT_EQ(m.CellAt(3, 4).ch, 0xCD);
+    EXPECT_EQ(m.CellAt(3, 76).ch, 0xCD);
+    EXPECT_EQ(m.CellAt(3, 3).ch, ' ');
+    EXPECT_EQ(m.CellAt(5, 12).attr, 8);
+}
+
+}  // namespace
