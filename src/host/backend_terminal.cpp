@@ -198,7 +198,9 @@ struct TerminalBackend::Impl {
         output.reserve(256 * 1024);
         g_terminal.wakeRead = pipeFds[0];
         g_terminal.wakeWrite = pipeFds[1];
-        g_terminal.interrupted = g_terminal.resized = g_terminal.continued = 0;
+        g_terminal.interrupted = 0;
+        g_terminal.resized = 0;
+        g_terminal.continued = 0;
 
         termios raw = g_terminal.saved;
         raw.c_iflag &= ~static_cast<tcflag_t>(BRKINT | ICRNL | INPCK | ISTRIP | IXON);
