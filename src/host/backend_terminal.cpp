@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
@@ -341,8 +342,13 @@ struct TerminalBackend::Impl {
             if (!tooSmall) {
                 tooSmall = true;
                 output += ClearSequence;
-                output += "\x1b[H\x1b[0mHUEWARP needs a terminal of at least 80 columns and 25 "
-                          "rows. Please make this one larger, or press Ctrl-C to quit.";
+                char message[200];
+                std::snprintf(message, sizeof message,
+                              "\x1b[H\x1b[0mHUEWARP needs a terminal of at least 80x25;\r\n"
+                              "this one is %dx%d. Please make it larger,\r\n"
+                              "or press Ctrl-C to quit.",
+                              termCols, termRows);
+                output += message;
                 Flush();
             }
             ReadInput(-1);
