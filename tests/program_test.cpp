@@ -132,3 +132,14 @@ TEST(ErrorMessages, EveryNumberOfTheTable) {
 }
 
 }  // namespace
+
+namespace {
+TEST(Program, RunFromAStepSkipsStartUp) {
+    testing_support::TempDir dir;  // no EGA.PLT: start-up would fail
+    auto run = testing_support::RunScenario(
+        dir.Path(), {.keys = "Q{Enter}", .firstStep = driver::Step::MainMenu,
+                     .prepare = [](driver::Session& s) { s.state.SourceDir = "/"; }});
+    EXPECT_EQ(run.exitStatus, 0);
+    EXPECT_EQ(run.session->state.SourceDir, "/");
+}
+}  // namespace

@@ -5,9 +5,11 @@
 
 namespace app {
 
-int RunToExit(driver::Session& session) {
+int RunToExit(driver::Session& session) { return RunToExitFrom(session, driver::Step::Exit); }
+
+int RunToExitFrom(driver::Session& session, driver::Step first) {
     try {
-        return driver::RunProgram(session);
+        return driver::RunProgramFrom(session, first);
     } catch (const host::ScriptExhausted&) {
         return ExitScriptExhausted;
     } catch (const host::HostClosed&) {

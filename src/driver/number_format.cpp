@@ -64,3 +64,13 @@ long ParseWholeNumber(std::string_view text) {
 }
 
 }  // namespace driver
+
+namespace driver {
+int RoundHalfEven(double value) {
+    const double floor = std::floor(value);
+    const double diff = value - floor;
+    long n = static_cast<long>(floor);
+    if (diff > 0.5 || (diff == 0.5 && (n % 2 != 0))) ++n;
+    return static_cast<int>(n);
+}
+}  // namespace driver

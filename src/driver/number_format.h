@@ -19,3 +19,8 @@ std::string FormatField(long value, int width);
 long ParseWholeNumber(std::string_view text);
 
 }  // namespace driver
+
+namespace driver {
+// A quotient rounded to the nearest integer, an exact half going to the even neighbour.
+int RoundHalfEven(double value);
+}  // namespace driver

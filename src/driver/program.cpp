@@ -57,10 +57,13 @@ bool FileExists(Session& session, std::string_view name) { return session.files.
 
 std::string GetCurrentPath(Session& session) { return session.files.CurrentPath(); }
 
-int RunProgram(Session& session) {
+int RunProgram(Session& session) { return RunProgramFrom(session, Step::Exit); }
+
+int RunProgramFrom(Session& session, Step first) {
     CloseFilesOnExit closer{session.files};
-    Step step = Step::Exit;
-    bool started = false;
+    // Step::Exit as the first step means: start from the beginning.
+    bool started = first != Step::Exit;
+    Step step = first;
     for (;;) {
         try {
             if (!started) {

@@ -12,6 +12,8 @@ namespace driver {
 // fatal message, 2 after the stop of the GIF import. Host exits (key script used up, window
 // closed) propagate as their exceptions after every file has been closed.
 int RunProgram(Session& session);
+// The same loop entered at a given step, with the session already set up (tests, tools).
+int RunProgramFrom(Session& session, Step first);
 
 Step StartUp(Session& session);
 Step MainMenu(Session& session);

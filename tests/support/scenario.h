@@ -5,10 +5,12 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "driver/session.h"
+#include "driver/steps.h"
 #include "host/backend.h"
 #include "host/dos_files.h"
 #include "host/machine.h"
@@ -53,6 +55,10 @@ struct Scenario {
     std::string keys;
     // Runs before the program starts, with the working directory already changed.
     std::function<void(host::DosFiles&)> beforeRun;
+    // With a first step, start-up is skipped: the loop starts there, after `prepare` has set
+    // the session up (the state a real run would have reached).
+    std::optional<driver::Step> firstStep;
+    std::function<void(driver::Session&)> prepare;
 };
 
 struct ScenarioRun {

@@ -1,0 +1,543 @@
+#include "colourgen/colour_engine.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <ostream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "host/backend.h"
+#include "host/machine.h"
+
+namespace colourgen {
+// Failure messages name the search instead of dumping its bytes.
+void PrintTo(SearchKind kind, std::ostream* out) { *out << SearchKindName(kind); }
+}  // namespace colourgen
+
+namespace {
+
+using colourgen::ColourEngine;
+using colourgen::ColumnTableSize;
+using colourgen::LineSlotBytes;
+using colourgen::LineSlotStride;
+using colourgen::LineWindowBytes;
+using colourgen::SearchKind;
+
+struct Rgb {
+    int r, g, b;
+    friend bool operator==(Rgb, Rgb) = default;
+};
+
+// ---- An independent model of the conversion, written for clarity, not speed ----
+
+struct ModelPalette {
+    std::array<Rgb, 256> entries{};
+};
+
+int ModelSpan(ModelPalette& palette, int lastIndex, int cutoff, int matrix,
+              const std::vector<std::uint8_t>& window, const std::vector<int>& columns,
+              std::vector<std::uint8_t>& dest) {
+    const int side = matrix == 9 ? 3 : 2;
+    for (std::size_t x = 0; x < columns.size(); ++x) {
+        Rgb sum{0, 0, 0};
+        for (int row = 0; row < side; ++row) {
+            for (int col = 0; col < side; ++col) {
+                const Rgb c = palette.entries[window[row * LineSlotStride + columns[x] + col]];
+                sum.r += c.r;
+                sum.g += c.g;
+                sum.b += c.b;
+            }
+        }
+        const Rgb average{sum.r / matrix, sum.g / matrix, sum.b / matrix};
+        long best = -1;
+        int found = 0;
+        for (int i = 0; i < std::max(lastIndex, 1); ++i) {
+            const Rgb c = palette.entries[i];
+            const long d = (c.r - average.r) * (c.r - average.r) +
+                           (c.g - average.g) * (c.g - average.g) +
+                           (c.b - average.b) * (c.b - average.b);
+            if (best < 0 || d <= best) {
+                best = d;
+                found = i;
+            }
+        }
+        if (best >= cutoff && lastIndex != 255) {
+            ++lastIndex;
+            found = lastIndex;
+            palette.entries[found] = average;
+        }
+        dest[x] = static_cast<std::uint8_t>(found);
+    }
+    return lastIndex;
+}
+
+// ---- Fixture helpers ----
+
+std::vector<SearchKind> AvailableKinds() {
+    std::vector<SearchKind> kinds;
+    for (SearchKind kind :
+         {SearchKind::Scalar, SearchKind::Sse2, SearchKind::Avx2, SearchKind::Avx512}) {
+        if (colourgen::SearchKindAvailable(kind)) kinds.push_back(kind);
+    }
+    return kinds;
+}
+
+std::array<std::uint8_t, 768> PaletteTable(const ModelPalette& palette) {
+    std::array<std::uint8_t, 768> table{};
+    for (int i = 0; i < 256; ++i) {
+        table[3 * i] = static_cast<std::uint8_t>(palette.entries[i].r);
+        table[3 * i + 1] = static_cast<std::uint8_t>(palette.entries[i].g);
+        table[3 * i + 2] = static_cast<std::uint8_t>(palette.entries[i].b);
+    }
+    return table;
+}
+
+Rgb EngineEntry(const ColourEngine& engine, int i) {
+    return {engine.Red[i], engine.Green[i], engine.Blue[i]};
+}
+
+void LoadColumns(ColourEngine& engine, const std::vector<int>& columns) {
+    std::array<std::int16_t, ColumnTableSize> table{};
+    for (std::size_t x = 0; x < columns.size(); ++x) {
+        table[x] = static_cast<std::int16_t>(columns[x]);
+    }
+    colourgen::LoadColumnTable(engine, table);
+}
+
+// A window of three slots, every pixel of one colour unless set otherwise.
+struct Window {
+    std::vector<std::uint8_t> bytes = std::vector<std::uint8_t>(LineWindowBytes, 0);
+    void Fill(std::uint8_t colour) {
+        for (int slot = 0; slot < 3; ++slot) {
+            std::fill_n(bytes.begin() + slot * LineSlotStride, LineSlotBytes, colour);
+        }
+    }
+    // A side x side block of one colour with its left column at `column`.
+    void Block(int column, int side, std::uint8_t colour) {
+        for (int slot = 0; slot < side; ++slot) {
+            std::fill_n(bytes.begin() + slot * LineSlotStride + column, side, colour);
+        }
+    }
+    std::uint8_t& At(int slot, int column) { return bytes[slot * LineSlotStride + column]; }
+};
+
+// Runs one span through the engine with the given search.
+struct SpanRun {
+    int lastIndex;
+    std::vector<std::uint8_t> dest;
+};
+
+SpanRun RunSpan(SearchKind kind, ColourEngine& engine, int lastIndex, int cutoff, int matrix,
+                const Window& window, int width, host::Machine* screen = nullptr) {
+    SpanRun run{0, std::vector<std::uint8_t>(width, 0xEE)};
+    run.lastIndex = colourgen::ProcessSpanUsing(kind, engine, lastIndex, cutoff, matrix,
+                                                window.bytes.data(), run.dest.data(), width,
+                                                screen);
+    return run;
+}
+
+// A 16-colour source palette: 0-14 dark greys, 15 a bright yellow well away from all of them.
+ModelPalette SixteenColourSource() {
+    ModelPalette palette;
+    for (int i = 0; i < 15; ++i) palette.entries[i] = {i, i, i};
+    palette.entries[15] = {63, 63, 0};
+    return palette;
+}
+
+class ColourEngineKinds : public testing::TestWithParam<SearchKind> {};
+
+INSTANTIATE_TEST_SUITE_P(Searches, ColourEngineKinds, testing::ValuesIn(AvailableKinds()),
+                         [](const testing::TestParamInfo<SearchKind>& param) {
+                             return std::string(colourgen::SearchKindName(param.param));
+                         });
+
+// ---- Tables ----
+
+TEST(ColourEngineTables, LoadKeepsSixBitsFillsSquaresAndStoresBack) {
+    std::array<std::uint8_t, 768> table{};
+    for (int i = 0; i < 768; ++i) table[i] = static_cast<std::uint8_t>((i * 7) % 64);
+    table[3 * 200] = 0xFF;  // a byte no colour register could hold
+    ColourEngine engine;
+    colourgen::LoadPaletteTables(engine, table);
+    for (int i = 0; i < 256; ++i) EXPECT_EQ(engine.Squares[i], i * i);
+    EXPECT_EQ(engine.Red[200], 63);
+    EXPECT_EQ(engine.Green[5], (16 * 7) % 64);
+
+    std::array<std::uint8_t, 768> stored{};
+    colourgen::StorePaletteTables(engine, stored);
+    table[3 * 200] = 63;
+    EXPECT_EQ(stored, table);
+}
+
+TEST(ColourEngineTables, ColumnTableIsCopiedAndOutOfRangeEntriesClamped) {
+    std::array<std::int16_t, ColumnTableSize> table{};
+    for (int x = 0; x < ColumnTableSize; ++x) table[x] = static_cast<std::int16_t>(2 * x);
+    table[3] = -5;
+    table[799] = 30000;
+    ColourEngine engine;
+    colourgen::LoadColumnTable(engine, table);
+    EXPECT_EQ(engine.Columns[0], 0);
+    EXPECT_EQ(engine.Columns[2], 4);
+    EXPECT_EQ(engine.Columns[3], 0);
+    EXPECT_EQ(engine.Columns[798], 1596);
+    EXPECT_EQ(engine.Columns[799], LineSlotBytes - 1);
+}
+
+// ---- Block averaging ----
+
+struct AverageCase {
+    const char* name;
+    int matrix;
+    std::vector<int> reds;  // slot by slot, left to right
+    int expected;
+};
+
+TEST(ColourEngineAverage, TruncatesAndReadsOnlyTheBlock) {
+    const std::vector<AverageCase> cases = {
+        {"2x2 rounds down to 0", 4, {0, 0, 0, 3}, 0},
+        {"2x2 rounds down to 62", 4, {63, 63, 63, 62}, 62},
+        {"2x2 exact", 4, {10, 20, 30, 40}, 25},
+        {"3x3 rounds down", 9, {63, 63, 63, 63, 63, 63, 63, 63, 62}, 62},
+        {"3x3 small", 9, {0, 0, 0, 0, 0, 0, 0, 0, 8}, 0},
+        {"3x3 exact", 9, {1, 2, 3, 4, 5, 6, 7, 8, 9}, 5},
+    };
+    for (const AverageCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int side = c.matrix == 9 ? 3 : 2;
+        // Palette entry k+1 has red reds[k]; green and blue mark the position so that a
+        // pixel read from the wrong place would show.
+        ModelPalette palette;
+        palette.entries[200] = {63, 63, 63};  // everywhere outside the block
+        Window window;
+        window.Fill(200);
+        const int column = 37;
+        for (int k = 0; k < side * side; ++k) {
+            palette.entries[k + 1] = {c.reds[k], k, 2 * k};
+            window.At(k / side, column + k % side) = static_cast<std::uint8_t>(k + 1);
+        }
+        ColourEngine engine;
+        colourgen::LoadPaletteTables(engine, PaletteTable(palette));
+        colourgen::BlockAverage(engine, window.bytes.data(), column, c.matrix);
+        const int n = side * side;
+        EXPECT_EQ(engine.AverageRed, c.expected);
+        EXPECT_EQ(engine.AverageGreen, (n * (n - 1) / 2) / c.matrix);
+        EXPECT_EQ(engine.AverageBlue, (n * (n - 1)) / c.matrix);
+    }
+}
+
+// ---- Nearest colour ----
+
+TEST_P(ColourEngineKinds, EqualDistancesGoToTheHigherIndex) {
+    ModelPalette palette;
+    for (int i = 0; i < 256; ++i) palette.entries[i] = {0, 0, 0};
+    // Exact duplicates at 3 and 7; 9 is just as near as 8 from the other side.
+    palette.entries[3] = palette.entries[7] = {30, 30, 30};
+    palette.entries[8] = {50, 28, 20};
+    palette.entries[9] = {50, 32, 20};
+    ColourEngine engine;
+    colourgen::LoadPaletteTables(engine, PaletteTable(palette));
+
+    engine.AverageRed = engine.AverageGreen = engine.AverageBlue = 30;
+    colourgen::NearestColourUsing(GetParam(), engine, 12);
+    EXPECT_EQ(engine.FoundIndex, 7);
+    EXPECT_EQ(engine.BestDistance, 0);
+
+    engine.AverageRed = 50;
+    engine.AverageGreen = 30;
+    engine.AverageBlue = 20;
+    colourgen::NearestColourUsing(GetParam(), engine, 12);
+    EXPECT_EQ(engine.FoundIndex, 9);
+    EXPECT_EQ(engine.BestDistance, 4);
+    // With 9 not yet a candidate, 8 is the answer.
+    colourgen::NearestColourUsing(GetParam(), engine, 9);
+    EXPECT_EQ(engine.FoundIndex, 8);
+}
+
+TEST_P(ColourEngineKinds, LastIndexZeroStillExaminesEntryZero) {
+    ModelPalette palette;
+    palette.entries[0] = {10, 0, 0};
+    palette.entries[1] = {40, 40, 40};
+    ColourEngine engine;
+    colourgen::LoadPaletteTables(engine, PaletteTable(palette));
+    engine.AverageRed = 40;
+    engine.AverageGreen = engine.AverageBlue = 40;
+    colourgen::NearestColourUsing(GetParam(), engine, 0);
+    EXPECT_EQ(engine.FoundIndex, 0);
+    EXPECT_EQ(engine.BestDistance, 30 * 30 + 40 * 40 + 40 * 40);
+}
+
+// Vector searches must agree with the plain loop bit for bit, on palettes full of ties too.
+TEST(ColourEngineSearch, EveryKindMatchesTheScalarSearch) {
+    std::mt19937 random(1234);
+    const std::vector<SearchKind> kinds = AvailableKinds();
+    for (int trial = 0; trial < 4000; ++trial) {
+        // Few distinct levels make equal distances common; full range tests the sums.
+        const int levels = trial % 3 == 0 ? 3 : 64;
+        std::uniform_int_distribution<int> level(0, levels - 1);
+        auto component = [&] { return level(random) * 63 / (levels - 1); };
+        ModelPalette palette;
+        for (Rgb& e : palette.entries) e = {component(), component(), component()};
+        ColourEngine engine;
+        colourgen::LoadPaletteTables(engine, PaletteTable(palette));
+        const int lastIndex = trial % 7 == 0 ? 255 : std::uniform_int_distribution<int>(0, 255)(random);
+        engine.AverageRed = static_cast<std::uint8_t>(component());
+        engine.AverageGreen = static_cast<std::uint8_t>(component());
+        engine.AverageBlue = static_cast<std::uint8_t>(component());
+        colourgen::NearestColourScalar(engine, lastIndex);
+        const int found = engine.FoundIndex;
+        const int distance = engine.BestDistance;
+        ASSERT_LT(found, std::max(lastIndex, 1));
+        for (SearchKind kind : kinds) {
+            SCOPED_TRACE(colourgen::SearchKindName(kind));
+            engine.FoundIndex = -1;
+            engine.BestDistance = 0xABCD;
+            colourgen::NearestColourUsing(kind, engine, lastIndex);
+            ASSERT_EQ(engine.FoundIndex, found) << "trial " << trial << " last " << lastIndex;
+            ASSERT_EQ(engine.BestDistance, distance) << "trial " << trial;
+        }
+    }
+}
+
+// ---- Palette growth ----
+
+// A 16-colour source starts at LastIndex 15: colour 15 is not yet a candidate.
+TEST_P(ColourEngineKinds, SourceColourFifteenBecomesACandidateOnlyAfterGrowth) {
+    const ModelPalette source = SixteenColourSource();
+    ColourEngine engine;
+    colourgen::LoadPaletteTables(engine, PaletteTable(source));
+    LoadColumns(engine, {0});
+    Window window;
+
+    window.Fill(15);
+    SpanRun run = RunSpan(GetParam(), engine, 15, 40, 4, window, 1);
+    EXPECT_EQ(run.lastIndex, 16);
+    EXPECT_EQ(run.dest[0], 16);
+    EXPECT_EQ(EngineEntry(engine, 16), (Rgb{63, 63, 0}));
+
+    run = RunSpan(GetParam(), engine, 16, 40, 4, window, 1);
+    EXPECT_EQ(run.lastIndex, 16);
+    EXPECT_EQ(run.dest[0], 15);
+
+    window.Fill(0);
+    window.Block(0, 2, 15);
+    window.At(1, 1) = 0;  // average (47, 47, 0): a new colour
+    run = RunSpan(GetParam(), engine, 16, 40, 4, window, 1);
+    EXPECT_EQ(run.lastIndex, 17);
+    EXPECT_EQ(EngineEntry(engine, 17), (Rgb{47, 47, 0}));
+
+    window.Fill(15);
+    run = RunSpan(GetParam(), engine, 17, 40, 4, window, 1);
+    EXPECT_EQ(run.lastIndex, 17);
+    EXPECT_EQ(run.dest[0], 16);  // same distance as 15, higher index
+}
+
+TEST_P(ColourEngineKinds, FullPaletteStopsGrowingAndUsesTheNearestOfTheRest) {
+    ModelPalette palette;
+    for (int i = 0; i < 256; ++i) palette.entries[i] = {i % 64, 0, 0};
+    palette.entries[255] = {20, 40, 60};  // an exact match that is not a candidate
+    palette.entries[77] = {20, 40, 55};
+    const auto table = PaletteTable(palette);
+    ColourEngine engine;
+    colourgen::LoadPaletteTables(engine, table);
+    LoadColumns(engine, {0, 3});
+    Window window;
+    window.Fill(255);
+
+    const SpanRun run = RunSpan(GetParam(), engine, 255, 1, 9, window, 2);
+    EXPECT_EQ(run.lastIndex, 255);
+    EXPECT_EQ(run.dest, (std::vector<std::uint8_t>{77, 77}));
+    EXPECT_EQ(engine.BestDistance, 25);
+    std::array<std::uint8_t, 768> stored{};
+    colourgen::StorePaletteTables(engine, stored);
+    EXPECT_EQ(stored, table);
+}
+
+// A block becomes a new colour when its distance reaches the cutoff, not before.
+TEST_P(ColourEngineKinds, CutoffDecidesBetweenReuseAndNewColour) {
+    struct Case {
+        int cutoff;
+        int redStep;  // the block's red above entry 1's; distance = redStep squared
+        bool adds;
+    };
+    const std::vector<Case> cases = {
+        {1, 0, false}, {1, 1, true},  {40, 6, false}, {36, 6, true},
+        {37, 6, false}, {99, 9, false}, {99, 10, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "cutoff " << c.cutoff << " step " << c.redStep);
+        ModelPalette palette;
+        palette.entries[1] = {10, 10, 10};
+        palette.entries[2] = {10 + c.redStep, 10, 10};
+        ColourEngine engine;
+        colourgen::LoadPaletteTables(engine, PaletteTable(palette));
+        LoadColumns(engine, {0});
+        Window window;
+        window.Fill(2);
+        const SpanRun run = RunSpan(GetParam(), engine, 2, c.cutoff, 4, window, 1);
+        EXPECT_EQ(run.lastIndex, c.adds ? 3 : 2);
+        EXPECT_EQ(run.dest[0], c.adds ? 3 : 1);
+    }
+}
+
+// With cutoff 1 every block whose average is not already in the palette adds a colour.
+TEST_P(ColourEngineKinds, CutoffOneAddsEveryInexactBlock) {
+    ModelPalette palette;
+    for (int i = 0; i < 16; ++i) palette.entries[i] = {i * 4, 63 - i * 4, i};
+    ColourEngine engine;
+    colourgen::LoadPaletteTables(engine, PaletteTable(palette));
+    std::vector<int> columns;
+    Window window;
+    // Block x mixes colours x % 16 and (x + 1) % 16 unless x is a multiple of 5, which is
+    // a uniform block of an existing colour.
+    for (int x = 0; x < 40; ++x) {
+        columns.push_back(2 * x);
+        const auto a = static_cast<std::uint8_t>(x % 16);
+        const auto b = static_cast<std::uint8_t>(x % 5 == 0 ? a : (x + 1) % 16);
+        window.At(0, 2 * x) = a;
+        window.At(0, 2 * x + 1) = a;
+        window.At(1, 2 * x) = b;
+        window.At(1, 2 * x + 1) = b;
+    }
+    LoadColumns(engine, columns);
+    const SpanRun run = RunSpan(GetParam(), engine, 15, 1, 4, window, 40);
+
+    std::vector<Rgb> added;  // entry 16 + k
+    for (int x = 0; x < 40; ++x) {
+        SCOPED_TRACE(x);
+        const Rgb a = palette.entries[x % 16];
+        if (x % 5 == 0) {
+            EXPECT_EQ(run.dest[x], x % 16);
+            continue;
+        }
+        const Rgb b = palette.entries[(x + 1) % 16];
+        const Rgb average{(a.r + b.r) / 2, (a.g + b.g) / 2, (a.b + b.b) / 2};
+        const auto known = std::find(added.begin(), added.end(), average);
+        if (known != added.end()) {
+            EXPECT_EQ(run.dest[x], 16 + (known - added.begin()));
+        } else {
+            added.push_back(average);
+            EXPECT_EQ(run.dest[x], 15 + static_cast<int>(added.size()));
+        }
+    }
+    EXPECT_EQ(run.lastIndex, 15 + static_cast<int>(added.size()));
+    for (std::size_t k = 0; k < added.size(); ++k) {
+        EXPECT_EQ(EngineEntry(engine, 16 + static_cast<int>(k)), added[k]);
+    }
+}
+
+TEST_P(ColourEngineKinds, NewColoursReachTheColourRegistersOnlyWithAScreen) {
+    host::HeadlessBackend backend;
+    host::Machine machine(backend);
+    for (int i = 0; i < 256; ++i) machine.SetDac(i, host::Rgb6{1, 2, 3});
+    ColourEngine engine;
+    colourgen::LoadPaletteTables(engine, PaletteTable(SixteenColourSource()));
+    LoadColumns(engine, {0, 2});
+    Window window;
+    window.Fill(15);
+    window.At(0, 2) = 0;  // second block: three parts yellow, one part black
+
+    RunSpan(GetParam(), engine, 15, 40, 4, window, 2, nullptr);
+    EXPECT_EQ(EngineEntry(engine, 16), (Rgb{63, 63, 0}));
+    EXPECT_EQ(EngineEntry(engine, 17), (Rgb{47, 47, 0}));
+    for (int i = 0; i < 256; ++i) ASSERT_EQ(machine.Dac(i), (host::Rgb6{1, 2, 3})) << i;
+
+    colourgen::LoadPaletteTables(engine, PaletteTable(SixteenColourSource()));
+    const SpanRun run = RunSpan(GetParam(), engine, 15, 40, 4, window, 2, &machine);
+    EXPECT_EQ(run.lastIndex, 17);
+    EXPECT_EQ(machine.Dac(16), (host::Rgb6{63, 63, 0}));
+    EXPECT_EQ(machine.Dac(17), (host::Rgb6{47, 47, 0}));
+    EXPECT_EQ(machine.Dac(15), (host::Rgb6{1, 2, 3}));
+    EXPECT_EQ(machine.Dac(18), (host::Rgb6{1, 2, 3}));
+}
+
+// ---- Rows ----
+
+TEST(ColourEngineLine, WritesExactlyItsOwnRow) {
+    ColourEngine engine;
+    colourgen::LoadPaletteTables(engine, PaletteTable(SixteenColourSource()));
+    std::vector<int> columns(320);
+    for (int x = 0; x < 320; ++x) columns[x] = 2 * x;
+    LoadColumns(engine, columns);
+    Window window;
+    for (int x = 0; x < 640; ++x) window.At(0, x) = window.At(1, x) = static_cast<std::uint8_t>(x / 2 % 15);
+
+    std::vector<std::uint8_t> screen(64000, 0xEE);
+    const int last = colourgen::ProcessLine(engine, 15, 1, 4, window.bytes.data(), screen.data(), 7,
+                                            nullptr);
+    EXPECT_EQ(last, 15);
+    for (int i = 0; i < 64000; ++i) {
+        const int expected = i / 320 == 7 ? (i % 320) % 15 : 0xEE;
+        ASSERT_EQ(screen[i], expected) << i;
+    }
+}
+
+// A block at the last column of a slot reads the padding, never past the window.
+TEST_P(ColourEngineKinds, BlocksAtTheEndOfASlotStayInsideTheWindow) {
+    ModelPalette palette;
+    palette.entries[0] = {0, 0, 0};
+    palette.entries[5] = {36, 36, 36};
+    ColourEngine engine;
+    colourgen::LoadPaletteTables(engine, PaletteTable(palette));
+    LoadColumns(engine, {LineSlotBytes - 1, 32000});
+    Window window;
+    window.Fill(5);
+    const SpanRun run = RunSpan(GetParam(), engine, 6, 1, 9, window, 2);
+    // Three of nine pixels are row pixels of colour 5; the padding holds colour 0. The second
+    // block cannot match the first one's new colour: the last index is never a candidate.
+    EXPECT_EQ(run.lastIndex, 8);
+    EXPECT_EQ(EngineEntry(engine, 7), (Rgb{12, 12, 12}));
+    EXPECT_EQ(EngineEntry(engine, 8), (Rgb{12, 12, 12}));
+    EXPECT_EQ(run.dest, (std::vector<std::uint8_t>{7, 8}));
+}
+
+// Whole rows against the model: random pictures, palettes and cutoffs, palette carried over
+// from row to row as in a run.
+TEST_P(ColourEngineKinds, RandomRowsMatchTheModel) {
+    std::mt19937 random(99);
+    for (int trial = 0; trial < 60; ++trial) {
+        const int matrix = trial % 2 == 0 ? 4 : 9;
+        const int sourceColours = std::array{2, 4, 8, 16}[trial % 4];
+        const int levels = trial % 3 == 0 ? 4 : 64;
+        std::uniform_int_distribution<int> level(0, levels - 1);
+        ModelPalette model;
+        for (Rgb& e : model.entries) {
+            e = {level(random) * 63 / (levels - 1), level(random) * 63 / (levels - 1),
+                 level(random) * 63 / (levels - 1)};
+        }
+        const int cutoff = std::array{1, 2, 10, 40, 99, 0, 200}[trial % 7];
+        int lastIndex = trial % 5 == 4 ? 250 : sourceColours - 1;
+        const int width = std::array{320, 800, 1, 97}[trial % 4];
+        std::vector<int> columns(width);
+        for (int x = 0; x < width; ++x) {
+            columns[x] = std::uniform_int_distribution<int>(0, LineSlotBytes - 1)(random);
+        }
+
+        ColourEngine engine;
+        colourgen::LoadPaletteTables(engine, PaletteTable(model));
+        LoadColumns(engine, columns);
+        for (int row = 0; row < 6; ++row) {
+            Window window;
+            // Mostly source colours; an occasional stray byte is looked up like any other.
+            std::uniform_int_distribution<int> pixel(0, sourceColours - 1);
+            for (std::uint8_t& b : window.bytes) {
+                b = static_cast<std::uint8_t>(random() % 50 == 0 ? random() % 256 : pixel(random));
+            }
+            std::vector<std::uint8_t> expected(width);
+            const int expectedLast =
+                ModelSpan(model, lastIndex, cutoff, matrix, window.bytes, columns, expected);
+            const SpanRun run = RunSpan(GetParam(), engine, lastIndex, cutoff, matrix, window, width);
+            ASSERT_EQ(run.lastIndex, expectedLast) << "trial " << trial << " row " << row;
+            ASSERT_EQ(run.dest, expected) << "trial " << trial << " row " << row;
+            for (int i = 0; i < 256; ++i) {
+                ASSERT_EQ(EngineEntry(engine, i), model.entries[i]) << "entry " << i;
+            }
+            lastIndex = expectedLast;
+        }
+    }
+}
+
+}  // namespace
