@@ -1,6 +1,8 @@
 #include "host/backend_window.h"
 
 #include <SDL.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -326,14 +328,23 @@ struct WindowBackend::Impl {
     // Sound is opened at the first beep; without a sound device the beep is silent.
     void OpenAudio() {
         audioTried = true;
-        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;
-        SDL_AudioSpec want{};
-        want.freq = AudioRate;
-        want.format = AUDIO_S16SYS;
-        want.channels = 1;
-        want.samples = 512;
-        SDL_AudioSpec have{};
-        audio = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+        // On a machine without sound the audio library writes its failed probes to stderr,
+        // over the terminal the program was started from; the beep is just silent then.
+        const int savedStderr = ::dup(STDERR_FILENO);
+        const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (savedStderr >= 0 && null >= 0) ::dup2(null, STDERR_FILENO);
+        if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
+            SDL_AudioSpec want{};
+            want.freq = AudioRate;
+            want.format = AUDIO_S16SYS;
+            want.channels = 1;
+            want.samples = 512;
+            SDL_AudioSpec have{};
+            audio = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+        }
+        if (savedStderr >= 0 && null >= 0) ::dup2(savedStderr, STDERR_FILENO);
+        if (null >= 0) ::close(null);
+        if (savedStderr >= 0) ::close(savedStderr);
         if (audio == 0) return;
         beepSamples.resize(AudioRate * BeepMs / 1000);
         const int halfWave = AudioRate / BeepHz / 2;

@@ -22,7 +22,9 @@ cd "$work"
 cat > inside.sh <<'INSIDE'
 set -u
 huewarp=$1
-SDL_AUDIODRIVER=dummy "$huewarp" --display=window --keys=' ' --dump-image=dump.png \
+# SDL's D-Bus connection, made through a library SDL loads and unloads by itself, is never
+# freed: leak reports of a sanitizer build would change the exit status.
+ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 SDL_AUDIODRIVER=dummy "$huewarp" --display=window --keys=' ' --dump-image=dump.png \
     > program.out 2> program.err &
 pid=$!
 # Colours of the pixels in a region of a picture, one "count: (r,g,b)" per line.
