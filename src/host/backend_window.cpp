@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -127,6 +128,7 @@ struct WindowBackend::Impl {
     int textureWidth = 0;
     int textureHeight = 0;
     std::unique_ptr<ScreenImage> image = std::make_unique<ScreenImage>();
+    std::unique_ptr<ScreenImage> shown = std::make_unique<ScreenImage>();  // last frame sent
 
     SDL_AudioDeviceID audio = 0;
     bool audioTried = false;
@@ -137,6 +139,7 @@ struct WindowBackend::Impl {
     bool exposed = false;
     Clock::time_point start = Clock::now();
     Clock::time_point lastPresent{};
+    Clock::duration pollFrame = PollFrame;
     PollThrottle throttle;
     CellWritePacer pacer;
 
@@ -197,6 +200,17 @@ struct WindowBackend::Impl {
     void Present(const Machine& machine) {
         const auto now = Clock::now();
         RenderScreen(machine, Phase(now), *image);
+        lastPresent = now;
+        // Sending a frame to the display costs far more than rendering it: an unchanged
+        // picture (a poll loop waiting for a key) is not sent again.
+        const std::size_t bytes = static_cast<std::size_t>(image->width) * image->height * 3;
+        if (!exposed && shown->width == image->width && shown->height == image->height &&
+            std::memcmp(shown->rgb.data(), image->rgb.data(), bytes) == 0) {
+            return;
+        }
+        shown->width = image->width;
+        shown->height = image->height;
+        std::memcpy(shown->rgb.data(), image->rgb.data(), bytes);
         if (texture == nullptr || textureWidth != image->width || textureHeight != image->height) {
             if (texture != nullptr) SDL_DestroyTexture(texture);
             texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB24,
@@ -211,8 +225,10 @@ struct WindowBackend::Impl {
         const SDL_Rect target = CanvasRect();
         SDL_RenderCopy(renderer, texture, nullptr, &target);
         SDL_RenderPresent(renderer);
-        lastPresent = now;
         exposed = false;
+        // Polls show the screen at most at 60 frames a second, and less where a frame is slow to
+        // send (a software renderer), so that showing a rendering takes a tenth of its time.
+        pollFrame = std::max<Clock::duration>(PollFrame, (Clock::now() - now) * 9);
     }
 
     // The canvas at the largest whole scale that fits, centred; a window smaller than one
@@ -294,7 +310,7 @@ struct WindowBackend::Impl {
         const auto entry = Clock::now();
         Pump();
         ThrowIfClosed();
-        if (exposed || entry - lastPresent >= PollFrame) Present(machine);
+        if (exposed || entry - lastPresent >= pollFrame) Present(machine);
         std::optional<Key> key = keys.Pop();
         if (key) {
             throttle.KeyFound();
