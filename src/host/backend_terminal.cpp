@@ -35,8 +35,10 @@ constexpr std::chrono::milliseconds EscTimeout{50};
 // While the program polls (a rendering), the terminal is brought up to date at most this often.
 constexpr std::chrono::milliseconds PollFrame{33};
 
-constexpr char EnterSequence[] = "\x1b[?1049h\x1b[?25l\x1b[0;40m\x1b[2J";
-constexpr char ClearSequence[] = "\x1b[0;40m\x1b[2J";
+// The screen is cleared to black, as the PC's was; without colours, to the terminal's own.
+constexpr char EnterSequence[] = "\x1b[?1049h\x1b[?25l";
+constexpr char ClearColour[] = "\x1b[0;40m\x1b[2J";
+constexpr char ClearMono[] = "\x1b[0m\x1b[2J";
 constexpr char LeaveSequence[] = "\x1b[0m\x1b[0 q\x1b[?25h\x1b[?1049l";
 
 // What the signal handlers need. One terminal backend at a time owns the terminal.
@@ -47,6 +49,7 @@ struct TerminalState {
     termios raw{};
     int wakeRead = -1;
     int wakeWrite = -1;
+    bool colour = true;
     volatile std::sig_atomic_t owned = 0;      // a backend has the terminal
     volatile std::sig_atomic_t inRawMode = 0;  // raw mode and the alternate screen are on
     volatile std::sig_atomic_t interrupted = 0;
@@ -83,6 +86,8 @@ void LeaveRawMode() noexcept {
 void EnterRawMode() {
     ::tcsetattr(g_terminal.in, TCSADRAIN, &g_terminal.raw);
     WriteAll(g_terminal.out, EnterSequence, sizeof EnterSequence - 1);
+    const char* clear = g_terminal.colour ? ClearColour : ClearMono;
+    WriteAll(g_terminal.out, clear, std::strlen(clear));
     g_terminal.inRawMode = 1;
 }
 
@@ -223,6 +228,7 @@ struct TerminalBackend::Impl {
         Install(SIGTSTP, OnStop, SA_RESTART);
         Install(SIGCONT, OnContinue, SA_RESTART);
         g_terminal.owned = 1;
+        g_terminal.colour = adapter == Adapter::Colour;
         EnterRawMode();
         MeasureSize();
     }
@@ -275,7 +281,7 @@ struct TerminalBackend::Impl {
         if (g_terminal.resized != 0) {
             g_terminal.resized = 0;
             MeasureSize();
-            output += ClearSequence;
+            output += g_terminal.colour ? ClearColour : ClearMono;
             screen.Invalidate();
             redraw = true;
         }
@@ -341,7 +347,7 @@ struct TerminalBackend::Impl {
         while (termRows < Machine::TextRows || termCols < Machine::TextCols) {
             if (!tooSmall) {
                 tooSmall = true;
-                output += ClearSequence;
+                output += g_terminal.colour ? ClearColour : ClearMono;
                 char message[200];
                 std::snprintf(message, sizeof message,
                               "\x1b[H\x1b[0mHUEWARP needs a terminal of at least 80x25;\r\n"
@@ -357,7 +363,7 @@ struct TerminalBackend::Impl {
         }
         if (tooSmall) {
             tooSmall = false;
-            output += ClearSequence;
+            output += g_terminal.colour ? ClearColour : ClearMono;
             screen.Invalidate();
         }
         screen.Update(*frame, termRows, output);

@@ -40,6 +40,37 @@ constexpr int BeepHz = 800;
 constexpr int BeepMs = 200;
 constexpr Sint16 BeepLevel = 3000;
 
+// Keeps stderr quiet while SDL probes video and sound drivers: on a machine without them the
+// libraries it tries write their failures there, over the terminal the program runs in. What
+// matters is reported through SDL_GetError.
+class QuietStderr {
+public:
+    QuietStderr() : saved_(::dup(STDERR_FILENO)), null_(::open("/dev/null", O_WRONLY | O_CLOEXEC)) {
+        if (saved_ >= 0 && null_ >= 0) ::dup2(null_, STDERR_FILENO);
+    }
+    ~QuietStderr() {
+        if (saved_ >= 0 && null_ >= 0) ::dup2(saved_, STDERR_FILENO);
+        if (null_ >= 0) ::close(null_);
+        if (saved_ >= 0) ::close(saved_);
+    }
+    QuietStderr(const QuietStderr&) = delete;
+    QuietStderr& operator=(const QuietStderr&) = delete;
+
+private:
+    int saved_;
+    int null_;
+};
+
+// SDL falls back to drivers that draw into memory when it finds no display; nobody would see
+// such a window, so they count as no display unless asked for by name.
+bool InvisibleDriver(const char* driver) {
+    if (driver == nullptr) return true;
+    const std::string name = driver;
+    if (name != "offscreen" && name != "dummy" && name != "evdev") return false;
+    const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+    return asked == nullptr || name != asked;
+}
+
 std::runtime_error SdlFailure(const char* what) {
     return std::runtime_error(std::string(what) + ": " + SDL_GetError());
 }
@@ -144,7 +175,16 @@ struct WindowBackend::Impl {
     CellWritePacer pacer;
 
     Impl() {
-        if (SDL_Init(SDL_INIT_VIDEO) != 0) throw SdlFailure("cannot start SDL video");
+        int started;
+        {
+            QuietStderr quiet;
+            started = SDL_Init(SDL_INIT_VIDEO);
+        }
+        if (started != 0) throw SdlFailure("cannot start SDL video");
+        if (InvisibleDriver(SDL_GetCurrentVideoDriver())) {
+            SDL_Quit();
+            throw std::runtime_error("no display to open a window on");
+        }
         try {
             Open();
         } catch (...) {
@@ -344,11 +384,8 @@ struct WindowBackend::Impl {
     // Sound is opened at the first beep; without a sound device the beep is silent.
     void OpenAudio() {
         audioTried = true;
-        // On a machine without sound the audio library writes its failed probes to stderr,
-        // over the terminal the program was started from; the beep is just silent then.
-        const int savedStderr = ::dup(STDERR_FILENO);
-        const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-        if (savedStderr >= 0 && null >= 0) ::dup2(null, STDERR_FILENO);
+        // Without a sound device the beep is just silent.
+        QuietStderr quiet;
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
             SDL_AudioSpec want{};
             want.freq = AudioRate;
@@ -358,9 +395,6 @@ struct WindowBackend::Impl {
             SDL_AudioSpec have{};
             audio = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
         }
-        if (savedStderr >= 0 && null >= 0) ::dup2(savedStderr, STDERR_FILENO);
-        if (null >= 0) ::close(null);
-        if (savedStderr >= 0) ::close(savedStderr);
         if (audio == 0) return;
         beepSamples.resize(AudioRate * BeepMs / 1000);
         const int halfWave = AudioRate / BeepHz / 2;

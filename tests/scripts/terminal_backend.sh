@@ -45,13 +45,13 @@ wait_status() {
     done
     fail "the program did not end"
 }
-# Runs the program in a new pane of the given size; the status and the terminal settings
-# before and after are written to files.
+# Runs the program in a new pane of the given size (and environment settings); the status and
+# the terminal settings before and after are written to files.
 start() {
     rm -f status before after pid
     tmx kill-session -t hw 2> /dev/null || true
     tmx new-session -d -s hw -x "$1" -y "$2" \
-        "cd '$work'; stty -g > before; LANG=C.UTF-8 sh -c 'echo \$\$ > pid; exec \"\$0\" --display=terminal' '$huewarp'; echo \$? > status; stty -g > after; sleep 60"
+        "cd '$work'; stty -g > before; LANG=C.UTF-8 ${3:-} sh -c 'echo \$\$ > pid; exec \"\$0\" --display=terminal' '$huewarp'; echo \$? > status; stty -g > after; sleep 60"
 }
 
 # --- The main menu, then Q and Y: the quit routine ends with status 0.
@@ -103,5 +103,17 @@ wait_for 9 "Select Input File Type"
 tmx send-keys -t hw C-c
 wait_status
 [[ $(cat status) == 4 ]] || fail "Ctrl-C ended with status $(cat status), expected 4"
+
+# --- NO_COLOR: shown as a monochrome adapter, so no colour is sent; bright text is bold.
+start 100 30 NO_COLOR=1
+wait_for 2 "HUEWARP v4.0"
+tmx send-keys -t hw ' '
+wait_for 9 "Select Input File Type"
+if tmx capture-pane -p -e -t hw | grep -qE $'\e\\[[0-9;]*(3[0-7]|9[0-7]|4[0-7])m'; then
+    fail "colours were sent to a terminal without colours"
+fi
+tmx capture-pane -p -e -t hw | sed -n 11p | grep -qF $'\e[1m' || fail "bright text is not bold"
+tmx send-keys -t hw C-c
+wait_status
 
 echo "PASS: terminal backend"
