@@ -11,7 +11,9 @@ using host::CellWritePacer;
 using Clock = CellWritePacer::Clock;
 using std::chrono::microseconds;
 
-double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+double Seconds(Clock::duration d) {
+    return std::chrono::duration<double>(d).count();
+}
 
 TEST(CellWritePacer, AsksForAPauseOncePerBatchAtTheRetraceRate) {
     CellWritePacer pacer;

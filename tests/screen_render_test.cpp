@@ -32,10 +32,22 @@ Rgb At(const ScreenImage& image, int x, int y) {
 
 // The CGA/VGA text colours as 8-bit values, written out from the hardware's 0/55/AA/FF levels.
 constexpr std::array<Rgb, 16> TextColours = {{
-    {0, 0, 0}, {0, 0, 170}, {0, 170, 0}, {0, 170, 170},
-    {170, 0, 0}, {170, 0, 170}, {170, 85, 0}, {170, 170, 170},
-    {85, 85, 85}, {85, 85, 255}, {85, 255, 85}, {85, 255, 255},
-    {255, 85, 85}, {255, 85, 255}, {255, 255, 85}, {255, 255, 255},
+    {0, 0, 0},
+    {0, 0, 170},
+    {0, 170, 0},
+    {0, 170, 170},
+    {170, 0, 0},
+    {170, 0, 170},
+    {170, 85, 0},
+    {170, 170, 170},
+    {85, 85, 85},
+    {85, 85, 255},
+    {85, 255, 85},
+    {85, 255, 255},
+    {255, 85, 85},
+    {255, 85, 255},
+    {255, 255, 85},
+    {255, 255, 255},
 }};
 
 constexpr std::uint8_t FullBlock = 0xdb;
@@ -53,7 +65,8 @@ TEST(ScaleSixBits, RoundsToTheNearestEightBitLevel) {
     const struct {
         int in, out;
     } cases[] = {{0, 0}, {1, 4}, {21, 85}, {32, 130}, {42, 170}, {62, 251}, {63, 255}};
-    for (const auto& c : cases) EXPECT_EQ(host::Scale6To8(static_cast<std::uint8_t>(c.in)), c.out) << c.in;
+    for (const auto& c : cases)
+        EXPECT_EQ(host::Scale6To8(static_cast<std::uint8_t>(c.in)), c.out) << c.in;
 }
 
 TEST_F(ScreenRender, TextCellsUseForegroundAndBackgroundOfTheirAttribute) {
@@ -85,7 +98,8 @@ TEST_F(ScreenRender, GlyphBitsMapLeftmostBitToLeftmostPixel) {
         for (int bit = 0; bit < 8; ++bit) {
             const bool set = (glyph[line] & (0x80 >> bit)) != 0;
             lit += set;
-            EXPECT_EQ(At(*image, 39 * 8 + bit, 9 * 16 + line), set ? TextColours[14] : TextColours[0])
+            EXPECT_EQ(At(*image, 39 * 8 + bit, 9 * 16 + line),
+                      set ? TextColours[14] : TextColours[0])
                 << "line " << line << " bit " << bit;
         }
     }
@@ -118,8 +132,8 @@ TEST_F(ScreenRender, CursorCoversItsScanLinesInTheCellForeground) {
         bool visible;
         bool phase;
     } cases[] = {
-        {13, 14, true, true}, {0, 14, true, true}, {0, 14, false, true}, {0, 14, true, false},
-        {14, 13, true, true},  // start after end: no cursor
+        {13, 14, true, true}, {0, 14, true, true},  {0, 14, false, true},
+        {0, 14, true, false}, {14, 13, true, true},  // start after end: no cursor
     };
     for (const auto& c : cases) {
         m.SetCursorShape(c.start, c.end);

@@ -21,9 +21,15 @@ struct Case {
     std::size_t length;
 };
 
-Key Ch(char c) { return Key::Char(static_cast<std::uint8_t>(c)); }
-Key Ext(std::uint8_t scan) { return Key::Extended(scan); }
-std::uint8_t F(int n) { return static_cast<std::uint8_t>(keys::F1 + n - 1); }
+Key Ch(char c) {
+    return Key::Char(static_cast<std::uint8_t>(c));
+}
+Key Ext(std::uint8_t scan) {
+    return Key::Extended(scan);
+}
+std::uint8_t F(int n) {
+    return static_cast<std::uint8_t>(keys::F1 + n - 1);
+}
 
 TEST(TerminalKeys, DecodesTheFirstKeyOfTheInput) {
     const Case cases[] = {
@@ -87,8 +93,8 @@ TEST(TerminalKeys, DecodesTheFirstKeyOfTheInput) {
         {"esc esc", "\x1b\x1b[A", false, Kind::Key, Ch(keys::Esc), 1},
         {"esc then a letter", "\x1bq", false, Kind::Key, Ch(keys::Esc), 1},
 
-        {"utf-8 to cp437", "\xc3\xa9", false, Kind::Key, Key::Char(0x82), 2},   // é
-        {"utf-8 block", "\xe2\x96\x88", false, Kind::Key, Key::Char(0xdb), 3},  // █
+        {"utf-8 to cp437", "\xc3\xa9", false, Kind::Key, Key::Char(0x82), 2},     // é
+        {"utf-8 block", "\xe2\x96\x88", false, Kind::Key, Key::Char(0xdb), 3},    // █
         {"utf-8 outside cp437", "\xe2\x82\xac", false, Kind::Ignored, Key{}, 3},  // €
         {"utf-8 cut, more may come", "\xe2\x96", false, Kind::Incomplete, Key{}, 0},
         {"utf-8 cut after the timeout", "\xe2\x96", true, Kind::Ignored, Key{}, 2},
@@ -100,8 +106,8 @@ TEST(TerminalKeys, DecodesTheFirstKeyOfTheInput) {
         EXPECT_EQ(got.kind, c.kind) << c.name;
         EXPECT_EQ(got.length, c.length) << c.name;
         if (c.kind == Kind::Key) {
-            EXPECT_EQ(got.key, c.key) << c.name << ": code " << int(got.key.code) << " extended "
-                                      << got.key.extended;
+            EXPECT_EQ(got.key, c.key)
+                << c.name << ": code " << int(got.key.code) << " extended " << got.key.extended;
         }
     }
 }

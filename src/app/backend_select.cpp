@@ -39,12 +39,15 @@ std::unique_ptr<host::Backend> MakeBackend(const HostOptions& options, std::stri
             return std::make_unique<host::HeadlessBackend>(options.adapter);
         case Display::Window:
             backend = OpenWindow(reason);
-            if (!backend) error = "cannot open a window (" + reason + "); use --display=terminal "
-                                  "or --display=headless";
+            if (!backend)
+                error = "cannot open a window (" + reason +
+                        "); use --display=terminal "
+                        "or --display=headless";
             return backend;
         case Display::Terminal:
             backend = OpenTerminal(reason);
-            if (!backend) error = "cannot use the terminal (" + reason + "); use --display=headless";
+            if (!backend)
+                error = "cannot use the terminal (" + reason + "); use --display=headless";
             return backend;
         case Display::Auto:
             break;

@@ -144,7 +144,9 @@ void OnFatal(int sig) {
     ::raise(sig);
 }
 
-void LeaveAtExit() { LeaveRawMode(); }
+void LeaveAtExit() {
+    LeaveRawMode();
+}
 
 constexpr int InterruptSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 constexpr int FatalSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS};
@@ -238,9 +240,10 @@ struct TerminalBackend::Impl {
         for (std::size_t i = savedCount; i-- > 0;) {
             ::sigaction(saved[i].signal, &saved[i].action, nullptr);
         }
-        ::close(g_terminal.wakeRead);
-        ::close(g_terminal.wakeWrite);
+        const int wakeRead = g_terminal.wakeRead, wakeWrite = g_terminal.wakeWrite;
         g_terminal.wakeRead = g_terminal.wakeWrite = -1;
+        ::close(wakeRead);
+        ::close(wakeWrite);
         g_terminal.owned = 0;
     }
 
@@ -304,10 +307,11 @@ struct TerminalBackend::Impl {
             }
         }
         if (ready > 0 && (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
-            const ssize_t n = ::read(g_terminal.in, input + inputLength, sizeof input - inputLength);
+            const ssize_t n =
+                ::read(g_terminal.in, input + inputLength, sizeof input - inputLength);
             if (n > 0) {
                 inputLength += static_cast<std::size_t>(n);
-            } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
+            } else if ((n == 0 && (fds[0].revents & POLLHUP) != 0) || (n < 0 && errno == EIO)) {
                 // The terminal hung up: no one is there to answer.
                 g_terminal.interrupted = 1;
             }
@@ -413,11 +417,23 @@ struct TerminalBackend::Impl {
 TerminalBackend::TerminalBackend() : impl_(std::make_unique<Impl>()) {}
 TerminalBackend::~TerminalBackend() = default;
 
-Adapter TerminalBackend::AdapterKind() const { return impl_->adapter; }
-Key TerminalBackend::WaitKey(Machine& machine) { return impl_->WaitKey(machine); }
-std::optional<Key> TerminalBackend::PollKey(Machine& machine) { return impl_->PollKey(machine); }
-void TerminalBackend::Beep() { WriteAll(g_terminal.out, "\a", 1); }
-void TerminalBackend::PaceCellWrite(Machine& machine) { impl_->PaceCellWrite(machine); }
-void TerminalBackend::Refresh(Machine& machine) { impl_->Present(machine); }
+Adapter TerminalBackend::AdapterKind() const {
+    return impl_->adapter;
+}
+Key TerminalBackend::WaitKey(Machine& machine) {
+    return impl_->WaitKey(machine);
+}
+std::optional<Key> TerminalBackend::PollKey(Machine& machine) {
+    return impl_->PollKey(machine);
+}
+void TerminalBackend::Beep() {
+    WriteAll(g_terminal.out, "\a", 1);
+}
+void TerminalBackend::PaceCellWrite(Machine& machine) {
+    impl_->PaceCellWrite(machine);
+}
+void TerminalBackend::Refresh(Machine& machine) {
+    impl_->Present(machine);
+}
 
 }  // namespace host

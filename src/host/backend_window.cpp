@@ -75,7 +75,9 @@ std::runtime_error SdlFailure(const char* what) {
     return std::runtime_error(std::string(what) + ": " + SDL_GetError());
 }
 
-Key Scan(std::uint8_t scan) { return Key::Extended(scan); }
+Key Scan(std::uint8_t scan) {
+    return Key::Extended(scan);
+}
 
 // Keys that SDL reports without text. Printable characters come from text input instead, so
 // that the keyboard layout and Shift are honoured; the keypad gives text when Num Lock is on.
@@ -84,40 +86,68 @@ std::optional<Key> MapKeyDown(const SDL_Keysym& keysym) {
     const bool shift = (keysym.mod & KMOD_SHIFT) != 0;
     switch (keysym.sym) {
         case SDLK_RETURN:
-        case SDLK_KP_ENTER: return Key::Char(keys::Enter);
-        case SDLK_ESCAPE: return Key::Char(keys::Esc);
-        case SDLK_BACKSPACE: return Key::Char(keys::Backspace);
-        case SDLK_TAB: return shift ? Scan(15) : Key::Char(keys::Tab);
-        case SDLK_UP: return Scan(keys::Up);
-        case SDLK_DOWN: return Scan(keys::Down);
-        case SDLK_LEFT: return Scan(keys::Left);
-        case SDLK_RIGHT: return Scan(keys::Right);
-        case SDLK_HOME: return Scan(keys::Home);
-        case SDLK_END: return Scan(keys::End);
-        case SDLK_PAGEUP: return Scan(keys::PgUp);
-        case SDLK_PAGEDOWN: return Scan(keys::PgDn);
-        case SDLK_INSERT: return Scan(keys::Insert);
-        case SDLK_DELETE: return Scan(keys::Delete);
-        case SDLK_F11: return Scan(133);
-        case SDLK_F12: return Scan(134);
-        default: break;
+        case SDLK_KP_ENTER:
+            return Key::Char(keys::Enter);
+        case SDLK_ESCAPE:
+            return Key::Char(keys::Esc);
+        case SDLK_BACKSPACE:
+            return Key::Char(keys::Backspace);
+        case SDLK_TAB:
+            return shift ? Scan(15) : Key::Char(keys::Tab);
+        case SDLK_UP:
+            return Scan(keys::Up);
+        case SDLK_DOWN:
+            return Scan(keys::Down);
+        case SDLK_LEFT:
+            return Scan(keys::Left);
+        case SDLK_RIGHT:
+            return Scan(keys::Right);
+        case SDLK_HOME:
+            return Scan(keys::Home);
+        case SDLK_END:
+            return Scan(keys::End);
+        case SDLK_PAGEUP:
+            return Scan(keys::PgUp);
+        case SDLK_PAGEDOWN:
+            return Scan(keys::PgDn);
+        case SDLK_INSERT:
+            return Scan(keys::Insert);
+        case SDLK_DELETE:
+            return Scan(keys::Delete);
+        case SDLK_F11:
+            return Scan(133);
+        case SDLK_F12:
+            return Scan(134);
+        default:
+            break;
     }
     if (keysym.sym >= SDLK_F1 && keysym.sym <= SDLK_F10) {
         return Scan(static_cast<std::uint8_t>(keys::F1 + (keysym.sym - SDLK_F1)));
     }
     if (!numLock) {
         switch (keysym.sym) {
-            case SDLK_KP_8: return Scan(keys::Up);
-            case SDLK_KP_2: return Scan(keys::Down);
-            case SDLK_KP_4: return Scan(keys::Left);
-            case SDLK_KP_6: return Scan(keys::Right);
-            case SDLK_KP_7: return Scan(keys::Home);
-            case SDLK_KP_1: return Scan(keys::End);
-            case SDLK_KP_9: return Scan(keys::PgUp);
-            case SDLK_KP_3: return Scan(keys::PgDn);
-            case SDLK_KP_0: return Scan(keys::Insert);
-            case SDLK_KP_PERIOD: return Scan(keys::Delete);
-            default: break;
+            case SDLK_KP_8:
+                return Scan(keys::Up);
+            case SDLK_KP_2:
+                return Scan(keys::Down);
+            case SDLK_KP_4:
+                return Scan(keys::Left);
+            case SDLK_KP_6:
+                return Scan(keys::Right);
+            case SDLK_KP_7:
+                return Scan(keys::Home);
+            case SDLK_KP_1:
+                return Scan(keys::End);
+            case SDLK_KP_9:
+                return Scan(keys::PgUp);
+            case SDLK_KP_3:
+                return Scan(keys::PgDn);
+            case SDLK_KP_0:
+                return Scan(keys::Insert);
+            case SDLK_KP_PERIOD:
+                return Scan(keys::Delete);
+            default:
+                break;
         }
     }
     // Ctrl with a letter gives its control character, as on a PC; text input stays silent then.
@@ -336,7 +366,8 @@ struct WindowBackend::Impl {
             const auto next = NextBlinkChange(now);
             const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(next - now);
             SDL_Event event;
-            if (SDL_WaitEventTimeout(&event, static_cast<int>(std::max<long long>(1, wait.count()) + 1))) {
+            if (SDL_WaitEventTimeout(&event,
+                                     static_cast<int>(std::max<long long>(1, wait.count()) + 1))) {
                 Handle(event);
                 Pump();
             }
@@ -408,10 +439,18 @@ struct WindowBackend::Impl {
 WindowBackend::WindowBackend() : impl_(std::make_unique<Impl>()) {}
 WindowBackend::~WindowBackend() = default;
 
-Key WindowBackend::WaitKey(Machine& machine) { return impl_->WaitKey(machine); }
-std::optional<Key> WindowBackend::PollKey(Machine& machine) { return impl_->PollKey(machine); }
-void WindowBackend::Beep() { impl_->Beep(); }
-void WindowBackend::PaceCellWrite(Machine& machine) { impl_->PaceCellWrite(machine); }
+Key WindowBackend::WaitKey(Machine& machine) {
+    return impl_->WaitKey(machine);
+}
+std::optional<Key> WindowBackend::PollKey(Machine& machine) {
+    return impl_->PollKey(machine);
+}
+void WindowBackend::Beep() {
+    impl_->Beep();
+}
+void WindowBackend::PaceCellWrite(Machine& machine) {
+    impl_->PaceCellWrite(machine);
+}
 void WindowBackend::Refresh(Machine& machine) {
     impl_->Pump();
     impl_->Present(machine);

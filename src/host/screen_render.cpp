@@ -11,7 +11,9 @@ struct Rgb8 {
     std::uint8_t r, g, b;
 };
 
-Rgb8 ToRgb8(Rgb6 c) { return Rgb8{Scale6To8(c.r), Scale6To8(c.g), Scale6To8(c.b)}; }
+Rgb8 ToRgb8(Rgb6 c) {
+    return Rgb8{Scale6To8(c.r), Scale6To8(c.g), Scale6To8(c.b)};
+}
 
 void Put(std::uint8_t* p, Rgb8 c) {
     p[0] = c.r;
@@ -37,7 +39,8 @@ void RenderText(const Machine& m, BlinkPhase phase, ScreenImage& image) {
                 std::uint8_t* p =
                     &image.rgb[(((row - 1) * cellH + line) * image.width + (col - 1) * cellW) * 3];
                 const std::uint8_t bits = glyph[line];
-                for (int bit = 0; bit < cellW; ++bit, p += 3) Put(p, (bits & (0x80 >> bit)) ? fg : bg);
+                for (int bit = 0; bit < cellW; ++bit, p += 3)
+                    Put(p, (bits & (0x80 >> bit)) ? fg : bg);
             }
         }
     }

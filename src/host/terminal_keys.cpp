@@ -16,8 +16,12 @@ constexpr std::uint8_t ShiftTab = 15;
 // Longer CSI sequences are not keys; they are dropped rather than buffered without end.
 constexpr std::size_t MaxSequence = 32;
 
-TerminalInput MakeKey(Key key, std::size_t length) { return {Kind::Key, key, length}; }
-TerminalInput Ignore(std::size_t length) { return {Kind::Ignored, Key{}, length}; }
+TerminalInput MakeKey(Key key, std::size_t length) {
+    return {Kind::Key, key, length};
+}
+TerminalInput Ignore(std::size_t length) {
+    return {Kind::Ignored, Key{}, length};
+}
 TerminalInput Extended(std::uint8_t scan, std::size_t length) {
     return MakeKey(Key::Extended(scan), length);
 }
@@ -25,35 +29,68 @@ TerminalInput Extended(std::uint8_t scan, std::size_t length) {
 // Cursor and function keys named by the final letter of ESC [ or ESC O sequences.
 std::uint8_t LetterKey(char c) {
     switch (c) {
-        case 'A': return keys::Up;
-        case 'B': return keys::Down;
-        case 'C': return keys::Right;
-        case 'D': return keys::Left;
-        case 'H': return keys::Home;
-        case 'F': return keys::End;
-        case 'P': return keys::F1;
-        case 'Q': return keys::F1 + 1;
-        case 'R': return keys::F1 + 2;
-        case 'S': return keys::F1 + 3;
-        case 'Z': return ShiftTab;
-        default: return 0;
+        case 'A':
+            return keys::Up;
+        case 'B':
+            return keys::Down;
+        case 'C':
+            return keys::Right;
+        case 'D':
+            return keys::Left;
+        case 'H':
+            return keys::Home;
+        case 'F':
+            return keys::End;
+        case 'P':
+            return keys::F1;
+        case 'Q':
+            return keys::F1 + 1;
+        case 'R':
+            return keys::F1 + 2;
+        case 'S':
+            return keys::F1 + 3;
+        case 'Z':
+            return ShiftTab;
+        default:
+            return 0;
     }
 }
 
 // ESC [ n ~ keys.
 std::uint8_t TildeKey(int n) {
     switch (n) {
-        case 1: case 7: return keys::Home;
-        case 2: return keys::Insert;
-        case 3: return keys::Delete;
-        case 4: case 8: return keys::End;
-        case 5: return keys::PgUp;
-        case 6: return keys::PgDn;
-        case 11: case 12: case 13: case 14: case 15: return static_cast<std::uint8_t>(keys::F1 + n - 11);
-        case 17: case 18: case 19: case 20: case 21: return static_cast<std::uint8_t>(keys::F1 + n - 12);
-        case 23: return F11;
-        case 24: return F12;
-        default: return 0;
+        case 1:
+        case 7:
+            return keys::Home;
+        case 2:
+            return keys::Insert;
+        case 3:
+            return keys::Delete;
+        case 4:
+        case 8:
+            return keys::End;
+        case 5:
+            return keys::PgUp;
+        case 6:
+            return keys::PgDn;
+        case 11:
+        case 12:
+        case 13:
+        case 14:
+        case 15:
+            return static_cast<std::uint8_t>(keys::F1 + n - 11);
+        case 17:
+        case 18:
+        case 19:
+        case 20:
+        case 21:
+            return static_cast<std::uint8_t>(keys::F1 + n - 12);
+        case 23:
+            return F11;
+        case 24:
+            return F12;
+        default:
+            return 0;
     }
 }
 
@@ -150,11 +187,18 @@ TerminalInput DecodeTerminalInput(std::string_view bytes, bool final) {
         return result;
     }
     switch (c) {
-        case 0x03: return {Kind::Interrupt, Key{}, 1};
-        case '\r': case '\n': return MakeKey(Key::Char(keys::Enter), 1);
-        case 0x7f: case 0x08: return MakeKey(Key::Char(keys::Backspace), 1);
-        case 0x00: return Ignore(1);
-        default: break;
+        case 0x03:
+            return {Kind::Interrupt, Key{}, 1};
+        case '\r':
+        case '\n':
+            return MakeKey(Key::Char(keys::Enter), 1);
+        case 0x7f:
+        case 0x08:
+            return MakeKey(Key::Char(keys::Backspace), 1);
+        case 0x00:
+            return Ignore(1);
+        default:
+            break;
     }
     if (c < 0x80) return MakeKey(Key::Char(c), 1);
     return DecodeUtf8(bytes, final);

@@ -11,7 +11,9 @@ namespace {
 // Text colour order (blue, green, cyan, red, ...) to ANSI order (red, green, yellow, blue, ...).
 constexpr int AnsiOrder[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
-bool Hidden(std::uint8_t attr) { return (attr & 15) == ((attr >> 4) & 7); }
+bool Hidden(std::uint8_t attr) {
+    return (attr & 15) == ((attr >> 4) & 7);
+}
 
 void AppendNumber(std::string& out, int n) {
     char digits[12];

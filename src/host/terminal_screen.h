@@ -45,8 +45,8 @@ private:
     bool colour_;
     std::array<Cell, TerminalFrame::MaxRows * TerminalFrame::MaxCols> shown_{};
     std::array<bool, TerminalFrame::MaxRows * TerminalFrame::MaxCols> known_{};
-    int attr_ = -1;        // attribute of the last SGR sent, -1 unknown
-    int row_ = 0;          // terminal cursor position, 0 unknown
+    int attr_ = -1;  // attribute of the last SGR sent, -1 unknown
+    int row_ = 0;    // terminal cursor position, 0 unknown
     int col_ = 0;
     int cursorShown_ = -1;  // -1 unknown, 0 hidden, 1 shown
     int cursorShape_ = -1;  // -1 unknown, 0 underline, 1 block
