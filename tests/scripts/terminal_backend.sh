@@ -1,6 +1,6 @@
 #!/bin/bash
-# The terminal backend inside tmux: the main menu in code page 437 and colours, keys read raw,
-# a terminal too small gets a message until it is enlarged, Ctrl-C ends with status 4, and the
+# The terminal backend inside tmux: the main menu in code page 437 and colours, keys read raw
+# (arrows and a lone Esc in the file picker), a terminal too small gets a message until it is enlarged, Ctrl-C ends with status 4, and the
 # terminal settings come back as they were.
 # Usage: terminal_backend.sh PATH-TO-HUEWARP
 set -euo pipefail
@@ -83,6 +83,52 @@ tmx send-keys -t hw C-c
 wait_status
 [[ $(cat status) == 4 ]] || fail "Ctrl-C ended with status $(cat status), expected 4"
 cmp -s before after || fail "terminal settings were not restored after Ctrl-C"
+
+# --- The file picker answers the arrows: the red bar moves over the names; Esc alone (no
+# sequence after it) leaves the picker for the main menu.
+for n in 1 2 3; do
+    head -c 224000 /dev/zero > "EGA350SC.00$n"
+    head -c 17 /dev/zero > "EGAPAL16.00$n"
+done
+# Row 10 with the bar (red background) marked as <BAR> and every other attribute dropped.
+bar_row() {
+    tmx capture-pane -p -e -t hw | sed -n 10p |
+        sed -E $'s/\x1b\\[[0-9;]*41[0-9;]*m/<BAR>/g; s/\x1b\\[[0-9;]*m//g'
+}
+wait_bar() {
+    for _ in $(seq 1 50); do
+        [[ $(bar_row) == *"$1"* ]] && return 0
+        sleep 0.1
+    done
+    fail "the bar is not where expected ('$1'): $(bar_row)"
+}
+start 100 30
+wait_for 23 "Press any key."
+tmx send-keys -t hw ' '
+wait_for 9 "Select Input File Type"
+tmx send-keys -t hw e
+wait_for 22 "<Return> to accept."
+# The names in the order the directory gives them.
+read -r -a names <<< "$(row 10)"
+(( ${#names[@]} == 4 )) || fail "row 10 is '$(row 10)', expected three names and ««MORE»»"
+wait_bar "<BAR>${names[0]}"
+tmx send-keys -t hw Right
+wait_bar "<BAR>${names[1]}"
+tmx send-keys -t hw Right
+wait_bar "<BAR>${names[2]}"
+tmx send-keys -t hw Left
+wait_bar "<BAR>${names[1]}"
+tmx send-keys -t hw Down
+wait_bar "${names[0]}    ${names[1]}    ${names[2]}"
+[[ $(bar_row) != *"<BAR>"* ]] || fail "the bar stayed on row 10 after Down"
+tmx send-keys -t hw Up
+wait_bar "<BAR>${names[1]}"
+tmx send-keys -t hw Escape
+wait_for 9 "Select Input File Type"
+tmx send-keys -t hw C-c
+wait_status
+[[ $(cat status) == 4 ]] || fail "Ctrl-C ended with status $(cat status), expected 4"
+rm -f EGA350SC.00? EGAPAL16.00?
 
 # --- SIGTERM (a shutdown, a kill): status 4, settings restored.
 start 100 30
