@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <random>
@@ -48,14 +49,15 @@ std::vector<std::uint8_t> ReadBytes(const std::filesystem::path& file) {
 std::vector<std::uint8_t> MemoryImage(const std::vector<std::uint8_t>& data, std::uint16_t segment,
                                       std::uint16_t offset) {
     const auto n = static_cast<std::uint16_t>(data.size());
-    std::vector<std::uint8_t> bytes = {0xFD,
-                                       static_cast<std::uint8_t>(segment & 0xFF),
-                                       static_cast<std::uint8_t>(segment >> 8),
-                                       static_cast<std::uint8_t>(offset & 0xFF),
-                                       static_cast<std::uint8_t>(offset >> 8),
-                                       static_cast<std::uint8_t>(n & 0xFF),
-                                       static_cast<std::uint8_t>(n >> 8)};
-    bytes.insert(bytes.end(), data.begin(), data.end());
+    std::vector<std::uint8_t> bytes(7 + data.size());
+    bytes[0] = 0xFD;
+    bytes[1] = static_cast<std::uint8_t>(segment & 0xFF);
+    bytes[2] = static_cast<std::uint8_t>(segment >> 8);
+    bytes[3] = static_cast<std::uint8_t>(offset & 0xFF);
+    bytes[4] = static_cast<std::uint8_t>(offset >> 8);
+    bytes[5] = static_cast<std::uint8_t>(n & 0xFF);
+    bytes[6] = static_cast<std::uint8_t>(n >> 8);
+    std::copy(data.begin(), data.end(), bytes.begin() + 7);
     return bytes;
 }
 
