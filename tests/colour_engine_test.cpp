@@ -15,7 +15,9 @@
 
 namespace colourgen {
 // Failure messages name the search instead of dumping its bytes.
-void PrintTo(SearchKind kind, std::ostream* out) { *out << SearchKindName(kind); }
+void PrintTo(SearchKind kind, std::ostream* out) {
+    *out << SearchKindName(kind);
+}
 }  // namespace colourgen
 
 namespace {
@@ -134,9 +136,9 @@ struct SpanRun {
 SpanRun RunSpan(SearchKind kind, ColourEngine& engine, int lastIndex, int cutoff, int matrix,
                 const Window& window, int width, host::Machine* screen = nullptr) {
     SpanRun run{0, std::vector<std::uint8_t>(width, 0xEE)};
-    run.lastIndex = colourgen::ProcessSpanUsing(kind, engine, lastIndex, cutoff, matrix,
-                                                window.bytes.data(), run.dest.data(), width,
-                                                screen);
+    run.lastIndex =
+        colourgen::ProcessSpanUsing(kind, engine, lastIndex, cutoff, matrix, window.bytes.data(),
+                                    run.dest.data(), width, screen);
     return run;
 }
 
@@ -283,7 +285,8 @@ TEST(ColourEngineSearch, EveryKindMatchesTheScalarSearch) {
         for (Rgb& e : palette.entries) e = {component(), component(), component()};
         ColourEngine engine;
         colourgen::LoadPaletteTables(engine, PaletteTable(palette));
-        const int lastIndex = trial % 7 == 0 ? 255 : std::uniform_int_distribution<int>(0, 255)(random);
+        const int lastIndex =
+            trial % 7 == 0 ? 255 : std::uniform_int_distribution<int>(0, 255)(random);
         engine.AverageRed = static_cast<std::uint8_t>(component());
         engine.AverageGreen = static_cast<std::uint8_t>(component());
         engine.AverageBlue = static_cast<std::uint8_t>(component());
@@ -364,7 +367,7 @@ TEST_P(ColourEngineKinds, CutoffDecidesBetweenReuseAndNewColour) {
         bool adds;
     };
     const std::vector<Case> cases = {
-        {1, 0, false}, {1, 1, true},  {40, 6, false}, {36, 6, true},
+        {1, 0, false},  {1, 1, true},   {40, 6, false}, {36, 6, true},
         {37, 6, false}, {99, 9, false}, {99, 10, true},
     };
     for (const Case& c : cases) {
@@ -463,11 +466,12 @@ TEST(ColourEngineLine, WritesExactlyItsOwnRow) {
     for (int x = 0; x < 320; ++x) columns[x] = 2 * x;
     LoadColumns(engine, columns);
     Window window;
-    for (int x = 0; x < 640; ++x) window.At(0, x) = window.At(1, x) = static_cast<std::uint8_t>(x / 2 % 15);
+    for (int x = 0; x < 640; ++x)
+        window.At(0, x) = window.At(1, x) = static_cast<std::uint8_t>(x / 2 % 15);
 
     std::vector<std::uint8_t> screen(64000, 0xEE);
-    const int last = colourgen::ProcessLine(engine, 15, 1, 4, window.bytes.data(), screen.data(), 7,
-                                            nullptr);
+    const int last =
+        colourgen::ProcessLine(engine, 15, 1, 4, window.bytes.data(), screen.data(), 7, nullptr);
     EXPECT_EQ(last, 15);
     for (int i = 0; i < 64000; ++i) {
         const int expected = i / 320 == 7 ? (i % 320) % 15 : 0xEE;
@@ -529,7 +533,8 @@ TEST_P(ColourEngineKinds, RandomRowsMatchTheModel) {
             std::vector<std::uint8_t> expected(width);
             const int expectedLast =
                 ModelSpan(model, lastIndex, cutoff, matrix, window.bytes, columns, expected);
-            const SpanRun run = RunSpan(GetParam(), engine, lastIndex, cutoff, matrix, window, width);
+            const SpanRun run =
+                RunSpan(GetParam(), engine, lastIndex, cutoff, matrix, window, width);
             ASSERT_EQ(run.lastIndex, expectedLast) << "trial " << trial << " row " << row;
             ASSERT_EQ(run.dest, expected) << "trial " << trial << " row " << row;
             for (int i = 0; i < 256; ++i) {

@@ -33,10 +33,11 @@ void LoadColumnTable(ColourEngine& engine, std::span<const std::int16_t, ColumnT
 }
 
 void BlockAverage(ColourEngine& engine, const std::uint8_t* window, int column, int matrix) {
+    const auto colour = [&engine](std::uint8_t v) { return detail::PackColour(engine, v); };
     if (matrix == 9) {
-        detail::AverageBlock<9>(engine, window, column);
+        detail::AverageBlock<9>(engine, window, column, colour);
     } else {
-        detail::AverageBlock<4>(engine, window, column);
+        detail::AverageBlock<4>(engine, window, column, colour);
     }
 }
 
@@ -93,15 +94,19 @@ bool CpuHas(SearchKind kind) {
 #endif
 }
 
+struct ScalarSearch {
+    void Nearest(ColourEngine& engine, int lastIndex) { NearestColourScalar(engine, lastIndex); }
+    void Added(const ColourEngine&, int) {}
+};
+
 int ProcessSpanScalar(ColourEngine& engine, int lastIndex, int cutoff, int matrix,
                       const std::uint8_t* window, std::uint8_t* dest, int width,
                       host::Machine* screen) {
+    ScalarSearch search;
     if (matrix == 9) {
-        return detail::SpanLoop<9>(engine, lastIndex, cutoff, window, dest, width, screen,
-                                   NearestColourScalar);
+        return detail::SpanLoop<9>(engine, lastIndex, cutoff, window, dest, width, screen, search);
     }
-    return detail::SpanLoop<4>(engine, lastIndex, cutoff, window, dest, width, screen,
-                               NearestColourScalar);
+    return detail::SpanLoop<4>(engine, lastIndex, cutoff, window, dest, width, screen, search);
 }
 
 }  // namespace

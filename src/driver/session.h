@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "colourgen/colour_engine.h"
 #include "host/dos_files.h"
@@ -35,6 +36,13 @@ struct SessionState {
     std::string WorkDrive;
 };
 
+// The file picker's directory search, kept from one page of the listing to the next: the
+// matching names in directory order and the entry found last (names.size(): none).
+struct PickerSearch {
+    std::vector<std::string> names;
+    std::size_t current = 0;
+};
+
 // Parameters and state of the colour generation and the secondary step.
 struct RunState {
     int MatchCutoff = 40;
@@ -55,6 +63,7 @@ struct Session {
     host::DosFiles& files;
     SessionState state;
     RunState run;
+    PickerSearch pickerSearch;
 
     std::array<int, 16> SourceRed{}, SourceGreen{}, SourceBlue{};
     std::array<std::uint8_t, WorkBufferBytes> ImageBuffer{};

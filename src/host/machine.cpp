@@ -162,6 +162,11 @@ void Machine::PokeCell(int row, int col, Cell cell) {
     cells_[(row - 1) * TextCols + (col - 1)] = cell;
 }
 
+void Machine::SetAttribute(int row, int col, std::uint8_t attr) {
+    if (row < 1 || row > TextRows || col < 1 || col > TextCols) return;
+    cells_[(row - 1) * TextCols + (col - 1)].attr = attr;
+}
+
 char Machine::ShadowChar(int row, int col) const { return shadow_[(row - 1) * 80 + (col - 1)]; }
 
 void Machine::SetDac(int index, Rgb6 rgb) {

@@ -74,6 +74,8 @@ public:
     // ---- Direct text-memory access (frames) ----
     Cell CellAt(int row, int col) const;  // text mode, 1-based
     void PokeCell(int row, int col, Cell cell);  // paced like the retrace on colour adapters
+    // Changes only the attribute byte of a cell, at once (the file picker's highlight bar).
+    void SetAttribute(int row, int col, std::uint8_t attr);
     void SetPacing(bool on) { pacing_ = on; }
 
     // ---- Graphics memory ----

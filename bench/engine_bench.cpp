@@ -1,0 +1,94 @@
+// The colour engine's cost per output pixel. engine_worst is the case that bounds a run: a
+// noisy 16-colour source, 3x3 blocks and a full palette, so every pixel is compared with all
+// 255 candidates and none is ever skipped by an early match.
+#include <benchmark/benchmark.h>
+
+#include <array>
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "colourgen/colour_engine.h"
+
+namespace {
+
+using colourgen::SearchKind;
+
+constexpr int RowPixels = 800;
+
+struct Scene {
+    colourgen::ColourEngine engine;
+    std::vector<std::uint8_t> window = std::vector<std::uint8_t>(colourgen::LineWindowBytes, 0);
+    std::array<std::uint8_t, RowPixels> dest{};
+};
+
+// A 640-column source spread over 800 output pixels, random palette and random pixels.
+Scene MakeScene() {
+    Scene scene;
+    std::mt19937 random(2024);
+    std::array<std::uint8_t, 768> palette{};
+    for (std::uint8_t& c : palette) c = static_cast<std::uint8_t>(random() % 64);
+    colourgen::LoadPaletteTables(scene.engine, palette);
+    std::array<std::int16_t, colourgen::ColumnTableSize> columns{};
+    for (int x = 0; x < RowPixels; ++x) columns[x] = static_cast<std::int16_t>(x * 637 / 799);
+    colourgen::LoadColumnTable(scene.engine, columns);
+    for (int slot = 0; slot < 3; ++slot) {
+        for (int x = 0; x < 640; ++x) {
+            scene.window[slot * colourgen::LineSlotStride + x] =
+                static_cast<std::uint8_t>(random() % 16);
+        }
+    }
+    return scene;
+}
+
+// Seconds per pixel, shown with its prefix (e.g. "16.6ns"), from CPU time.
+void ReportPerPixel(benchmark::State& state) {
+    state.SetItemsProcessed(state.iterations() * RowPixels);
+    state.counters["per_pixel"] = benchmark::Counter(
+        RowPixels, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+void SpanBench(benchmark::State& state, SearchKind kind, int matrix) {
+    Scene scene = MakeScene();
+    for (auto _ : state) {
+        const int last =
+            colourgen::ProcessSpanUsing(kind, scene.engine, 255, 1, matrix, scene.window.data(),
+                                        scene.dest.data(), RowPixels, nullptr);
+        benchmark::DoNotOptimize(last);
+        benchmark::DoNotOptimize(scene.dest.data());
+        benchmark::ClobberMemory();
+    }
+    ReportPerPixel(state);
+}
+
+void engine_worst(benchmark::State& state) {
+    SpanBench(state, colourgen::ActiveSearchKind(), 9);
+}
+BENCHMARK(engine_worst);
+
+void engine_worst_2x2(benchmark::State& state) {
+    SpanBench(state, colourgen::ActiveSearchKind(), 4);
+}
+BENCHMARK(engine_worst_2x2);
+
+void RegisterPerKind() {
+    for (SearchKind kind :
+         {SearchKind::Scalar, SearchKind::Sse2, SearchKind::Avx2, SearchKind::Avx512}) {
+        if (!colourgen::SearchKindAvailable(kind)) continue;
+        const std::string name = colourgen::SearchKindName(kind);
+        benchmark::RegisterBenchmark(("engine_worst/" + name).c_str(), SpanBench, kind, 9);
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    RegisterPerKind();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::AddCustomContext("search", colourgen::SearchKindName(colourgen::ActiveSearchKind()));
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,312 @@
+#include "driver/source_selection.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "driver/file_picker.h"
+#include "host/key_script.h"
+#include "support/scenario.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::RunScenario;
+using testing_support::ScenarioRun;
+using testing_support::ScopedChdir;
+using testing_support::TempDir;
+using testing_support::WriteBytes;
+using testing_support::WriteEgaPlt;
+
+std::string Cells(const host::Machine& m, int row, int from, int length) {
+    std::string s;
+    for (int c = from; c < from + length; ++c) s += static_cast<char>(m.CellAt(row, c).ch);
+    return s;
+}
+
+std::string Upper(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+
+std::string Canonical(const TempDir& dir) {
+    return fs::canonical(dir.Path()).string() + "/";
+}
+
+// The centred line on its row, in its colour.
+void ExpectCentred(const host::Machine& m, int row, const std::string& text, int colour) {
+    const int first = 40 - static_cast<int>(text.size()) / 2;
+    EXPECT_EQ(Cells(m, row, first, static_cast<int>(text.size())), text);
+    EXPECT_EQ(m.CellAt(row, first).attr, colour);
+}
+
+// The "FILEname:" prompt waiting over the underscores, with the block cursor after it.
+void ExpectOutputNamePrompt(const host::Machine& m) {
+    EXPECT_EQ(Cells(m, 16, 22, 37), "FILEname:" + std::string(28, '_'));
+    EXPECT_EQ(m.CellAt(16, 22).attr, 15);
+    EXPECT_EQ(m.CellAt(16, 31).attr, 2);
+    EXPECT_TRUE(m.CursorVisible());
+    EXPECT_EQ(m.CursorStartLine(), 0);
+    EXPECT_EQ(m.CursorEndLine(), 14);
+    EXPECT_EQ(m.CursorRow(), 16);
+    EXPECT_EQ(m.CursorCol(), 31);
+}
+
+TEST(SourceSelection, EgaCaptureEndsAtTheOutputNameScreen) {
+    TempDir dir;
+    WriteEgaPlt(dir.Path());
+    WriteBytes(dir.Path() / "EGA350SC.001", {});
+    WriteBytes(dir.Path() / "EGAPAL16.001", {});
+    auto run = RunScenario(dir.Path(), {.keys = " E{Enter}"});
+    EXPECT_EQ(run.exitStatus, 3);
+    const host::Machine& m = *run.machine;
+    ExpectCentred(m, 10, "Selected File: EGA350SC.001", 2);
+    EXPECT_EQ(Cells(m, 10, 27, 27), "Selected File: EGA350SC.001");
+    ExpectCentred(m, 13, "Output filename (NO extension, path is optional)", 2);
+    ExpectOutputNamePrompt(m);
+    EXPECT_EQ(run.Beeps(), 0);
+    const driver::SessionState& st = run.session->state;
+    EXPECT_EQ(st.SourcePath, Canonical(dir) + "EGA350SC.001");
+    EXPECT_EQ(st.PaletteFile, Canonical(dir) + "EGAPAL16.001");
+}
+
+TEST(SourceSelection, EachCaptureKindSetsItsSourceFields) {
+    struct Case {
+        char key;
+        const char* capture;  // as stored on disk
+        const char* palette;  // as stored on disk
+        const char* paletteBuilt;
+        int format, height;
+        const char* mask;
+    } cases[] = {
+        {'E', "EGA350SC.001", "EGAPAL16.001", "EGAPAL16.001", 0, 350, "EGA350SC.???"},
+        {'X', "xga480sc.002", "xgapal16.002", "XGAPAL16.002", 0, 480, "XGA480SC.???"},
+        {'V', "VGA480SC.005", "VgaPal16.005", "VGAPAL16.005", 1, 480, "VGA480SC.???"},
+        {'e', "EGA350SC.7", "EGAPAL16.7", "EGAPAL16.7", 0, 350, "EGA350SC.???"},  // short extension
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.capture);
+        TempDir dir;
+        WriteEgaPlt(dir.Path());
+        WriteBytes(dir.Path() / c.capture, {});
+        WriteBytes(dir.Path() / c.palette, {});
+        auto run = RunScenario(dir.Path(), {.keys = std::string(" ") + c.key + "{Enter}"});
+        EXPECT_EQ(run.exitStatus, 3);
+        ExpectCentred(*run.machine, 10, "Selected File: " + Upper(c.capture), 2);
+        ExpectOutputNamePrompt(*run.machine);
+        const driver::SessionState& st = run.session->state;
+        EXPECT_EQ(st.FileMask, c.mask);
+        EXPECT_EQ(st.ChosenName, c.capture);
+        EXPECT_EQ(st.SourceFormat, c.format);
+        EXPECT_EQ(st.SourceColours, 16);
+        EXPECT_EQ(st.ImageWidth, 640);
+        EXPECT_EQ(st.ImageHeight, c.height);
+        EXPECT_EQ(st.RowLength, 640);
+        EXPECT_EQ(st.RowCount, c.height);
+        EXPECT_EQ(st.SourcePath, Canonical(dir) + c.capture);
+        EXPECT_EQ(st.PaletteFile, Canonical(dir) + c.paletteBuilt);
+    }
+}
+
+TEST(SourceSelection, WorkImageSourcesShowTheirName) {
+    struct Case {
+        char kind;
+        const char* chosen;
+        const char* shown;
+    } cases[] = {
+        {'G', "pic.gif", "Selected File: PIC.GIF"},
+        {'T', "", "Selected File: TEMP.RAW"},
+        {'T', "old.gif", "Selected File: TEMP.RAW"},  // a reuse that went through the GIF picker
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shown);
+        TempDir dir, work;
+        const std::string workDisk = work.Dir();
+        auto run = RunScenario(dir.Path(), {.keys = "",
+                                            .firstStep = driver::Step::AskOutputNameForWork,
+                                            .prepare = [&](driver::Session& s) {
+                                                s.state.SourceKind = c.kind;
+                                                s.state.ChosenName = c.chosen;
+                                                s.state.GifName = c.chosen;
+                                                s.state.SourceDir = "/elsewhere/";
+                                                s.state.WorkDisk = workDisk;
+                                            }});
+        EXPECT_EQ(run.exitStatus, 3);
+        ExpectCentred(*run.machine, 10, c.shown, 2);
+        ExpectOutputNamePrompt(*run.machine);
+        const driver::SessionState& st = run.session->state;
+        EXPECT_EQ(st.SourceFormat, 2);
+        EXPECT_EQ(st.GifName, "TEMP.RAW");
+        EXPECT_EQ(st.SourcePath, workDisk + "TEMP.RAW");
+        EXPECT_EQ(st.SourceDir, workDisk);
+    }
+}
+
+TEST(SourceSelection, CaptureWithoutItsPaletteFileBeepsAndPicksAgain) {
+    struct Case {
+        char key;
+        const char* capture;
+        const char* otherPalette;  // present, but not this capture's
+        const char* mask;
+    } cases[] = {
+        {'E', "EGA350SC.123", "EGAPAL16.124", "EGA350SC.???"},
+        {'V', "VGA480SC.005", "EGAPAL16.005", "VGA480SC.???"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.capture);
+        TempDir dir;
+        WriteEgaPlt(dir.Path());
+        WriteBytes(dir.Path() / c.capture, {});
+        WriteBytes(dir.Path() / c.otherPalette, {});
+        auto run = RunScenario(dir.Path(), {.keys = std::string(" ") + c.key + "{Enter}"});
+        EXPECT_EQ(run.exitStatus, 3);
+        EXPECT_EQ(run.Beeps(), 1);
+        const host::Machine& m = *run.machine;
+        // The same picker again: its path line, the capture in cell 0 and the bar on it.
+        EXPECT_EQ(Cells(m, 8, 1, 6), "PATH >");
+        EXPECT_EQ(Cells(m, 10, 1, 12), c.capture);
+        EXPECT_EQ(m.CellAt(10, 1).attr, 0x4E);
+        EXPECT_EQ(run.session->state.FileMask, c.mask);
+        EXPECT_EQ(run.session->state.PickerStatus, 0);
+    }
+}
+
+TEST(SourceSelection, CapturePathPromptInsistsOnTheSeparator) {
+    TempDir dir, other;
+    WriteEgaPlt(dir.Path());
+    WriteBytes(other.Path() / "EGA350SC.001", {});
+    WriteBytes(other.Path() / "EGAPAL16.001", {});
+    const std::string otherDir = other.Path().string();
+
+    // Refused answers (none, and one without the separator) leave the prompt blank again.
+    auto refused = RunScenario(dir.Path(), {.keys = " E " + otherDir + "{Enter}{Enter}"});
+    EXPECT_EQ(refused.exitStatus, 3);
+    EXPECT_EQ(refused.Beeps(), 2);
+    EXPECT_EQ(Cells(*refused.machine, 8, 1, 79), "PATH ->" + std::string(72, ' '));
+    EXPECT_EQ(refused.machine->CellAt(8, 1).attr, 15);
+    EXPECT_EQ(refused.session->state.SourceDir, Canonical(dir));
+
+    // A typed '\' is the separator; the picker then lists the new directory.
+    auto accepted = RunScenario(
+        dir.Path(), {.keys = " E " + otherDir + "{Enter}" + otherDir + "\\{Enter}{Enter}"});
+    EXPECT_EQ(accepted.exitStatus, 3);
+    EXPECT_EQ(accepted.Beeps(), 1);
+    EXPECT_EQ(accepted.session->state.SourceDir, otherDir + "/");
+    EXPECT_EQ(accepted.session->state.SourcePath, otherDir + "/EGA350SC.001");
+    ExpectCentred(*accepted.machine, 10, "Selected File: EGA350SC.001", 2);
+}
+
+TEST(SourceSelection, GifPathPromptKeepsAnEmptyAnswerAndSuppliesTheSeparator) {
+    TempDir dir, other;
+    WriteEgaPlt(dir.Path());
+    WriteBytes(other.Path() / "PIC.GIF", {});
+    const std::string otherDir = other.Path().string();
+    struct Case {
+        std::string typed;
+        std::string expected;
+    } cases[] = {
+        {"", Canonical(dir)},
+        {otherDir, otherDir + "/"},
+        {otherDir + "\\", otherDir + "/"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        // G, Space, the path answer, an empty work-disk answer.
+        auto run = RunScenario(dir.Path(), {.keys = " G " + c.typed + "{Enter}{Enter}"});
+        EXPECT_EQ(run.exitStatus, 3);
+        EXPECT_EQ(run.Beeps(), 0);
+        EXPECT_EQ(run.session->state.SourceDir, c.expected);
+        EXPECT_EQ(run.session->state.WorkDisk, Canonical(dir));
+        EXPECT_EQ(Cells(*run.machine, 8, 1, 6 + static_cast<int>(c.expected.size())),
+                  "PATH >" + Upper(c.expected));
+        EXPECT_EQ(run.session->state.FileMask, "*.gif");
+    }
+}
+
+TEST(SourceSelection, GifChoiceHandsTheNameToTheImport) {
+    TempDir dir;
+    WriteEgaPlt(dir.Path());
+    WriteBytes(dir.Path() / "Pic.Gif", {});
+    driver::Step next = driver::Step::Exit;
+    {
+        ScopedChdir in(dir.Path());
+        host::HeadlessBackend backend;
+        host::Machine machine(backend);
+        machine.SetPacing(false);
+        host::DosFiles files;
+        driver::Session session(machine, files);
+        session.state.SourceDir = Canonical(dir);
+        session.state.WorkDisk = Canonical(dir);
+        machine.TypeAhead(host::KeyScript::Parse("{Enter}"));
+        next = driver::SelectGif(session);
+        EXPECT_EQ(session.state.GifName, "Pic.Gif");
+        EXPECT_EQ(machine.RowText(10), std::string(80, ' '));  // rows 8-23 blank again
+    }
+    EXPECT_EQ(next, driver::Step::ImportGif);
+}
+
+TEST(SourceSelection, ExistingOutputIsRefusedWithABeep) {
+    struct Case {
+        const char* existing;
+        const char* typed;
+    } cases[] = {
+        {"PIC.PLT", "PIC"},
+        {"PIC.PLT", "pic"},
+        {"pic.bld", "PIC"},
+        {"out/PIC.BLD", "out\\pic"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        TempDir dir;
+        WriteEgaPlt(dir.Path());
+        WriteBytes(dir.Path() / "EGA350SC.001", {});
+        WriteBytes(dir.Path() / "EGAPAL16.001", {});
+        fs::create_directory(dir.Path() / "out");
+        WriteBytes(dir.Path() / c.existing, {});
+        auto run =
+            RunScenario(dir.Path(), {.keys = std::string(" E{Enter}") + c.typed + "{Enter}"});
+        EXPECT_EQ(run.exitStatus, 3);
+        EXPECT_EQ(run.Beeps(), 1);
+        ExpectOutputNamePrompt(*run.machine);  // asked again over fresh underscores
+        EXPECT_EQ(run.session->state.OutputName, "");
+    }
+}
+
+TEST(SourceSelection, AcceptedOutputNameHidesTheCursor) {
+    struct Case {
+        const char* keys;
+        const char* name;
+        int beeps;
+    } cases[] = {
+        {"PIC{Enter}", "PIC", 0},
+        {"{Enter}NEW{Enter}", "NEW", 1},     // an empty name is refused
+        {"PIC{Enter}NEW{Enter}", "NEW", 1},  // PIC.PLT exists
+        {"out\\new{Enter}", "out/new", 0},   // a path is allowed
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.keys);
+        TempDir dir;
+        fs::create_directory(dir.Path() / "out");
+        if (std::string(c.keys).starts_with("PIC{Enter}NEW"))
+            WriteBytes(dir.Path() / "PIC.PLT", {});
+        ScopedChdir in(dir.Path());
+        host::HeadlessBackend backend;
+        host::Machine machine(backend);
+        machine.SetPacing(false);
+        host::DosFiles files;
+        driver::Session session(machine, files);
+        session.state.SourceKind = 'E';
+        session.state.ChosenName = "EGA350SC.001";
+        machine.TypeAhead(host::KeyScript::Parse(c.keys));
+        EXPECT_EQ(driver::AskOutputName(session, false), driver::Step::LoadSourcePalette);
+        EXPECT_EQ(session.state.OutputName, c.name);
+        EXPECT_EQ(machine.BeepCount(), c.beeps);
+        EXPECT_FALSE(machine.CursorVisible());
+        EXPECT_EQ(machine.CursorRow(), 1);
+        EXPECT_EQ(machine.CursorCol(), 1);
+        EXPECT_EQ(session.state.SourceFormat, 0);  // a capture keeps its own fields
+    }
+}
+
+}  // namespace

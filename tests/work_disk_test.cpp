@@ -1,0 +1,226 @@
+#include "driver/work_disk.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <string>
+
+#include "driver/error_trap.h"
+#include "support/scenario.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::RunScenario;
+using testing_support::ScenarioRun;
+using testing_support::ScopedChdir;
+using testing_support::TempDir;
+using testing_support::WriteEgaPlt;
+
+std::string Cells(const host::Machine& m, int row, int from, int length) {
+    std::string s;
+    for (int c = from; c < from + length; ++c) s += static_cast<char>(m.CellAt(row, c).ch);
+    return s;
+}
+
+std::string Upper(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+
+// True when dir holds a file called ruready.now in any case.
+bool ProbeLeft(const fs::path& dir) {
+    for (const auto& entry : fs::directory_iterator(dir)) {
+        if (Upper(entry.path().filename().string()) == "RUREADY.NOW") return true;
+    }
+    return false;
+}
+
+// A session of its own for the operations called directly, working on a given work disk.
+struct Bench {
+    host::HeadlessBackend backend;
+    host::Machine machine{backend};
+    host::DosFiles files;
+    driver::Session session{machine, files};
+    explicit Bench(const std::string& workDisk) {
+        machine.SetPacing(false);
+        session.state.WorkDisk = workDisk;
+    }
+};
+
+TEST(WorkDisk, MeasureLeavesNoProbeAndReadsTheFreeSpace) {
+    TempDir disk;
+    Bench bench(disk.Dir());
+    bench.files.SetFreeSpaceOverride(362496);
+    driver::MeasureWorkDiskSpace(bench.session);
+    EXPECT_EQ(bench.session.state.FreeBytes, 362496.0f);
+    EXPECT_EQ(bench.session.state.WorkDrive, disk.Dir());
+    EXPECT_FALSE(ProbeLeft(disk.Path()));
+    EXPECT_EQ(bench.files.OpenHandleCount(), 0);
+
+    // Without the override, the file system's own figure.
+    bench.files.SetFreeSpaceOverride(std::nullopt);
+    driver::MeasureWorkDiskSpace(bench.session);
+    EXPECT_GT(bench.session.state.FreeBytes, 0.0f);
+    EXPECT_FALSE(ProbeLeft(disk.Path()));
+}
+
+TEST(WorkDisk, FailedProbeRaisesAndStillRemovesTheProbe) {
+    struct Case {
+        host::FaultOp op;
+        int err;
+        int number;
+    } cases[] = {
+        {host::FaultOp::Write, ENOSPC, host::error::DiskFull},
+        {host::FaultOp::Create, EROFS, host::error::PermissionDenied},
+        {host::FaultOp::Create, EIO, host::error::DeviceIo},
+    };
+    for (const auto& c : cases) {
+        TempDir disk;
+        Bench bench(disk.Dir());
+        bench.files.InjectFault(c.op, 1, c.err);
+        try {
+            driver::MeasureWorkDiskSpace(bench.session);
+            ADD_FAILURE() << "no error for errno " << c.err;
+        } catch (const host::FileError& e) {
+            EXPECT_EQ(e.Number(), c.number);
+        }
+        EXPECT_FALSE(ProbeLeft(disk.Path())) << c.err;
+        EXPECT_EQ(bench.files.OpenHandleCount(), 0);
+    }
+}
+
+TEST(WorkDisk, CheckComparesAndSetsTheShortageText) {
+    struct Case {
+        float required;
+        std::uint64_t free;
+        bool passes;
+        const char* text;
+    } cases[] = {
+        {436768, 436768, true, " 436768 free disk req'd."},  // equal passes
+        {436768, 436767, false, " 436768 free disk req'd."},
+        {436768, 0, false, " 436768 free disk req'd."},
+        {67235384, 67235384, true, " 6.723538E+07 free disk req'd."},
+        {67235384, 60000000, false, " 6.723538E+07 free disk req'd."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.required);
+        TempDir disk;
+        Bench bench(disk.Dir());
+        bench.files.SetFreeSpaceOverride(c.free);
+        bench.session.state.RequiredBytes = c.required;
+        bool failed = false;
+        try {
+            driver::CheckWorkDiskSpace(bench.session);
+        } catch (const driver::FatalError& e) {
+            failed = true;
+            EXPECT_EQ(e.Text(), c.text);
+        }
+        EXPECT_EQ(failed, !c.passes);
+        EXPECT_EQ(bench.session.state.ErrorText, c.text);
+        EXPECT_FALSE(ProbeLeft(disk.Path()));
+    }
+}
+
+TEST(WorkDisk, ShortageEndsWithTheRequiredNumberFramed) {
+    TempDir disk;
+    Bench bench(disk.Dir());
+    bench.files.SetFreeSpaceOverride(1000);
+    bench.session.state.RequiredBytes = 436768;
+    int status = -1;
+    try {
+        driver::CheckWorkDiskSpace(bench.session);
+    } catch (const driver::FatalError&) {
+        status = driver::ShowFatalMessage(bench.session);
+    }
+    EXPECT_EQ(status, 1);
+    const std::string text = "  436768 free disk req'd. ";
+    const int first = 40 - static_cast<int>(text.size()) / 2;
+    EXPECT_EQ(Cells(bench.machine, 14, first, static_cast<int>(text.size())), text);
+    EXPECT_EQ(bench.machine.BeepCount(), 1);
+}
+
+TEST(WorkDisk, MissingWorkDiskEndsThroughTheFileErrorTrap) {
+    TempDir dir;
+    WriteEgaPlt(dir.Path());
+    const std::string missing = dir.Dir() + "no/such/disk";
+    // G, Space, keep the source directory, name a work disk that does not exist.
+    auto run = RunScenario(dir.Path(), {.keys = " G {Enter}" + missing + "{Enter}"});
+    EXPECT_EQ(run.exitStatus, 1);
+    const std::string text = "  Path or File not found.  ";
+    EXPECT_EQ(Cells(*run.machine, 14, 40 - static_cast<int>(text.size()) / 2,
+                    static_cast<int>(text.size())),
+              text);
+    EXPECT_EQ(run.session->state.WorkDisk, missing + "/");
+    // The line names the work disk that failed.
+    EXPECT_EQ(Cells(*run.machine, 24, 1, 6), "VDISK>");
+}
+
+TEST(WorkDisk, LineShowsDiskAndFreeSpaceEndingInColumn77) {
+    struct Case {
+        std::uint64_t free;
+        int labelCol;
+        const char* number;
+    } cases[] = {
+        {362496, 53, "   362496"},
+        {0, 53, "        0"},
+        {999999936, 53, "999999936"},           // the widest that fits, exact in single precision
+        {4294967296ULL, 52, "4294967296"},      // more than 9 digits widen the field leftwards
+        {137438953472ULL, 50, "137438953472"},  // 2^37, exact in single precision
+    };
+    TempDir dir;
+    WriteEgaPlt(dir.Path());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.free);
+        auto run = RunScenario(dir.Path(), {.keys = " G", .beforeRun = [&](host::DosFiles& f) {
+                                                f.SetFreeSpaceOverride(c.free);
+                                            }});
+        EXPECT_EQ(run.exitStatus, 3);
+        const host::Machine& m = *run.machine;
+        const std::string disk = "VDISK>" + Upper(fs::canonical(dir.Path()).string() + "/");
+        EXPECT_EQ(Cells(m, 24, 1, static_cast<int>(disk.size())), disk);
+        EXPECT_EQ(m.CellAt(24, 1).attr, 14);
+        const std::string label = std::string("Free Disk Space:") + c.number;
+        EXPECT_EQ(Cells(m, 24, c.labelCol, static_cast<int>(label.size())), label);
+        EXPECT_EQ(c.labelCol + static_cast<int>(label.size()) - 1, 77);
+        EXPECT_EQ(m.CellAt(24, c.labelCol).attr, 14);
+        EXPECT_FALSE(ProbeLeft(dir.Path()));
+    }
+}
+
+TEST(WorkDisk, PromptKeepsAnEmptyAnswerAndEndsWithTheSeparator) {
+    struct Case {
+        const char* typed;
+        const char* expected;  // relative to the run's directory; "" keeps the start value
+    } cases[] = {
+        {"", ""},
+        {"work", "work/"},
+        {"work\\inner", "work/inner/"},
+        {"work/inner/", "work/inner/"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        TempDir dir;
+        WriteEgaPlt(dir.Path());
+        fs::create_directories(dir.Path() / "work" / "inner");
+        // G, Space, keep the source directory, answer the work-disk prompt.
+        auto run = RunScenario(dir.Path(),
+                               {.keys = std::string(" G {Enter}") + c.typed + "{Enter}",
+                                .beforeRun = [](host::DosFiles& f) { f.SetFreeSpaceOverride(5); }});
+        EXPECT_EQ(run.exitStatus, 3);
+        const std::string start = fs::canonical(dir.Path()).string() + "/";
+        const std::string expected = *c.expected ? std::string(c.expected) : start;
+        EXPECT_EQ(run.session->state.WorkDisk, expected);
+        EXPECT_EQ(run.session->state.SourceDir, start);
+        EXPECT_EQ(run.Beeps(), 0);
+        // The GIF picker is back with the line of the new work disk.
+        EXPECT_EQ(Cells(*run.machine, 24, 1, 6 + static_cast<int>(expected.size())),
+                  "VDISK>" + Upper(expected));
+        EXPECT_EQ(Cells(*run.machine, 24, 53, 25), "Free Disk Space:        5");
+        EXPECT_FALSE(ProbeLeft(dir.Path()));
+        EXPECT_FALSE(ProbeLeft(dir.Path() / "work" / "inner"));
+    }
+}
+
+}  // namespace

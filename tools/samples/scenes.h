@@ -1,0 +1,13 @@
+// The sample scenes, drawn from formulas. Coordinates are those of a 4:3 screen, so a scene
+// looks the same on the monitor whatever mode its pixel grid belongs to.
+#pragma once
+#include "true_colour.h"
+
+namespace samples {
+
+// Soft diagonal gradients behind shaded spheres and rainbow rings.
+FloatImage DrawSpheres(int width, int height);
+// A sky at sunset, a sun, mountains, hills with pines, a lake and a meadow.
+FloatImage DrawLandscape(int width, int height);
+
+}  // namespace samples
