@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
-#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -24,6 +23,7 @@
 #include "host/host_exit.h"
 #include "host/key_script.h"
 #include "host/machine.h"
+#include "support/reference_engine.h"
 #include "support/scenario.h"
 
 namespace {
@@ -43,7 +43,9 @@ struct Rgb {
 // A keyboard of its own (a key script for waits and polls alike), so that every poll of a
 // rendering reaches the backend: each one records the progress band, each wait the screen.
 class RecordingBackend : public host::HeadlessBackend {
-public:
+  public:
+    explicit RecordingBackend(host::Adapter adapter = host::Adapter::Vga)
+        : HeadlessBackend(adapter) {}
     void SetKeys(const std::string& keys) { keys_ = host::KeyScript::Parse(keys); }
 
     host::Key WaitKey(host::Machine& m) override {
@@ -67,7 +69,8 @@ public:
         std::vector<std::vector<std::uint8_t>> attrs;
     };
     static Screen Snapshot(const host::Machine& m) {
-        Screen s{m.Mode(), std::vector<std::string>(26), std::vector<std::vector<std::uint8_t>>(26)};
+        Screen s{m.Mode(), std::vector<std::string>(26),
+                 std::vector<std::vector<std::uint8_t>>(26)};
         if (m.Mode() != host::VideoMode::Text) return s;
         for (int row = 1; row <= 25; ++row) {
             s.attrs[row].resize(81);
@@ -84,7 +87,7 @@ public:
     std::vector<Screen> screens;  // the text screen at each wait
     std::function<void(int)> onPoll;
 
-private:
+  private:
     host::KeyScript keys_;
 };
 
@@ -94,7 +97,6 @@ struct Capture {
     std::string name;
     int width, height;
     std::vector<std::uint8_t> pixels;
-    std::uint8_t At(int x, int y) const { return pixels[static_cast<std::size_t>(y) * width + x]; }
 };
 
 // Rectangles of the 16 colours: blocks on their edges mix two or four colours, so renderings
@@ -107,6 +109,17 @@ Capture Tiles(std::string name, int width, int height) {
             c.pixels[static_cast<std::size_t>(y) * width + x] =
                 static_cast<std::uint8_t>((x / 37 + (y / 23) * 5) % 16);
         }
+    }
+    return c;
+}
+
+// Stripes four columns wide: the 320x200 run's blocks (at even columns) never straddle two
+// stripes, blocks at odd columns do.
+Capture Stripes(std::string name, int width, int height) {
+    Capture c{std::move(name), width, height, {}};
+    c.pixels.resize(static_cast<std::size_t>(width) * height);
+    for (std::size_t i = 0; i < c.pixels.size(); ++i) {
+        c.pixels[i] = static_cast<std::uint8_t>((i % static_cast<std::size_t>(width)) / 4 % 16);
     }
     return c;
 }
@@ -129,10 +142,22 @@ const Capture& Vga480() {
 }
 
 // Source colours, then the colours the 320x200 run added before the secondary step.
-constexpr std::array<Rgb, 16> kSource = {{{0, 0, 0},    {0, 0, 42},   {0, 42, 0},   {0, 42, 42},
-                                          {42, 0, 0},   {42, 0, 42},  {42, 21, 0},  {42, 42, 42},
-                                          {21, 21, 21}, {21, 21, 63}, {21, 63, 21}, {21, 63, 63},
-                                          {63, 21, 21}, {63, 21, 63}, {63, 63, 21}, {63, 63, 63}}};
+constexpr std::array<Rgb, 16> kSource = {{{0, 0, 0},
+                                          {0, 0, 42},
+                                          {0, 42, 0},
+                                          {0, 42, 42},
+                                          {42, 0, 0},
+                                          {42, 0, 42},
+                                          {42, 21, 0},
+                                          {42, 42, 42},
+                                          {21, 21, 21},
+                                          {21, 21, 63},
+                                          {21, 63, 21},
+                                          {21, 63, 63},
+                                          {63, 21, 21},
+                                          {63, 21, 63},
+                                          {63, 63, 21},
+                                          {63, 63, 63}}};
 constexpr std::array<Rgb, 4> kEarlierRun = {{{10, 20, 30}, {33, 11, 5}, {50, 50, 2}, {7, 7, 60}}};
 constexpr int kEarlierLastIndex = 15 + static_cast<int>(kEarlierRun.size());
 // Entry 255 of the engine holds something other than white before the step.
@@ -147,7 +172,7 @@ std::array<Rgb, 256> StartPalette() {
     return pal;
 }
 
-// ---- An independent model of a secondary rendering ----
+// ---- The secondary rendering computed with the tests' reference engine ----
 
 struct Model {
     std::array<Rgb, 256> pal = StartPalette();
@@ -163,58 +188,41 @@ struct ModelRun {
     std::vector<int> columns;
 };
 
-// Renders rows 0 .. rowsDone-1 (all of them by default) of a outW x outH picture.
+// Renders rows 0 .. rowsDone-1 (all of them by default) of an outW x outH picture, going on
+// from the model's palette and leaving it as the run leaves the engine's.
 ModelRun Render(Model& model, const Capture& src, int outW, int outH, int rowsDone = -1) {
     if (rowsDone < 0) rowsDone = outH;
+    std::array<std::uint8_t, 768> table{};
+    for (int i = 0; i < 256; ++i) {
+        table[3 * i] = static_cast<std::uint8_t>(model.pal[i].r);
+        table[3 * i + 1] = static_cast<std::uint8_t>(model.pal[i].g);
+        table[3 * i + 2] = static_cast<std::uint8_t>(model.pal[i].b);
+    }
+    // A new engine per run: its line slots start empty, as the program clears its window.
+    testing_support::ReferenceEngine engine(table, model.last, model.cutoff, model.matrix);
+    const testing_support::ReferenceRaster raster{src.pixels, src.width, src.height, src.width,
+                                                  src.height};
     ModelRun out;
-    constexpr int kSlot = 4096;
-    std::vector<std::vector<int>> slots(3, std::vector<int>(kSlot, 0));
     for (int x = 0; x < outW; ++x) out.columns.push_back(src.width * x / (outW - 1));
+    // At the source's width the last pixel is not converted: it repeats its neighbour.
     const int converted = src.width == outW ? outW - 1 : outW;
-    const int side = model.matrix == 9 ? 3 : 2;
+    const std::vector<int> convertedColumns(out.columns.begin(), out.columns.begin() + converted);
+    std::vector<std::uint8_t> row(outW);
     for (int y = 0; y < rowsDone; ++y) {
-        int n = static_cast<int>(std::nearbyint(static_cast<double>(src.height) * y / outH));
-        if (n >= src.height) n = model.matrix == 9 ? src.height - 2 : src.height - 1;
-        if (n < 1) n = 1;
-        for (int k = 0; k < 3; ++k) {
-            const int fileRow = n - 1 + k;
-            if (fileRow >= src.height) continue;  // past the end: the slot keeps its row
-            for (int x = 0; x < src.width; ++x) slots[k][x] = src.At(x, fileRow);
-        }
-        std::vector<std::uint8_t> row(outW);
-        for (int x = 0; x < converted; ++x) {
-            Rgb sum;
-            for (int dy = 0; dy < side; ++dy) {
-                for (int dx = 0; dx < side; ++dx) {
-                    const Rgb c = model.pal[slots[dy][out.columns[x] + dx]];
-                    sum.r += c.r;
-                    sum.g += c.g;
-                    sum.b += c.b;
-                }
-            }
-            const Rgb avg{sum.r / model.matrix, sum.g / model.matrix, sum.b / model.matrix};
-            int best = 1 << 30, found = 0;
-            for (int i = 0; i < std::max(model.last, 1); ++i) {
-                const Rgb c = model.pal[i];
-                const int d = (c.r - avg.r) * (c.r - avg.r) + (c.g - avg.g) * (c.g - avg.g) +
-                              (c.b - avg.b) * (c.b - avg.b);
-                if (d <= best) {
-                    best = d;
-                    found = i;
-                }
-            }
-            if (best >= model.cutoff && model.last != 255) {
-                found = ++model.last;
-                model.pal[found] = avg;
-            }
-            row[x] = static_cast<std::uint8_t>(found);
-        }
+        engine.ReadWindow(raster, testing_support::ReferenceRecord(src.height, src.height,
+                                                                   model.matrix, y, outH));
+        engine.ConvertRow(convertedColumns, row.data());
         if (converted < outW) row[converted] = row[converted - 1];
         out.raster.insert(out.raster.end(), row.begin(), row.end());
         char line[64];
         std::snprintf(line, sizeof line, "Cut:%2d Colors:%3d Lines to Go:%3d", model.cutoff,
-                      model.last, outH - y);
+                      engine.LastIndex(), outH - y);
         out.progress.push_back(model.label + line);
+    }
+    model.last = engine.LastIndex();
+    for (int i = 0; i < 256; ++i) {
+        const auto& p = engine.Palette();
+        model.pal[i] = {p[3 * i], p[3 * i + 1], p[3 * i + 2]};
     }
     return out;
 }
@@ -254,7 +262,7 @@ constexpr char kThenNoToQuit[] = "{idle 100000}n";
 // ---- The program, entered at the secondary menu with the state a saved 320x200 run leaves ----
 
 class Secondary : public ::testing::Test {
-public:
+  public:
     TempDir dir;
     RecordingBackend backend;
     host::Machine machine{backend};
@@ -298,10 +306,11 @@ public:
         return m;
     }
 
-    void Run(const std::string& keys) {
+    // From the secondary menu; Step::Exit runs the whole program from its start-up.
+    void Run(const std::string& keys, driver::Step first = driver::Step::SecondaryMenu) {
         backend.SetKeys(keys);
         ScopedChdir here(dir.Path());
-        exitStatus = app::RunToExitFrom(session, driver::Step::SecondaryMenu);
+        exitStatus = app::RunToExitFrom(session, first);
     }
 
     fs::path Raw() const { return dir.Path() / "MVGASCRN.RAW"; }
@@ -369,8 +378,12 @@ void PrintTo(const RenderCase& c, std::ostream* out) {
     *out << c.key << " from " << c.source()->name << ", matrix " << c.matrix;
 }
 
-const Capture* EgaSource() { return &Ega350(); }
-const Capture* VgaSource() { return &Vga480(); }
+const Capture* EgaSource() {
+    return &Ega350();
+}
+const Capture* VgaSource() {
+    return &Vga480();
+}
 
 class SecondaryRendering : public Secondary, public ::testing::WithParamInterface<RenderCase> {};
 
@@ -621,6 +634,79 @@ TEST_F(Secondary, FileFailuresGoToTheFileErrorPath) {
         }
         EXPECT_FALSE(fs::exists(Plt()));
         EXPECT_EQ(files.OpenHandleCount(), 0);
+    }
+}
+
+// ---- The whole way from the main menu ----
+
+// V, the picker's first file, output name PIC, cutoff 40 with 2x2 blocks; on the 256-colour
+// adapter Esc stops the preview, Esc leaves the editor and Y saves. Then [B] and the quit
+// routine.
+TEST_F(Secondary, FromTheMainMenuThroughTheSavedResultToMvgaScreen) {
+    for (host::Adapter adapter : {host::Adapter::Colour, host::Adapter::Vga}) {
+        SCOPED_TRACE(adapter == host::Adapter::Vga ? "vga" : "colour");
+        TempDir here;
+        RecordingBackend keyboard(adapter);
+        host::Machine m(keyboard);
+        m.SetPacing(false);
+        host::DosFiles disk;
+        driver::Session s(m, disk);
+
+        const Capture src = Stripes("VGA480SC.001", 640, 480);
+        WriteBytes(here.Path() / src.name, src.pixels);
+        std::vector<std::uint8_t> paletteFile(16, 0xAA);
+        std::array<std::uint8_t, 768> sourcePalette{};
+        for (int i = 0; i < 16; ++i) {
+            for (int k = 0; k < 3; ++k) {
+                const int v = k == 0 ? kSource[i].r : k == 1 ? kSource[i].g : kSource[i].b;
+                paletteFile.push_back(static_cast<std::uint8_t>(v));
+                sourcePalette[3 * i + k] = static_cast<std::uint8_t>(v);
+            }
+        }
+        paletteFile.push_back(0x55);
+        WriteBytes(here.Path() / "VGAPAL16.001", paletteFile);
+        testing_support::WriteEgaPlt(here.Path());
+
+        const bool vga = adapter == host::Adapter::Vga;
+        keyboard.SetKeys(std::string(" V{Enter}PIC{Enter}40{Enter}A{Enter}Y") +
+                         (vga ? "{Esc}{Esc}{idle 300}Y" : "{idle 300}") + "B" + kThenNoToQuit);
+        int status = -1;
+        {
+            ScopedChdir inside(here.Path());
+            status = app::RunToExit(s);
+        }
+        ASSERT_EQ(status, 0);
+
+        const testing_support::ReferenceRaster raster{src.pixels, 640, 480, 640, 480};
+        const auto result = testing_support::ReferenceGeneration(raster, sourcePalette, 15, 40, 4);
+        const auto pic = ReadBytes(here.Path() / "PIC.PLT");
+        ASSERT_EQ(pic.size(), 784u);
+        ASSERT_TRUE(std::equal(result.palette.begin(), result.palette.end(), pic.begin() + 7));
+
+        Model model;
+        for (int i = 0; i < 256; ++i) {
+            model.pal[i] = {result.palette[3 * i], result.palette[3 * i + 1],
+                            result.palette[3 * i + 2]};
+        }
+        model.last = result.lastIndex;
+        const ModelRun expected = Render(model, src, 360, 480);
+        ASSERT_GT(model.last, result.lastIndex);
+        EXPECT_TRUE(ReadBytes(here.Path() / "MVGASCRN.RAW") == expected.raster);
+
+        const auto mvga = ReadBytes(here.Path() / "MVGASCRN.PLT");
+        auto wanted = ExpectedPlt(model);
+        std::copy(pic.begin() + 775, pic.end(), wanted.begin() + 775);  // the buffer's tail
+        EXPECT_EQ(mvga, wanted);
+        // The 320x200 colours stay where they were; the new ones are only in MVGASCRN.PLT.
+        EXPECT_TRUE(
+            std::equal(pic.begin(), pic.begin() + 7 + 3 * (result.lastIndex + 1), mvga.begin()));
+        for (int i = result.lastIndex + 1; i <= model.last; ++i) {
+            EXPECT_NE((Rgb{pic[7 + 3 * i], pic[8 + 3 * i], pic[9 + 3 * i]}), model.pal[i]) << i;
+        }
+        // The secondary rows' progress lines come after the 320x200 run's polls.
+        ASSERT_GE(keyboard.progress.size(), 480u);
+        EXPECT_TRUE(std::equal(expected.progress.begin(), expected.progress.end(),
+                               keyboard.progress.end() - 480));
     }
 }
 

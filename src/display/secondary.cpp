@@ -21,11 +21,16 @@ constexpr int kPaletteBytes = 768;
 // number its messages are chosen by.
 int ErrorNumberForDosCode(int code) {
     switch (code) {
-        case 2: return host::error::FileNotFound;
-        case 3: return host::error::PathNotFound;
-        case 4: return host::error::TooManyFiles;
-        case 5: return host::error::PermissionDenied;
-        default: return host::error::PathFileAccess;
+        case 2:
+            return host::error::FileNotFound;
+        case 3:
+            return host::error::PathNotFound;
+        case 4:
+            return host::error::TooManyFiles;
+        case 5:
+            return host::error::PermissionDenied;
+        default:
+            return host::error::PathFileAccess;
     }
 }
 
@@ -62,8 +67,8 @@ void FillColumnTable(driver::Session& session, int lastColumn) {
 
 void SavePalette(driver::Session& session) {
     auto& buffer = session.PaletteBuffer;
-    colourgen::StorePaletteTables(session.engine,
-                                  std::span<std::uint8_t, kPaletteBytes>(buffer.data(), kPaletteBytes));
+    colourgen::StorePaletteTables(
+        session.engine, std::span<std::uint8_t, kPaletteBytes>(buffer.data(), kPaletteBytes));
     // The viewer wants a white entry 255 unless the picture itself uses it.
     if (session.run.LastIndex < 255) {
         buffer[765] = 63;
@@ -121,10 +126,11 @@ bool SecondaryRun(driver::Session& session, SecondaryMode mode) {
     // Bytes past the stored row must read as colour 0, whatever used the buffer before.
     colourgen::ClearLineWindow(session);
 
-    run.SourceHandle = HandleOrRaise(import::DosOpen(files, st.SourcePath + '\0', 2, 0), st.SourcePath);
+    run.SourceHandle =
+        HandleOrRaise(import::DosOpen(files, st.SourcePath + '\0', 2, 0), st.SourcePath);
     run.LinesDone = 0;
-    const int rasterHandle = HandleOrRaise(import::DosCreate(files, std::string(kRasterName) + '\0'),
-                                           kRasterName);
+    const int rasterHandle =
+        HandleOrRaise(import::DosCreate(files, std::string(kRasterName) + '\0'), kRasterName);
 
     const int outputRows = mode.LastRow + 1;
     const int outputWidth = lastColumn + 1;
@@ -135,9 +141,9 @@ bool SecondaryRun(driver::Session& session, SecondaryMode mode) {
 
     for (int y = 0; y < outputRows; ++y) {
         colourgen::ReadLineWindow(session, colourgen::SourceRecordFor(session, y, outputRows));
-        run.LastIndex = colourgen::ProcessSpan(session.engine, run.LastIndex, run.MatchCutoff,
-                                               run.Matrix, session.LineBuffer.data(), row,
-                                               computedWidth, nullptr);
+        run.LastIndex =
+            colourgen::ProcessSpan(session.engine, run.LastIndex, run.MatchCutoff, run.Matrix,
+                                   session.LineBuffer.data(), row, computedWidth, nullptr);
         if (computedWidth < outputWidth) row[computedWidth] = row[computedWidth - 1];
 
         m.SetColour(10);
