@@ -17,31 +17,6 @@ constexpr char kRasterName[] = "MVGASCRN.RAW";
 constexpr char kPaletteName[] = "MVGASCRN.PLT";
 constexpr int kPaletteBytes = 768;
 
-// The handle-based create and open report a DOS code; the file-error path wants the error
-// number its messages are chosen by.
-int ErrorNumberForDosCode(int code) {
-    switch (code) {
-        case 2:
-            return host::error::FileNotFound;
-        case 3:
-            return host::error::PathNotFound;
-        case 4:
-            return host::error::TooManyFiles;
-        case 5:
-            return host::error::PermissionDenied;
-        default:
-            return host::error::PathFileAccess;
-    }
-}
-
-// A file that cannot be opened or created must not be written to as handle 0: it goes to the
-// file-error path like every other file failure.
-int HandleOrRaise(const import::DosStatus& status, const std::string& name) {
-    if (status.handle == 0) {
-        throw host::FileError(ErrorNumberForDosCode(status.dosError), "cannot open " + name);
-    }
-    return status.handle;
-}
 
 void ShowSecondaryMenu(host::Machine& m) {
     m.SetMode(host::VideoMode::Text);
@@ -127,10 +102,10 @@ bool SecondaryRun(driver::Session& session, SecondaryMode mode) {
     colourgen::ClearLineWindow(session);
 
     run.SourceHandle =
-        HandleOrRaise(import::DosOpen(files, st.SourcePath + '\0', 2, 0), st.SourcePath);
+        import::HandleOrRaise(import::DosOpen(files, st.SourcePath + '\0', 2, 0), st.SourcePath);
     run.LinesDone = 0;
     const int rasterHandle =
-        HandleOrRaise(import::DosCreate(files, std::string(kRasterName) + '\0'), kRasterName);
+        import::HandleOrRaise(import::DosCreate(files, std::string(kRasterName) + '\0'), kRasterName);
 
     const int outputRows = mode.LastRow + 1;
     const int outputWidth = lastColumn + 1;
