@@ -5,6 +5,7 @@
 // later run would take for a finished file.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <functional>
@@ -281,6 +282,8 @@ std::vector<std::uint8_t> CaptureRaster(int height) {
     return raster;
 }
 
+const char* const ResultNames[] = {"PIC.BLD", "PIC.PLT", "MVGASCRN.RAW", "MVGASCRN.PLT"};
+
 class CaptureRun : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -288,17 +291,18 @@ class CaptureRun : public ::testing::Test {
         WriteBytes(here.Path() / "EGA350SC.001", CaptureRaster(350));
         WriteBytes(here.Path() / "EGAPAL16.001", {0, 1, 2, 3, 4, 5, 20, 7, 56, 57, 58, 59, 60, 61, 62, 63, 0});
         const ScenarioRun clean = Run();
-        ASSERT_EQ(clean.exitStatus, 3);  // saved, then waiting in the next menu
-        for (const char* name : {"PIC.BLD", "PIC.PLT"}) {
+        ASSERT_EQ(clean.exitStatus, 3);  // at the quit question
+        for (const char* name : ResultNames) {
             written[name] = ReadBytes(here.Path() / name);
             fs::remove(here.Path() / name);
         }
     }
 
     // E; Enter picks the capture; an output name; the parameters; Esc ends the preview, Esc
-    // leaves the palette editor; Y at the end prompt, held back past the polls of the passes.
+    // leaves the palette editor; Y at the end prompt, held back past the polls of the passes;
+    // A renders 320 x 400. The keys run out at the quit question.
     ScenarioRun Run(std::optional<InjectedFault> fault = std::nullopt) {
-        Scenario scenario{.keys = " E{Enter}PIC{Enter}40{Enter}A{Enter}Y{Esc}{Esc}{idle 300}Y"};
+        Scenario scenario{.keys = " E{Enter}PIC{Enter}40{Enter}A{Enter}Y{Esc}{Esc}{idle 300}YA"};
         if (fault)
             scenario.beforeRun = [f = *fault](host::DosFiles& files) {
                 files.InjectFault(f.op, f.nth, f.err, f.file);
@@ -314,7 +318,7 @@ struct CaptureCase {
     const char* name;
     InjectedFault fault;
     const char* message;
-    Left bld, plt;  // where PIC.BLD and PIC.PLT stand afterwards
+    std::map<std::string, Kept> left;  // result files not named are absent
 };
 
 void PrintTo(const CaptureCase& c, std::ostream* os) { *os << c.name; }
@@ -329,17 +333,22 @@ TEST_P(CaptureFailures, EndWithTheirMessageAndKeepWhatWasWritten) {
     EXPECT_EQ(run.session->state.ErrorText, c.message);
     EXPECT_NE(run.Row(14).find(std::string(" ") + c.message + " "), std::string::npos) << run.Row(14);
     EXPECT_EQ(run.files->OpenHandleCount(), 0);
-    const struct {
-        const char* name;
-        Left left;
-    } outputs[] = {{"PIC.BLD", c.bld}, {"PIC.PLT", c.plt}};
-    for (const auto& out : outputs) {
-        const fs::path path = here.Path() / out.name;
-        switch (out.left) {
-            case Left::Absent: EXPECT_FALSE(fs::exists(path)) << out.name; break;
-            case Left::Empty: EXPECT_EQ(fs::file_size(path), 0u) << out.name; break;
-            case Left::AsWritten: EXPECT_EQ(ReadBytes(path), written[out.name]) << out.name; break;
-            case Left::CutShort: FAIL() << "not used here";
+    for (const char* name : ResultNames) {
+        const fs::path path = here.Path() / name;
+        const auto it = c.left.find(name);
+        const Kept kept = it == c.left.end() ? Kept{} : it->second;
+        switch (kept.how) {
+            case Left::Absent: EXPECT_FALSE(fs::exists(path)) << name; break;
+            case Left::Empty: EXPECT_EQ(fs::file_size(path), 0u) << name; break;
+            case Left::AsWritten: EXPECT_EQ(ReadBytes(path), written[name]) << name; break;
+            case Left::CutShort:
+                // The rows written before the failure, as a finished run wrote them.
+                ASSERT_EQ(fs::file_size(path), kept.bytes) << name;
+                EXPECT_TRUE(std::equal(written[name].begin(),
+                                       written[name].begin() + static_cast<long>(kept.bytes),
+                                       ReadBytes(path).begin()))
+                    << name;
+                break;
         }
     }
     // The source is never written to.
@@ -351,24 +360,46 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // The palette file was there when the capture was picked and is gone when it is read.
         CaptureCase{"PaletteFileVanishedAfterSelection",
-                    {FaultOp::Open, 1, ENOENT, "EGAPAL16.001"}, NotFound, Left::Absent,
-                    Left::Absent},
+                    {FaultOp::Open, 1, ENOENT, "EGAPAL16.001"}, NotFound, {}},
         CaptureCase{"PaletteFileUnreadable", {FaultOp::Open, 1, EIO, "EGAPAL16.001"}, CheckDisk,
-                    Left::Absent, Left::Absent},
+                    {}},
         CaptureCase{"EgaPltVanishedAfterStartUp", {FaultOp::Open, 1, ENOENT, "EGA.PLT"}, NotFound,
-                    Left::Absent, Left::Absent},
+                    {}},
         // The preview opens the capture first; the passes open it again.
         CaptureCase{"CaptureVanishedBeforeThePasses", {FaultOp::Open, 2, ENOENT, "EGA350SC.001"},
-                    NotFound, Left::Absent, Left::Absent},
+                    NotFound, {}},
         // The picture first, then its palette: a picture written before a failure stays.
-        CaptureCase{"DiskFullWritingThePicture", {FaultOp::Write, 1, ENOSPC, "PIC.BLD"}, Full,
-                    Left::Empty, Left::Absent},
-        CaptureCase{"PictureFileLocked", {FaultOp::Create, 1, EACCES, "PIC.BLD"}, Locked,
-                    Left::Absent, Left::Absent},
-        CaptureCase{"DiskFullWritingThePalette", {FaultOp::Write, 1, ENOSPC, "PIC.PLT"}, Full,
-                    Left::AsWritten, Left::Empty},
-        CaptureCase{"DiskFailingWritingThePalette", {FaultOp::Write, 1, EIO, "PIC.PLT"},
-                    CheckDisk, Left::AsWritten, Left::Empty}),
+        CaptureCase{"DiskFullWritingThePicture",
+                    {FaultOp::Write, 1, ENOSPC, "PIC.BLD"},
+                    Full,
+                    {{"PIC.BLD", {Left::Empty}}}},
+        CaptureCase{"PictureFileLocked", {FaultOp::Create, 1, EACCES, "PIC.BLD"}, Locked, {}},
+        CaptureCase{"DiskFullWritingThePalette",
+                    {FaultOp::Write, 1, ENOSPC, "PIC.PLT"},
+                    Full,
+                    {{"PIC.BLD", {Left::AsWritten}}, {"PIC.PLT", {Left::Empty}}}},
+        CaptureCase{"DiskFailingWritingThePalette",
+                    {FaultOp::Write, 1, EIO, "PIC.PLT"},
+                    CheckDisk,
+                    {{"PIC.BLD", {Left::AsWritten}}, {"PIC.PLT", {Left::Empty}}}},
+        // The secondary rendering: its space probe, its raster row by row, its palette.
+        CaptureCase{"WorkDiskReadOnlyAtTheSecondaryProbe",
+                    {FaultOp::Create, 1, EROFS, "ruready.now"},
+                    Locked,
+                    {{"PIC.BLD", {Left::AsWritten}}, {"PIC.PLT", {Left::AsWritten}}}},
+        CaptureCase{"DiskFullWritingTheSecondaryRaster",
+                    {FaultOp::Write, 100, ENOSPC, "MVGASCRN.RAW"},
+                    Full,
+                    {{"PIC.BLD", {Left::AsWritten}},
+                     {"PIC.PLT", {Left::AsWritten}},
+                     {"MVGASCRN.RAW", {Left::CutShort, 99 * 320}}}},
+        CaptureCase{"DiskFullWritingTheSecondaryPalette",
+                    {FaultOp::Write, 1, ENOSPC, "MVGASCRN.PLT"},
+                    Full,
+                    {{"PIC.BLD", {Left::AsWritten}},
+                     {"PIC.PLT", {Left::AsWritten}},
+                     {"MVGASCRN.RAW", {Left::AsWritten}},
+                     {"MVGASCRN.PLT", {Left::Empty}}}}),
     [](const ::testing::TestParamInfo<CaptureCase>& param) { return std::string(param.param.name); });
 
 // ---- A key script that runs out ----
@@ -419,6 +450,9 @@ INSTANTIATE_TEST_SUITE_P(
                       WaitCase{"AbortPrompt",
                                " E{Enter}PIC{Enter}40{Enter}A{Enter}Y{Esc}{Esc}{idle 50}{Esc}", 1,
                                "Abort [Y/n]"},
+                      WaitCase{"SecondaryMenu",
+                               " E{Enter}PIC{Enter}40{Enter}A{Enter}Y{Esc}{Esc}{idle 300}Y", 10,
+                               "Secondary MVGA/SVGA Processing Options"},
                       WaitCase{"QuitQuestion", " Q", 14, "Delete TEMP files ? [Y/n]"}),
     [](const ::testing::TestParamInfo<WaitCase>& param) { return std::string(param.param.name); });
 
