@@ -40,11 +40,37 @@ struct InjectedFault {
 };
 
 // Where a file stands after the failed run.
-enum class Left { Absent, Empty, AsWritten, CutShort };
+enum class Left {
+    Absent,
+    Empty,         // created, nothing written
+    AsWritten,     // as a run without the failure writes it
+    CutShort,      // `bytes` long
+    FirstRowsOnly  // `bytes` long, those as a run without the failure writes them
+};
 struct Kept {
     Left how = Left::Absent;
-    std::size_t bytes = 0;  // CutShort: the size it was left with
+    std::size_t bytes = 0;
 };
+
+void ExpectKept(const fs::path& path, Kept kept, const std::vector<std::uint8_t>& written) {
+    const std::string name = path.filename();
+    if (kept.how == Left::Absent) {
+        EXPECT_FALSE(fs::exists(path)) << name;
+        return;
+    }
+    ASSERT_TRUE(fs::exists(path)) << name;
+    const std::vector<std::uint8_t> bytes = ReadBytes(path);
+    switch (kept.how) {
+        case Left::Absent: break;
+        case Left::Empty: EXPECT_EQ(bytes.size(), 0u) << name; break;
+        case Left::AsWritten: EXPECT_EQ(bytes, written) << name; break;
+        case Left::CutShort: EXPECT_EQ(bytes.size(), kept.bytes) << name; break;
+        case Left::FirstRowsOnly:
+            ASSERT_EQ(bytes.size(), kept.bytes) << name;
+            EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), written.begin())) << name;
+            break;
+    }
+}
 
 class FailurePaths : public ::testing::Test {
   protected:
@@ -87,25 +113,6 @@ class FailurePaths : public ::testing::Test {
         EXPECT_EQ(run.files->OpenHandleCount(), 0);
     }
 
-    void ExpectLeft(const std::string& name, Kept kept) {
-        const fs::path path = PathOf(name);
-        switch (kept.how) {
-            case Left::Absent: EXPECT_FALSE(fs::exists(path)) << name; break;
-            case Left::Empty:
-                ASSERT_TRUE(fs::exists(path)) << name;
-                EXPECT_EQ(fs::file_size(path), 0u) << name;
-                break;
-            case Left::AsWritten:
-                ASSERT_TRUE(fs::exists(path)) << name;
-                EXPECT_EQ(ReadBytes(path), written[name]) << name;
-                break;
-            case Left::CutShort:
-                ASSERT_TRUE(fs::exists(path)) << name;
-                EXPECT_EQ(fs::file_size(path), kept.bytes) << name;
-                break;
-        }
-    }
-
     // Key T afterwards: whatever the failure left is not offered as a finished set.
     void ExpectNoReuse() {
         const ScenarioRun reuse = Run(" Ty");
@@ -138,7 +145,7 @@ TEST_P(ImportFailures, EndWithTheirMessageAndKeepWhatWasWritten) {
     ExpectFatal(run, c.message);
     for (const char* name : WorkFileNames) {
         const auto it = c.left.find(name);
-        ExpectLeft(name, it == c.left.end() ? Kept{} : it->second);
+        ExpectKept(PathOf(name), it == c.left.end() ? Kept{} : it->second, written[name]);
     }
     EXPECT_FALSE(fs::exists(work.Path() / "ruready.now"));
     EXPECT_FALSE(fs::exists(here.Path() / "ruready.now"));
@@ -163,7 +170,7 @@ INSTANTIATE_TEST_SUITE_P(
                    CheckDisk, {}},
         ImportCase{"GifUnreadable", {FaultOp::Open, 1, EIO, "cat.gif"}, CheckDisk, {}},
         // TEMP.RAW: while it is pre-sized (nine rows of 64 bytes made it), and at the first
-        // decoded row (pre-sized in full).
+        // decoded row (pre-sized in full, nothing decoded).
         ImportCase{"DiskFullWhilePreSizingTheRaster",
                    {FaultOp::Write, 10, ENOSPC, "TEMP.RAW"},
                    Full,
@@ -334,22 +341,8 @@ TEST_P(CaptureFailures, EndWithTheirMessageAndKeepWhatWasWritten) {
     EXPECT_NE(run.Row(14).find(std::string(" ") + c.message + " "), std::string::npos) << run.Row(14);
     EXPECT_EQ(run.files->OpenHandleCount(), 0);
     for (const char* name : ResultNames) {
-        const fs::path path = here.Path() / name;
         const auto it = c.left.find(name);
-        const Kept kept = it == c.left.end() ? Kept{} : it->second;
-        switch (kept.how) {
-            case Left::Absent: EXPECT_FALSE(fs::exists(path)) << name; break;
-            case Left::Empty: EXPECT_EQ(fs::file_size(path), 0u) << name; break;
-            case Left::AsWritten: EXPECT_EQ(ReadBytes(path), written[name]) << name; break;
-            case Left::CutShort:
-                // The rows written before the failure, as a finished run wrote them.
-                ASSERT_EQ(fs::file_size(path), kept.bytes) << name;
-                EXPECT_TRUE(std::equal(written[name].begin(),
-                                       written[name].begin() + static_cast<long>(kept.bytes),
-                                       ReadBytes(path).begin()))
-                    << name;
-                break;
-        }
+        ExpectKept(here.Path() / name, it == c.left.end() ? Kept{} : it->second, written[name]);
     }
     // The source is never written to.
     EXPECT_EQ(ReadBytes(here.Path() / "EGA350SC.001"), CaptureRaster(350));
@@ -392,7 +385,7 @@ INSTANTIATE_TEST_SUITE_P(
                     Full,
                     {{"PIC.BLD", {Left::AsWritten}},
                      {"PIC.PLT", {Left::AsWritten}},
-                     {"MVGASCRN.RAW", {Left::CutShort, 99 * 320}}}},
+                     {"MVGASCRN.RAW", {Left::FirstRowsOnly, 99 * 320}}}},
         CaptureCase{"DiskFullWritingTheSecondaryPalette",
                     {FaultOp::Write, 1, ENOSPC, "MVGASCRN.PLT"},
                     Full,

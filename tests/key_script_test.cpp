@@ -25,6 +25,10 @@ TEST(KeyScript, LineEndsOfAKeyFileAreNotKeys) {
 }
 
 TEST(KeyScript, IdleHoldsKeyBackForPollsButNotForWaits) {
+    auto summed = KeyScript::Parse("{idle 1}{idle 1}x");
+    EXPECT_EQ(summed.Poll(), std::nullopt);
+    EXPECT_EQ(summed.Poll(), std::nullopt);
+    EXPECT_EQ(summed.Poll(), Key::Char('x'));
     auto polled = KeyScript::Parse("{idle 2}{Esc}");
     EXPECT_EQ(polled.Poll(), std::nullopt);
     EXPECT_EQ(polled.Poll(), std::nullopt);
@@ -34,7 +38,8 @@ TEST(KeyScript, IdleHoldsKeyBackForPollsButNotForWaits) {
 }
 
 TEST(KeyScript, MalformedItemsAreRejected) {
-    for (const char* bad : {"{Enter", "{Nope}", "{idle}", "{idle -1}", "{idle 2x}", "{F11}"}) {
+    for (const char* bad : {"{Enter", "{Nope}", "{idle}", "{idle -1}", "{idle 2x}", "{F11}",
+                            "{idle 99999999999}", "{idle 2000000000}{idle 2000000000}x"}) {
         EXPECT_THROW(KeyScript::Parse(bad), host::KeyScriptError) << bad;
     }
 }

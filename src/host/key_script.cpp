@@ -3,6 +3,7 @@
 #include <array>
 #include <cctype>
 #include <charconv>
+#include <limits>
 #include <utility>
 
 namespace host {
@@ -70,7 +71,10 @@ KeyScript KeyScript::Parse(std::string_view text) {
             const char* first = name.data() + 5;
             const char* last = name.data() + name.size();
             auto [p, ec] = std::from_chars(first, last, n);
-            if (ec != std::errc() || p != last || n < 0)
+            // Counts in a row add up; a total past what a count holds is refused like any
+            // other bad count.
+            if (ec != std::errc() || p != last || n < 0 ||
+                n > std::numeric_limits<int>::max() - pendingIdle)
                 throw KeyScriptError("key script: bad idle count in {" + name + "}");
             pendingIdle += n;
         } else if (auto key = NamedKey(name)) {
