@@ -112,7 +112,8 @@ TEST_P(CutShort, AtEveryByteEachSectionHasItsOutcome) {
         if (n <= 6) {
             // The signature bytes read so far lead the message.
             const std::size_t signatureEnd = std::clamp<std::size_t>(n, 1, 3);
-            const std::string read(whole.begin() + 1, whole.begin() + static_cast<long>(signatureEnd));
+            const std::string read(whole.begin() + 1,
+                                   whole.begin() + static_cast<long>(signatureEnd));
             EXPECT_EQ(outcome.message, read + "Bad GIF siganture");
             EXPECT_FALSE(fs::exists(work.Path() / "TEMP.RAW"));
         } else if (n < separator || (n > separator && n < dataStart)) {
@@ -126,14 +127,14 @@ TEST_P(CutShort, AtEveryByteEachSectionHasItsOutcome) {
             // Complete rows are the first ones of the file's order; every other row is as
             // pre-sized.
             std::size_t complete = 0;
-            while (complete < order.size() &&
-                   std::equal(raw.begin() + order[complete] * 24,
-                              raw.begin() + order[complete] * 24 + 24,
-                              pixels.begin() + order[complete] * 24))
+            while (complete < order.size() && std::equal(raw.begin() + order[complete] * 24,
+                                                         raw.begin() + order[complete] * 24 + 24,
+                                                         pixels.begin() + order[complete] * 24))
                 ++complete;
             for (std::size_t i = complete; i < order.size(); ++i) {
                 const auto row = raw.begin() + order[i] * 24;
-                ASSERT_TRUE(std::all_of(row, row + 24, [](std::uint8_t b) { return b == PreSized; }))
+                ASSERT_TRUE(
+                    std::all_of(row, row + 24, [](std::uint8_t b) { return b == PreSized; }))
                     << "row " << order[i];
             }
             EXPECT_GE(complete, rowsBefore);
@@ -215,7 +216,8 @@ TEST_F(GifInput, CodeSizesOutsideTwoToEightDecodeNothing) {
         ASSERT_TRUE(outcome.imported) << outcome.message;
         const std::vector<std::uint8_t> raw = Raster();
         ASSERT_EQ(raw.size(), 60u);
-        EXPECT_TRUE(std::all_of(raw.begin(), raw.end(), [](std::uint8_t b) { return b == PreSized; }));
+        EXPECT_TRUE(
+            std::all_of(raw.begin(), raw.end(), [](std::uint8_t b) { return b == PreSized; }));
     }
     ASSERT_TRUE(Import(Plain(12, 5, 12, 5, 2)).imported);
     const std::vector<std::uint8_t> raw = Raster();
@@ -238,7 +240,8 @@ Capture WriteEgaCapture(const fs::path& dir, std::size_t rasterBytes) {
     for (std::size_t i = 0; i < c.raster.size(); ++i) {
         state = state * 1664525u + 1013904223u;
         const std::size_t x = i % 640, y = i / 640;
-        c.raster[i] = static_cast<std::uint8_t>(x < 320 ? (x / 8 + y / 8) % 16 : (state >> 24) % 16);
+        c.raster[i] =
+            static_cast<std::uint8_t>(x < 320 ? (x / 8 + y / 8) % 16 : (state >> 24) % 16);
     }
     c.raster.resize(rasterBytes);
     WriteBytes(dir / "EGA350SC.001", c.raster);
@@ -265,8 +268,8 @@ TEST_P(ShortCapture, ConvertsWithTheMissingRowsAsTheSlotsHeldThem) {
         SCOPED_TRACE(adapter == host::Adapter::Vga ? "vga" : "colour");
         TempDir dir;
         const Capture c = WriteEgaCapture(dir.Path(), bytes);
-        const ReferenceResult expected =
-            ReferenceGeneration(ReferenceRaster{c.raster, 640, 350, 640, 350}, c.palette, 15, 40, 4);
+        const ReferenceResult expected = ReferenceGeneration(
+            ReferenceRaster{c.raster, 640, 350, 640, 350}, c.palette, 15, 40, 4);
         const std::string keys = std::string(" E{Enter}PIC{Enter}40{Enter}A{Enter}Y") +
                                  (adapter == host::Adapter::Vga ? "{Esc}{Esc}{idle 300}Y" : "");
         const ScenarioRun run = RunScenario(dir.Path(), {.adapter = adapter, .keys = keys});
@@ -334,15 +337,17 @@ std::vector<std::uint8_t> Counting(std::size_t n, std::uint8_t first) {
     return bytes;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, ShortPaletteFile,
-    ::testing::Values(PaletteCase{"EgaEmpty", 0, {}},
-                      PaletteCase{"EgaFiveRegisters", 0, Counting(5, 9)},
-                      PaletteCase{"EgaWithoutBorder", 0, Counting(16, 40)},
-                      PaletteCase{"VgaEmpty", 1, {}},
-                      PaletteCase{"VgaHeaderOnly", 1, Counting(16, 50)},
-                      PaletteCase{"VgaCutInsideColourFive", 1, Counting(16 + 3 * 5 + 1, 1)},
-                      PaletteCase{"VgaOneByteShort", 1, Counting(63, 0)}),
-    [](const ::testing::TestParamInfo<PaletteCase>& param) { return std::string(param.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, ShortPaletteFile,
+                         ::testing::Values(PaletteCase{"EgaEmpty", 0, {}},
+                                           PaletteCase{"EgaFiveRegisters", 0, Counting(5, 9)},
+                                           PaletteCase{"EgaWithoutBorder", 0, Counting(16, 40)},
+                                           PaletteCase{"VgaEmpty", 1, {}},
+                                           PaletteCase{"VgaHeaderOnly", 1, Counting(16, 50)},
+                                           PaletteCase{"VgaCutInsideColourFive", 1,
+                                                       Counting(16 + 3 * 5 + 1, 1)},
+                                           PaletteCase{"VgaOneByteShort", 1, Counting(63, 0)}),
+                         [](const ::testing::TestParamInfo<PaletteCase>& param) {
+                             return std::string(param.param.name);
+                         });
 
 }  // namespace

@@ -61,10 +61,17 @@ void ExpectKept(const fs::path& path, Kept kept, const std::vector<std::uint8_t>
     ASSERT_TRUE(fs::exists(path)) << name;
     const std::vector<std::uint8_t> bytes = ReadBytes(path);
     switch (kept.how) {
-        case Left::Absent: break;
-        case Left::Empty: EXPECT_EQ(bytes.size(), 0u) << name; break;
-        case Left::AsWritten: EXPECT_EQ(bytes, written) << name; break;
-        case Left::CutShort: EXPECT_EQ(bytes.size(), kept.bytes) << name; break;
+        case Left::Absent:
+            break;
+        case Left::Empty:
+            EXPECT_EQ(bytes.size(), 0u) << name;
+            break;
+        case Left::AsWritten:
+            EXPECT_EQ(bytes, written) << name;
+            break;
+        case Left::CutShort:
+            EXPECT_EQ(bytes.size(), kept.bytes) << name;
+            break;
         case Left::FirstRowsOnly:
             ASSERT_EQ(bytes.size(), kept.bytes) << name;
             EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), written.begin())) << name;
@@ -134,7 +141,9 @@ struct ImportCase {
     std::map<std::string, Kept> left;  // work files not named are absent
 };
 
-void PrintTo(const ImportCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const ImportCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class ImportFailures : public FailurePaths, public ::testing::WithParamInterface<ImportCase> {};
 
@@ -160,14 +169,20 @@ INSTANTIATE_TEST_SUITE_P(
         // The work disk at its probes: the line before the picker (the current directory), the
         // line after the work disk was typed, and the space check of the import.
         ImportCase{"ReadOnlyCurrentDirectoryAtTheFirstProbe",
-                   {FaultOp::Create, 1, EROFS, "ruready.now"}, Locked, {}},
-        ImportCase{"WriteProtectedWorkDiskAtTheLine", {FaultOp::Create, 2, EACCES, "ruready.now"},
-                   Locked, {}},
-        ImportCase{"WorkDiskGoneBeforeTheImport", {FaultOp::Create, 3, ENOENT, "ruready.now"},
-                   NotFound, {}},
+                   {FaultOp::Create, 1, EROFS, "ruready.now"},
+                   Locked,
+                   {}},
+        ImportCase{"WriteProtectedWorkDiskAtTheLine",
+                   {FaultOp::Create, 2, EACCES, "ruready.now"},
+                   Locked,
+                   {}},
+        ImportCase{"WorkDiskGoneBeforeTheImport",
+                   {FaultOp::Create, 3, ENOENT, "ruready.now"},
+                   NotFound,
+                   {}},
         ImportCase{"WorkDiskFullAtTheProbe", {FaultOp::Write, 3, ENOSPC, "ruready.now"}, Full, {}},
-        ImportCase{"WorkDiskFailingAtTheProbe", {FaultOp::Write, 2, EIO, "ruready.now"},
-                   CheckDisk, {}},
+        ImportCase{
+            "WorkDiskFailingAtTheProbe", {FaultOp::Write, 2, EIO, "ruready.now"}, CheckDisk, {}},
         ImportCase{"GifUnreadable", {FaultOp::Open, 1, EIO, "cat.gif"}, CheckDisk, {}},
         // TEMP.RAW: while it is pre-sized (nine rows of 64 bytes made it), and at the first
         // decoded row (pre-sized in full, nothing decoded).
@@ -211,13 +226,16 @@ INSTANTIATE_TEST_SUITE_P(
                    {{"TEMP.RAW", {Left::AsWritten}},
                     {"TEMP.PLT", {Left::AsWritten}},
                     {"TEMP.X&Y", {Left::AsWritten}}}}),
-    [](const ::testing::TestParamInfo<ImportCase>& param) { return std::string(param.param.name); });
+    [](const ::testing::TestParamInfo<ImportCase>& param) {
+        return std::string(param.param.name);
+    });
 
 // An import that fails once TEMP.RAW is made anew must not leave the earlier import's set
 // describing a raster that is no longer there.
 TEST_F(FailurePaths, FailedImportWithdrawsTheEarlierSet) {
     WriteBytes(here.Path() / "cat.gif", EncodeGif(MakePicture(80, 50, 16, false, 5)));
-    const ScenarioRun run = Run(ImportKeys(), InjectedFault{FaultOp::Write, 10, ENOSPC, "TEMP.RAW"});
+    const ScenarioRun run =
+        Run(ImportKeys(), InjectedFault{FaultOp::Write, 10, ENOSPC, "TEMP.RAW"});
     ExpectFatal(run, Full);
     EXPECT_EQ(fs::file_size(work.Path() / "TEMP.RAW"), 9u * 80u);
     ExpectNoReuse();
@@ -232,7 +250,9 @@ struct ReuseCase {
     const char* message;
 };
 
-void PrintTo(const ReuseCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const ReuseCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class ReuseFailures : public FailurePaths, public ::testing::WithParamInterface<ReuseCase> {};
 
@@ -284,7 +304,8 @@ std::vector<std::uint8_t> CaptureRaster(int height) {
     for (std::size_t i = 0; i < raster.size(); ++i) {
         state = state * 1664525u + 1013904223u;
         const std::size_t x = i % 640, y = i / 640;
-        raster[i] = static_cast<std::uint8_t>(y % 64 < 32 ? (x / 20 + y / 10) % 16 : (state >> 24) % 16);
+        raster[i] =
+            static_cast<std::uint8_t>(y % 64 < 32 ? (x / 20 + y / 10) % 16 : (state >> 24) % 16);
     }
     return raster;
 }
@@ -296,7 +317,8 @@ class CaptureRun : public ::testing::Test {
     void SetUp() override {
         WriteEgaPlt(here.Path());
         WriteBytes(here.Path() / "EGA350SC.001", CaptureRaster(350));
-        WriteBytes(here.Path() / "EGAPAL16.001", {0, 1, 2, 3, 4, 5, 20, 7, 56, 57, 58, 59, 60, 61, 62, 63, 0});
+        WriteBytes(here.Path() / "EGAPAL16.001",
+                   {0, 1, 2, 3, 4, 5, 20, 7, 56, 57, 58, 59, 60, 61, 62, 63, 0});
         const ScenarioRun clean = Run();
         ASSERT_EQ(clean.exitStatus, 3);  // at the quit question
         for (const char* name : ResultNames) {
@@ -328,7 +350,9 @@ struct CaptureCase {
     std::map<std::string, Kept> left;  // result files not named are absent
 };
 
-void PrintTo(const CaptureCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const CaptureCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class CaptureFailures : public CaptureRun, public ::testing::WithParamInterface<CaptureCase> {};
 
@@ -338,7 +362,8 @@ TEST_P(CaptureFailures, EndWithTheirMessageAndKeepWhatWasWritten) {
     EXPECT_EQ(run.exitStatus, 1);
     EXPECT_EQ(run.machine->Mode(), host::VideoMode::Text);
     EXPECT_EQ(run.session->state.ErrorText, c.message);
-    EXPECT_NE(run.Row(14).find(std::string(" ") + c.message + " "), std::string::npos) << run.Row(14);
+    EXPECT_NE(run.Row(14).find(std::string(" ") + c.message + " "), std::string::npos)
+        << run.Row(14);
     EXPECT_EQ(run.files->OpenHandleCount(), 0);
     for (const char* name : ResultNames) {
         const auto it = c.left.find(name);
@@ -353,14 +378,18 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // The palette file was there when the capture was picked and is gone when it is read.
         CaptureCase{"PaletteFileVanishedAfterSelection",
-                    {FaultOp::Open, 1, ENOENT, "EGAPAL16.001"}, NotFound, {}},
-        CaptureCase{"PaletteFileUnreadable", {FaultOp::Open, 1, EIO, "EGAPAL16.001"}, CheckDisk,
+                    {FaultOp::Open, 1, ENOENT, "EGAPAL16.001"},
+                    NotFound,
                     {}},
-        CaptureCase{"EgaPltVanishedAfterStartUp", {FaultOp::Open, 1, ENOENT, "EGA.PLT"}, NotFound,
-                    {}},
+        CaptureCase{
+            "PaletteFileUnreadable", {FaultOp::Open, 1, EIO, "EGAPAL16.001"}, CheckDisk, {}},
+        CaptureCase{
+            "EgaPltVanishedAfterStartUp", {FaultOp::Open, 1, ENOENT, "EGA.PLT"}, NotFound, {}},
         // The preview opens the capture first; the passes open it again.
-        CaptureCase{"CaptureVanishedBeforeThePasses", {FaultOp::Open, 2, ENOENT, "EGA350SC.001"},
-                    NotFound, {}},
+        CaptureCase{"CaptureVanishedBeforeThePasses",
+                    {FaultOp::Open, 2, ENOENT, "EGA350SC.001"},
+                    NotFound,
+                    {}},
         // The picture first, then its palette: a picture written before a failure stays.
         CaptureCase{"DiskFullWritingThePicture",
                     {FaultOp::Write, 1, ENOSPC, "PIC.BLD"},
@@ -393,7 +422,64 @@ INSTANTIATE_TEST_SUITE_P(
                      {"PIC.PLT", {Left::AsWritten}},
                      {"MVGASCRN.RAW", {Left::AsWritten}},
                      {"MVGASCRN.PLT", {Left::Empty}}}}),
-    [](const ::testing::TestParamInfo<CaptureCase>& param) { return std::string(param.param.name); });
+    [](const ::testing::TestParamInfo<CaptureCase>& param) {
+        return std::string(param.param.name);
+    });
+
+// ---- Names typed by the user that this host cannot stand for ----
+
+struct TypedNameCase {
+    const char* name;
+    const char* keys;
+    const char* message;
+};
+
+void PrintTo(const TypedNameCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class TypedNames : public ::testing::TestWithParam<TypedNameCase> {};
+
+// A drive letter means nothing here and a directory may not exist: the first file operation on
+// the name ends the run with its message, and nothing is written under any name.
+TEST_P(TypedNames, EndAtTheFirstUseOfTheName) {
+    const TypedNameCase& c = GetParam();
+    TempDir here;
+    WriteEgaPlt(here.Path());
+    WriteBytes(here.Path() / "EGA350SC.001", CaptureRaster(350));
+    WriteBytes(here.Path() / "EGAPAL16.001", std::vector<std::uint8_t>(17, 7));
+    WriteBytes(here.Path() / "cat.gif", EncodeGif(MakePicture(16, 8, 4)));
+    const ScenarioRun run =
+        RunScenario(here.Path(), {.adapter = host::Adapter::Colour, .keys = c.keys});
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_EQ(run.session->state.ErrorText, c.message);
+    EXPECT_NE(run.Row(14).find(std::string(" ") + c.message + " "), std::string::npos)
+        << run.Row(14);
+    std::vector<std::string> names;
+    for (const auto& entry : fs::recursive_directory_iterator(here.Path()))
+        names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names,
+              (std::vector<std::string>{"EGA.PLT", "EGA350SC.001", "EGAPAL16.001", "cat.gif"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, TypedNames,
+    ::testing::Values(TypedNameCase{"WorkDiskWithADriveLetter", " G {Enter}D:\\{Enter}",
+                                    " Bad Pathname or Filename ! "},
+                      TypedNameCase{"WorkDiskThatIsAFile", " G {Enter}cat.gif{Enter}",
+                                    " Path or File not found. "},
+                      // The output name is checked only for an earlier result of that name: the
+                      // save is where it fails, after the run.
+                      TypedNameCase{"OutputNameWithADriveLetter",
+                                    " E{Enter}C:PIC{Enter}40{Enter}A{Enter}Y",
+                                    " Bad Pathname or Filename ! "},
+                      TypedNameCase{"OutputNameInAMissingDirectory",
+                                    " E{Enter}NODIR\\PIC{Enter}40{Enter}A{Enter}Y",
+                                    " Path or File not found. "}),
+    [](const ::testing::TestParamInfo<TypedNameCase>& param) {
+        return std::string(param.param.name);
+    });
 
 // ---- A key script that runs out ----
 
@@ -404,7 +490,9 @@ struct WaitCase {
     const char* marker;  // and what it shows there
 };
 
-void PrintTo(const WaitCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const WaitCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class ScriptRunsOut : public ::testing::TestWithParam<WaitCase> {};
 

@@ -141,7 +141,7 @@ private:
     int AddHandle(int fd, std::string_view name);
     int FdOf(int handle) const;
 
-    std::map<int, int> handles_;             // program handle -> host fd
+    std::map<int, int> handles_;              // program handle -> host fd
     std::map<int, std::string> handleNames_;  // program handle -> name it was opened by
     struct Fault {
         int countdown;

@@ -141,8 +141,8 @@ driver::Step ReuseWorkFiles(driver::Session& session) {
     // A palette cut short (a disk that filled while it was written) would leave the colours
     // of an earlier picture behind its end: it is a damaged file, not a palette.
     std::size_t received = 0;
-    const std::size_t length = session.files.LoadMemoryImage(TempPlt, session.PaletteBuffer,
-                                                             &received);
+    const std::size_t length =
+        session.files.LoadMemoryImage(TempPlt, session.PaletteBuffer, &received);
     if (received < length) throw host::FileError(InputPastEnd, "TEMP.PLT is cut short");
     ReadImageSize(session);
     state.SourceColours = 16;

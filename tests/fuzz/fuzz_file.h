@@ -45,7 +45,7 @@ inline std::string WriteInput(const char* name, const std::uint8_t* data, std::s
 // Runs with the scratch directory as the working directory, for the work files the program
 // writes there; libFuzzer's own paths are relative to the directory it was started in.
 class InScratchDir {
-public:
+  public:
     InScratchDir() {
         if (!::getcwd(previous_, sizeof previous_) || ::chdir(ScratchDir().c_str()) != 0)
             std::abort();
@@ -56,7 +56,7 @@ public:
     InScratchDir(const InScratchDir&) = delete;
     InScratchDir& operator=(const InScratchDir&) = delete;
 
-private:
+  private:
     char previous_[4096];
 };
 

@@ -14,15 +14,24 @@ namespace {
 void Write(const fs::path& dir, const std::string& name, const std::vector<unsigned char>& bytes) {
     fs::create_directories(dir);
     std::ofstream out(dir / name, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
 }
-std::vector<unsigned char> Text(const std::string& s) { return {s.begin(), s.end()}; }
-std::vector<unsigned char> Concat(std::vector<unsigned char> a, const std::vector<unsigned char>& b) {
+std::vector<unsigned char> Text(const std::string& s) {
+    return {s.begin(), s.end()};
+}
+std::vector<unsigned char> Concat(std::vector<unsigned char> a,
+                                  const std::vector<unsigned char>& b) {
     a.insert(a.end(), b.begin(), b.end());
     return a;
 }
 std::vector<unsigned char> MemoryImage(const std::vector<unsigned char>& data) {
-    std::vector<unsigned char> out = {0xFD, 0, 0, 0, 0, static_cast<unsigned char>(data.size() & 0xFF),
+    std::vector<unsigned char> out = {0xFD,
+                                      0,
+                                      0,
+                                      0,
+                                      0,
+                                      static_cast<unsigned char>(data.size() & 0xFF),
                                       static_cast<unsigned char>(data.size() >> 8)};
     out.insert(out.end(), data.begin(), data.end());
     return out;
@@ -32,7 +41,8 @@ std::vector<unsigned char> MemoryImage(const std::vector<unsigned char>& data) {
 int main(int argc, char** argv) {
     const fs::path root = argc > 1 ? argv[1] : "seeds";
     Write(root / "key_script_fuzz", "menu", Text(" Q{Enter}"));
-    Write(root / "key_script_fuzz", "run", Text(" E{Enter}PIC{Enter}40{Enter}A{Enter}Y{idle 3}{Esc}y{F1}{{x"));
+    Write(root / "key_script_fuzz", "run",
+          Text(" E{Enter}PIC{Enter}40{Enter}A{Enter}Y{idle 3}{Esc}y{F1}{{x"));
     const auto ega = import::StandardEgaTable();
     Write(root / "memory_image_fuzz", "ega", MemoryImage({ega.begin(), ega.end()}));
     Write(root / "memory_image_fuzz", "palette", MemoryImage(std::vector<unsigned char>(777, 21)));
@@ -64,8 +74,8 @@ int main(int argc, char** argv) {
     const int firstLengths[] = {1, 2, 254};
     Write(gifs, "noclear",
           ts::AssembleGif(wide, 4,
-                          ts::SubBlocks(ts::PackCodes(ts::EncodeLzw(
-                                            wide.image.pixels, 4, {.clearWhenFull = false})),
+                          ts::SubBlocks(ts::PackCodes(ts::EncodeLzw(wide.image.pixels, 4,
+                                                                    {.clearWhenFull = false})),
                                         firstLengths)));
 
     // Work files as an import leaves them: flags, the lengths of TEMP.IMG and TEMP.DRV (0: the
@@ -84,6 +94,7 @@ int main(int argc, char** argv) {
     workSet("elsewhere", 0, " 320 \r\n 200 \r\n", "  /tmp/,x\r\n", palette);
     workSet("refused", 4, " 640 \r\n 480 \r\n", "", palette);
     workSet("incomplete", 2, " 640 \r\n 480 \r\n", "", palette);
-    workSet("cut", 0, " 64 \r\n 40 \r\n", "", std::vector<unsigned char>(palette.begin(), palette.begin() + 300));
+    workSet("cut", 0, " 64 \r\n 40 \r\n", "",
+            std::vector<unsigned char>(palette.begin(), palette.begin() + 300));
     return 0;
 }

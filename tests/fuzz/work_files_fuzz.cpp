@@ -80,7 +80,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             std::abort();
         }
         if (next != driver::Step::MainMenu &&
-            (state.WorkDisk.empty() || (state.WorkDisk.back() != '/' && state.WorkDisk.back() != '\\')))
+            (state.WorkDisk.empty() ||
+             (state.WorkDisk.back() != '/' && state.WorkDisk.back() != '\\')))
             std::abort();
     } catch (const host::FileError&) {
     }
