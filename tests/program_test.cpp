@@ -143,3 +143,17 @@ TEST(Program, RunFromAStepSkipsStartUp) {
     EXPECT_EQ(run.session->state.SourceDir, "/");
 }
 }  // namespace
+
+namespace {
+TEST(Program, QuitWithYesWhenTheWorkDiskIsGoneStillDeletesHere) {
+    testing_support::TempDir dir;
+    testing_support::WriteEgaPlt(dir.Path());
+    const std::string drv = "/no/such/work/disk/\r\n";
+    testing_support::WriteBytes(dir.Path() / "TEMP.DRV", std::vector<std::uint8_t>(drv.begin(), drv.end()));
+    testing_support::WriteBytes(dir.Path() / "TEMP.PLT", {1});
+    auto run = testing_support::RunScenario(dir.Path(), {.keys = " QY"});
+    EXPECT_EQ(run.exitStatus, 0);
+    EXPECT_FALSE(std::filesystem::exists(dir.Path() / "TEMP.DRV"));
+    EXPECT_FALSE(std::filesystem::exists(dir.Path() / "TEMP.PLT"));
+}
+}  // namespace

@@ -148,8 +148,13 @@ Step QuitProgram(Session& session) {
             const auto lines = files.ReadTextLines("temp.drv");
             session.state.SourceDir = lines.empty() ? std::string() : FirstTextItem(lines.front());
             const std::string raw = session.state.SourceDir + "temp.raw";
-            files.Close(files.CreateFile(raw));
-            files.Delete(raw);
+            try {
+                files.Close(files.CreateFile(raw));
+                files.Delete(raw);
+            } catch (const host::FileError&) {
+                // A work disk that is gone (an unmounted RAM disk) holds nothing to delete; the
+                // work files here still go.
+            }
         }
         files.DeleteMatching(GetCurrentPath(session), "temp.*");
     }

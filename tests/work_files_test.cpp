@@ -1,0 +1,353 @@
+// The work files: what a GIF import leaves in them, and how key T takes them back.
+#include "import/work_files.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "driver/error_trap.h"
+#include "host/key_script.h"
+#include "import/gif_reader.h"
+#include "support/gif_fixture.h"
+#include "support/scenario.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace testing_support;
+
+std::string Text(const fs::path& file) {
+    const std::vector<std::uint8_t> bytes = ReadBytes(file);
+    return {bytes.begin(), bytes.end()};
+}
+
+void WriteText(const fs::path& file, std::string_view text) {
+    WriteBytes(file, std::vector<std::uint8_t>(text.begin(), text.end()));
+}
+
+std::vector<std::string> DirectoryNames(const fs::path& dir) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+class WorkFiles : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        machine.SetPacing(false);
+        state().SourceDir = here.Dir();
+        state().WorkDisk = work.Dir();
+    }
+    driver::SessionState& state() { return session->state; }
+
+    // A complete set as an import of a 640 x 480 picture would leave it.
+    void WriteSet(std::string_view image = " 640 \r\n 480 \r\n") {
+        std::vector<std::uint8_t> palette(777);
+        for (std::size_t i = 0; i < palette.size(); ++i)
+            palette[i] = static_cast<std::uint8_t>(i % 64);
+        WriteBytes(here.Path() / "TEMP.PLT", MemoryImage(palette));
+        WriteText(here.Path() / "TEMP.X&Y", " 160 \r\n 140 \r\n");
+        WriteText(here.Path() / "TEMP.IMG", image);
+        WriteText(here.Path() / "TEMP.DRV", work.Dir() + "\r\n");
+        WriteBytes(work.Path() / "TEMP.RAW", std::vector<std::uint8_t>(100, 1));
+    }
+
+    driver::Step Reuse(std::string_view keys) {
+        machine.TypeAhead(host::KeyScript::Parse(std::string(keys)));
+        return import::ReuseWorkFiles(*session);
+    }
+
+    // The file-error trap's message for what the reuse raised, or "" when it raised nothing.
+    std::string ReuseError(std::string_view keys) {
+        try {
+            Reuse(keys);
+        } catch (const host::FileError& e) {
+            return driver::ErrorMessageFor(e.Number());
+        }
+        return "";
+    }
+
+    TempDir here, work;
+    ScopedChdir inHere{here.Path()};
+    host::HeadlessBackend backend;
+    host::Machine machine{backend};
+    host::DosFiles files;
+    std::unique_ptr<driver::Session> session = std::make_unique<driver::Session>(machine, files);
+};
+
+// ---- Writing ----
+
+struct SizeCase {
+    int width, height, rowLength, rowCount;
+    const char* xy;
+    const char* img;
+};
+
+class WrittenFiles : public WorkFiles, public ::testing::WithParamInterface<SizeCase> {};
+
+TEST_P(WrittenFiles, NumbersAsTheProgramWritesThem) {
+    const SizeCase c = GetParam();
+    state().ImageWidth = c.width;
+    state().ImageHeight = c.height;
+    state().RowLength = c.rowLength;
+    state().RowCount = c.rowCount;
+    import::WriteWorkFiles(*session);
+    EXPECT_EQ(Text(here.Path() / "TEMP.X&Y"), c.xy);
+    EXPECT_EQ(Text(here.Path() / "TEMP.IMG"), c.img);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, WrittenFiles,
+    ::testing::Values(
+        SizeCase{640, 480, 640, 480, " 160 \r\n 140 \r\n", " 640 \r\n 480 \r\n"},
+        SizeCase{200, 150, 200, 150, "-60 \r\n-25 \r\n", " 200 \r\n 150 \r\n"},
+        // Halves go to the even neighbour: 0.5 -> 0, 1.5 -> 2, -0.5 -> 0.
+        SizeCase{321, 203, 321, 203, " 0 \r\n 2 \r\n", " 321 \r\n 203 \r\n"},
+        SizeCase{323, 199, 323, 199, " 2 \r\n 0 \r\n", " 323 \r\n 199 \r\n"},
+        // An image smaller than its screen adds its own size.
+        SizeCase{640, 480, 320, 200, " 160 \r\n 140 \r\n", " 640 \r\n 480 \r\n 320 \r\n 200 \r\n"},
+        SizeCase{640, 480, 640, 200, " 160 \r\n 140 \r\n", " 640 \r\n 480 \r\n 640 \r\n 200 \r\n"}),
+    [](const ::testing::TestParamInfo<SizeCase>& param) {
+        const SizeCase& c = param.param;
+        return std::to_string(c.width) + "x" + std::to_string(c.height) + "_rows" +
+               std::to_string(c.rowLength) + "x" + std::to_string(c.rowCount);
+    });
+
+TEST_F(WorkFiles, PaletteImageAndWorkDiskAndUpperCaseNames) {
+    for (std::size_t i = 0; i < session->PaletteBuffer.size(); ++i)
+        session->PaletteBuffer[i] = static_cast<std::uint8_t>(i % 61);
+    state().ImageWidth = state().RowLength = 64;
+    state().ImageHeight = state().RowCount = 48;
+    state().WorkDisk = "/mnt/ramdisk/";
+    import::WriteWorkFiles(*session);
+
+    const std::vector<std::uint8_t> plt = ReadBytes(here.Path() / "TEMP.PLT");
+    ASSERT_EQ(plt.size(), 784u);
+    EXPECT_EQ(std::vector<std::uint8_t>(plt.begin(), plt.begin() + 7),
+              (std::vector<std::uint8_t>{0xFD, 0, 0, 0, 0, 0x09, 0x03}));
+    for (std::size_t i = 0; i < 777; ++i) {
+        const std::uint8_t expected = i >= 765 && i <= 767 ? 63 : static_cast<std::uint8_t>(i % 61);
+        ASSERT_EQ(plt[7 + i], expected) << i;
+    }
+    EXPECT_EQ(session->PaletteBuffer[766], 63);
+    EXPECT_EQ(Text(here.Path() / "TEMP.DRV"), "/mnt/ramdisk/\r\n");
+    EXPECT_EQ(DirectoryNames(here.Path()),
+              (std::vector<std::string>{"TEMP.DRV", "TEMP.IMG", "TEMP.PLT", "TEMP.X&Y"}));
+}
+
+TEST_F(WorkFiles, EarlierLowerCaseFilesAreReplacedNotDoubled) {
+    for (const char* name : {"temp.plt", "temp.x&y", "temp.img", "temp.drv"})
+        WriteText(here.Path() / name, "old contents that are longer than the new ones\r\n");
+    state().ImageWidth = state().RowLength = 640;
+    state().ImageHeight = state().RowCount = 480;
+    import::WriteWorkFiles(*session);
+    EXPECT_EQ(DirectoryNames(here.Path()),
+              (std::vector<std::string>{"temp.drv", "temp.img", "temp.plt", "temp.x&y"}));
+    EXPECT_EQ(Text(here.Path() / "temp.img"), " 640 \r\n 480 \r\n");
+    EXPECT_EQ(ReadBytes(here.Path() / "temp.plt").size(), 784u);
+}
+
+// ---- Reuse ----
+
+TEST_F(WorkFiles, WithoutTempDrvTheReuseBeepsBackToTheMenu) {
+    EXPECT_EQ(Reuse(""), driver::Step::MainMenu);
+    EXPECT_EQ(machine.BeepCount(), 1);
+    EXPECT_EQ(state().WorkDisk, work.Dir());
+}
+
+TEST_F(WorkFiles, AcceptedReuseLoadsPaletteAndSizes) {
+    WriteSet();
+    state().WorkDisk = "/elsewhere/";
+    EXPECT_EQ(Reuse("y"), driver::Step::AskOutputNameForWork);
+    EXPECT_EQ(state().WorkDisk, work.Dir());
+    EXPECT_EQ(state().ImageWidth, 640);
+    EXPECT_EQ(state().ImageHeight, 480);
+    EXPECT_EQ(state().RowLength, 640);
+    EXPECT_EQ(state().RowCount, 480);
+    EXPECT_EQ(state().SourceColours, 16);
+    for (std::size_t i = 0; i < 777; ++i) ASSERT_EQ(session->PaletteBuffer[i], i % 64) << i;
+
+    // The question, boxed on row 15 in white.
+    const std::string question = " Use TEMP files ? [Y/N] ";
+    const std::size_t at = machine.RowText(15).find(question);
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_EQ(machine.CellAt(15, static_cast<int>(at) + 2).attr, 15);
+    EXPECT_EQ(machine.BeepCount(), 0);
+}
+
+TEST_F(WorkFiles, ImageSizeLinesGiveRowLengthAndRowCount) {
+    WriteSet(" 640 \r\n 480 \r\n 320 \r\n 200 \r\n");
+    EXPECT_EQ(Reuse("Y"), driver::Step::AskOutputNameForWork);
+    EXPECT_EQ(state().ImageWidth, 640);
+    EXPECT_EQ(state().ImageHeight, 480);
+    EXPECT_EQ(state().RowLength, 320);
+    EXPECT_EQ(state().RowCount, 200);
+}
+
+TEST_F(WorkFiles, AnyOtherAnswerGoesBackToTheMenuAndTheNextTAsksAgain) {
+    WriteSet();
+    state().ImageWidth = 7;
+    for (const char* keys : {"n", "{Enter}", "{Esc}", "{F1}"}) {
+        EXPECT_EQ(Reuse(keys), driver::Step::MainMenu) << keys;
+        EXPECT_EQ(state().ImageWidth, 7);
+    }
+    EXPECT_EQ(Reuse("y"), driver::Step::AskOutputNameForWork);
+}
+
+TEST_F(WorkFiles, AMissingFileLeadsToTheGifSelectionOnTheRecordedWorkDisk) {
+    for (const fs::path& missing : {work.Path() / "TEMP.RAW", here.Path() / "TEMP.PLT",
+                                    here.Path() / "TEMP.X&Y", here.Path() / "TEMP.IMG"}) {
+        WriteSet();
+        fs::remove(missing);
+        state().WorkDisk = "/elsewhere/";
+        EXPECT_EQ(Reuse(""), driver::Step::SelectGif) << missing;
+        EXPECT_EQ(state().WorkDisk, work.Dir());
+        EXPECT_EQ(machine.BeepCount(), 0);
+    }
+}
+
+TEST_F(WorkFiles, LowerCaseFilesOfAnEarlierRunAreFound) {
+    WriteSet();
+    for (const char* name : {"TEMP.PLT", "TEMP.X&Y", "TEMP.IMG", "TEMP.DRV"}) {
+        std::string lower = name;
+        std::transform(lower.begin(), lower.end(), lower.begin(), ::tolower);
+        fs::rename(here.Path() / name, here.Path() / lower);
+    }
+    fs::rename(work.Path() / "TEMP.RAW", work.Path() / "temp.raw");
+    EXPECT_EQ(Reuse("y"), driver::Step::AskOutputNameForWork);
+}
+
+TEST_F(WorkFiles, WorkDiskIsOneTextItem) {
+    WriteSet();
+    WriteText(here.Path() / "TEMP.DRV", "   " + work.Dir() + ",more\r\nsecond line\r\n");
+    EXPECT_EQ(Reuse("y"), driver::Step::AskOutputNameForWork);
+    EXPECT_EQ(state().WorkDisk, work.Dir());
+    // Without a line end, and without the trailing separator.
+    WriteText(here.Path() / "TEMP.DRV", work.Path().string());
+    EXPECT_EQ(Reuse("y"), driver::Step::AskOutputNameForWork);
+    EXPECT_EQ(state().WorkDisk, work.Dir());
+}
+
+TEST_F(WorkFiles, DamagedFilesGoToTheFileErrorTrap) {
+    struct Case {
+        const char* name;
+        std::string img;
+        std::string drv;
+        bool damagedPalette;
+        const char* message;
+    };
+    const std::string drv = work.Dir() + "\r\n";
+    const std::vector<Case> cases = {
+        {"one number", " 640 \r\n", drv, false, " Could not access file !"},
+        {"empty", "", drv, false, " Could not access file !"},
+        {"three numbers", " 640 \r\n 480 \r\n 320 \r\n", drv, false, " Could not access file !"},
+        {"words", " wide \r\n high \r\n", drv, false, " Incorrect file format ! "},
+        {"too wide", " 4000 \r\n 480 \r\n", drv, false, " Incorrect file format ! "},
+        {"zero high", " 640 \r\n 0 \r\n", drv, false, " Incorrect file format ! "},
+        {"rows longer than the screen", " 640 \r\n 480 \r\n 641 \r\n 480 \r\n", drv, false,
+         " Incorrect file format ! "},
+        {"palette not a memory image", " 640 \r\n 480 \r\n", drv, true,
+         " Incorrect file format ! "},
+        {"empty TEMP.DRV", " 640 \r\n 480 \r\n", "", false, " Could not access file !"},
+        {"blank TEMP.DRV", " 640 \r\n 480 \r\n", "   \r\n", false, " Could not access file !"},
+    };
+    for (const Case& c : cases) {
+        WriteSet(c.img);
+        WriteText(here.Path() / "TEMP.DRV", c.drv);
+        if (c.damagedPalette) WriteText(here.Path() / "TEMP.PLT", "not a palette");
+        EXPECT_EQ(ReuseError("y"), c.message) << c.name;
+    }
+}
+
+// ---- Import, then reuse ----
+
+TEST_F(WorkFiles, ReuseGivesBackWhatTheImportLeft) {
+    GifPicture picture = MakePicture(100, 60, 8, true);
+    picture.screenWidth = 160;
+    picture.screenHeight = 90;
+    WriteBytes(here.Path() / "pic.gif", EncodeGif(picture));
+    state().GifName = "pic.gif";
+    ASSERT_EQ(import::ImportGif(*session), driver::Step::AskOutputNameForWork);
+    files.CloseAll();
+    const auto palette = session->PaletteBuffer;
+
+    auto reused = std::make_unique<driver::Session>(machine, files);
+    driver::Session& second = *reused;
+    second.state.WorkDisk = "/elsewhere/";
+    machine.TypeAhead(host::KeyScript::Parse("y"));
+    ASSERT_EQ(import::ReuseWorkFiles(second), driver::Step::AskOutputNameForWork);
+    EXPECT_EQ(second.state.WorkDisk, work.Dir());
+    EXPECT_EQ(second.state.ImageWidth, 160);
+    EXPECT_EQ(second.state.ImageHeight, 90);
+    EXPECT_EQ(second.state.RowLength, 100);
+    EXPECT_EQ(second.state.RowCount, 60);
+    EXPECT_EQ(second.state.SourceColours, 16);
+    EXPECT_EQ(second.PaletteBuffer, palette);
+    const std::vector<std::uint8_t> raw = ReadBytes(work.Path() / "TEMP.RAW");
+    EXPECT_TRUE(std::equal(picture.image.pixels.begin(), picture.image.pixels.end(), raw.begin()));
+}
+
+// ---- The whole program: import, reuse, quit ----
+
+namespace scenario {
+
+std::string Trimmed(std::string text) {
+    text.erase(0, text.find_first_not_of(' '));
+    text.erase(text.find_last_not_of(' ') + 1);
+    return text;
+}
+
+TEST(WorkFileScenario, ImportThenReuseThenQuitDeletingTheSet) {
+    TempDir here, work;
+    WriteEgaPlt(here.Path());
+    GifPicture picture = MakePicture(320, 200, 16, true);
+    WriteBytes(here.Path() / "cat.gif", EncodeGif(picture));
+
+    // G; Space for the path prompts: the path kept, the work disk typed; the GIF picked; an
+    // output name; the quit question answered with n.
+    const ScenarioRun first =
+        RunScenario(here.Path(), {.keys = " G {Enter}" + work.Dir() + "{Enter}{Enter}PIC{Enter}n"});
+    ASSERT_EQ(first.exitStatus, 0);
+    EXPECT_EQ(ReadBytes(work.Path() / "TEMP.RAW"), DecodeWithGiflib(EncodeGif(picture)).pixels);
+    EXPECT_EQ(Text(here.Path() / "TEMP.DRV"), work.Dir() + "\r\n");
+    EXPECT_EQ(Text(here.Path() / "TEMP.IMG"), " 320 \r\n 200 \r\n");
+    EXPECT_EQ(Text(here.Path() / "TEMP.X&Y"), " 0 \r\n 0 \r\n");
+    EXPECT_EQ(first.session->state.SourcePath, work.Dir() + "TEMP.RAW");
+    EXPECT_EQ(first.session->state.SourceFormat, 2);
+    EXPECT_EQ(first.session->state.OutputName, "PIC");
+
+    // T, Y: the output-name screen names the work image.
+    const ScenarioRun reuse = RunScenario(here.Path(), {.keys = " Ty"});
+    EXPECT_EQ(reuse.exitStatus, 3);  // waiting for the output name
+    EXPECT_EQ(Trimmed(reuse.Row(10)), "Selected File: TEMP.RAW");
+    EXPECT_EQ(reuse.session->state.SourcePath, work.Dir() + "TEMP.RAW");
+    EXPECT_EQ(reuse.session->state.RowLength, 320);
+    EXPECT_EQ(reuse.session->state.SourceColours, 16);
+
+    // T, Y, a name, and Y at the quit question: the set goes, here and on the work disk.
+    const ScenarioRun last = RunScenario(here.Path(), {.keys = " TyPIC2{Enter}y"});
+    EXPECT_EQ(last.exitStatus, 0);
+    EXPECT_FALSE(fs::exists(work.Path() / "TEMP.RAW"));
+    EXPECT_EQ(DirectoryNames(here.Path()), (std::vector<std::string>{"EGA.PLT", "cat.gif"}));
+}
+
+TEST(WorkFileScenario, Gif89aEndsWithTheSignatureMessageAndNoWorkFile) {
+    TempDir here;
+    WriteEgaPlt(here.Path());
+    GifPicture picture = MakePicture(16, 16, 16);
+    picture.version89 = true;
+    WriteBytes(here.Path() / "new.gif", EncodeGif(picture));
+    const ScenarioRun run = RunScenario(here.Path(), {.keys = " G{Enter}"});
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_EQ(Trimmed(run.Row(14)).find("IFBad GIF siganture"), 4u);  // inside the frame
+    EXPECT_EQ(DirectoryNames(here.Path()), (std::vector<std::string>{"EGA.PLT", "new.gif"}));
+}
+
+}  // namespace scenario
+
+}  // namespace
