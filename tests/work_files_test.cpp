@@ -309,9 +309,10 @@ TEST(WorkFileScenario, ImportThenReuseThenQuitDeletingTheSet) {
     WriteBytes(here.Path() / "cat.gif", EncodeGif(picture));
 
     // G; Space for the path prompts: the path kept, the work disk typed; the GIF picked; an
-    // output name; the quit question answered with n.
-    const ScenarioRun first =
-        RunScenario(here.Path(), {.keys = " G {Enter}" + work.Dir() + "{Enter}{Enter}PIC{Enter}n"});
+    // output name; Esc at the generation parameters, Q, and the quit question answered with n.
+    const ScenarioRun first = RunScenario(
+        here.Path(),
+        {.keys = " G {Enter}" + work.Dir() + "{Enter}{Enter}PIC{Enter}40{Enter}A{Enter}{Esc}Qn"});
     ASSERT_EQ(first.exitStatus, 0);
     EXPECT_EQ(ReadBytes(work.Path() / "TEMP.RAW"), DecodeWithGiflib(EncodeGif(picture)).pixels);
     EXPECT_EQ(Text(here.Path() / "TEMP.DRV"), work.Dir() + "\r\n");
@@ -329,8 +330,10 @@ TEST(WorkFileScenario, ImportThenReuseThenQuitDeletingTheSet) {
     EXPECT_EQ(reuse.session->state.RowLength, 320);
     EXPECT_EQ(reuse.session->state.SourceColours, 16);
 
-    // T, Y, a name, and Y at the quit question: the set goes, here and on the work disk.
-    const ScenarioRun last = RunScenario(here.Path(), {.keys = " TyPIC2{Enter}y"});
+    // T, Y, a name, Esc at the parameters, Q and Y at the quit question: the set goes, here and
+    // on the work disk.
+    const ScenarioRun last =
+        RunScenario(here.Path(), {.keys = " TyPIC2{Enter}{Enter}{Enter}{Esc}Qy"});
     EXPECT_EQ(last.exitStatus, 0);
     EXPECT_FALSE(fs::exists(work.Path() / "TEMP.RAW"));
     EXPECT_EQ(DirectoryNames(here.Path()), (std::vector<std::string>{"EGA.PLT", "cat.gif"}));

@@ -5,8 +5,10 @@
 #include <algorithm>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <random>
 #include <stdexcept>
+#include <utility>
 
 #include "app/run.h"
 #include "host/key_script.h"
@@ -66,10 +68,27 @@ void WriteEgaPlt(const std::filesystem::path& dir) {
     WriteBytes(dir / "EGA.PLT", MemoryImage({table.begin(), table.end()}));
 }
 
+namespace {
+
+class WatchedBackend : public host::HeadlessBackend {
+public:
+    WatchedBackend(host::Adapter adapter, std::function<void(host::Machine&)> onPoll)
+        : HeadlessBackend(adapter), onPoll_(std::move(onPoll)) {}
+    std::optional<host::Key> PollKey(host::Machine& machine) override {
+        if (onPoll_) onPoll_(machine);
+        return HeadlessBackend::PollKey(machine);
+    }
+
+private:
+    std::function<void(host::Machine&)> onPoll_;
+};
+
+}  // namespace
+
 ScenarioRun RunScenario(const std::filesystem::path& dir, const Scenario& scenario) {
     ScopedChdir inDir(dir);
     ScenarioRun run;
-    run.backend = std::make_unique<host::HeadlessBackend>(scenario.adapter);
+    run.backend = std::make_unique<WatchedBackend>(scenario.adapter, scenario.onPoll);
     run.machine = std::make_unique<host::Machine>(*run.backend);
     run.machine->SetPacing(false);
     run.machine->TypeAhead(host::KeyScript::Parse(scenario.keys));

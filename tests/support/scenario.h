@@ -59,6 +59,9 @@ struct Scenario {
     // the session up (the state a real run would have reached).
     std::optional<driver::Step> firstStep;
     std::function<void(driver::Session&)> prepare;
+    // Called at every keyboard poll that reaches the backend, that is once the key script is
+    // used up: a test can watch what a rendering shows row by row.
+    std::function<void(host::Machine&)> onPoll;
 };
 
 struct ScenarioRun {

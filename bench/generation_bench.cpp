@@ -1,0 +1,148 @@
+// A full 320x200 generation from a 640x480 capture without the 256-colour screen (cutoff 40,
+// 2x2 blocks): the engine alone on rows already in memory, and the four passes as the program
+// runs them (a seek and three row reads per output row, the progress line after each row).
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "colourgen/colour_engine.h"
+#include "colourgen/generation_pass.h"
+#include "host/backend.h"
+#include "host/dos_files.h"
+#include "host/machine.h"
+#include "import/dos_primitives.h"
+
+namespace {
+
+constexpr int kWidth = 640, kHeight = 480, kCutoff = 40, kMatrix = 4;
+constexpr int kPixels = 320 * 200;
+constexpr int kPasses[4][2] = {{0, 8}, {4, 8}, {2, 4}, {1, 2}};
+
+// A dithered picture of smooth shapes in 16 colours, the kind of capture the program is fed.
+std::vector<std::uint8_t> MakeCapture() {
+    static constexpr int kBayer[4][4] = {
+        {0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
+    std::vector<std::uint8_t> raster(kWidth * kHeight);
+    for (int y = 0; y < kHeight; ++y) {
+        for (int x = 0; x < kWidth; ++x) {
+            const int shade = (x * x / 7 + y * y * 3 / 11 + x * y / 5) / 64;
+            raster[y * kWidth + x] =
+                static_cast<std::uint8_t>((shade + kBayer[y & 3][x & 3] / 4) % 16);
+        }
+    }
+    return raster;
+}
+
+// The 16 colours of a standard EGA palette in 6-bit components.
+std::array<std::uint8_t, 768> SourcePalette() {
+    std::array<std::uint8_t, 768> p{};
+    for (int i = 0; i < 16; ++i) {
+        const host::Rgb6 c = host::StandardColour(i);
+        p[3 * i] = c.r;
+        p[3 * i + 1] = c.g;
+        p[3 * i + 2] = c.b;
+    }
+    return p;
+}
+
+void SetCounters(benchmark::State& state, int lastIndex) {
+    state.counters["time_per_pixel"] = benchmark::Counter(
+        kPixels, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["colours"] = lastIndex;
+}
+
+// The engine on windows read beforehand: only averaging, matching and palette growth.
+void BM_EngineFourPasses(benchmark::State& state) {
+    const auto raster = MakeCapture();
+    const auto palette = SourcePalette();
+    auto engine = std::make_unique<colourgen::ColourEngine>();
+    std::array<std::int16_t, colourgen::ColumnTableSize> columns{};
+    for (int x = 0; x < 320; ++x) columns[x] = static_cast<std::int16_t>(kWidth * x / 320);
+    // The three-row window of every output row (rows from 1, as the passes choose them).
+    std::vector<std::uint8_t> windows(200 * colourgen::LineWindowBytes, 0);
+    for (int y = 0; y < 200; ++y) {
+        int n = static_cast<int>(std::nearbyint(kHeight * y / 200.0));
+        if (n < 1) n = 1;
+        for (int slot = 0; slot < 3 && n - 1 + slot < kHeight; ++slot) {
+            std::copy_n(
+                raster.data() + (n - 1 + slot) * kWidth, kWidth,
+                windows.data() + y * colourgen::LineWindowBytes + slot * colourgen::LineSlotStride);
+        }
+    }
+    std::vector<std::uint8_t> picture(kPixels);
+    int lastIndex = 0;
+    for (auto _ : state) {
+        colourgen::LoadPaletteTables(*engine, palette);
+        colourgen::LoadColumnTable(*engine, columns);
+        lastIndex = 15;
+        for (const auto& pass : kPasses) {
+            for (int y = pass[0]; y < 200; y += pass[1]) {
+                lastIndex = colourgen::ProcessLine(*engine, lastIndex, kCutoff, kMatrix,
+                                                   windows.data() + y * colourgen::LineWindowBytes,
+                                                   picture.data(), y, nullptr);
+            }
+        }
+        benchmark::DoNotOptimize(picture.data());
+    }
+    SetCounters(state, lastIndex);
+    state.SetLabel(colourgen::SearchKindName(colourgen::ActiveSearchKind()));
+}
+BENCHMARK(BM_EngineFourPasses)->Unit(benchmark::kMillisecond);
+
+// The program's passes on a capture file, without the 256-colour mode (output to ImageBuffer,
+// the progress line printed after each row).
+void BM_GenerationPassesFromFile(benchmark::State& state) {
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / "huewarp-generation-bench";
+    std::filesystem::create_directories(dir);
+    const std::string file = (dir / "XGA480SC.001").string();
+    {
+        const auto raster = MakeCapture();
+        std::FILE* out = std::fopen(file.c_str(), "wb");
+        if (out == nullptr) {
+            state.SkipWithError("cannot write the capture");
+            return;
+        }
+        std::fwrite(raster.data(), 1, raster.size(), out);
+        std::fclose(out);
+    }
+    auto backend = std::make_unique<host::HeadlessBackend>(host::Adapter::Colour);
+    auto machine = std::make_unique<host::Machine>(*backend);
+    auto files = std::make_unique<host::DosFiles>();
+    auto session = std::make_unique<driver::Session>(*machine, *files);
+    driver::Session& s = *session;
+    s.state.NoVga = true;
+    s.state.ImageWidth = s.state.RowLength = kWidth;
+    s.state.ImageHeight = s.state.RowCount = kHeight;
+    s.run.MatchCutoff = kCutoff;
+    s.run.Matrix = kMatrix;
+    const auto palette = SourcePalette();
+    for (int x = 0; x < 320; ++x) s.ColumnTable[x] = static_cast<std::int16_t>(kWidth * x / 320);
+    const auto opened = import::DosOpen(s.files, file, 2, 0);
+    s.run.SourceHandle = opened.handle;
+    for (auto _ : state) {
+        colourgen::LoadPaletteTables(s.engine, palette);
+        colourgen::LoadColumnTable(s.engine, s.ColumnTable);
+        colourgen::ClearLineWindow(s);
+        s.run.LastIndex = 15;
+        s.run.LinesDone = 0;
+        for (const auto& pass : kPasses) colourgen::GenerationPass(s, pass[0], pass[1]);
+        benchmark::DoNotOptimize(s.ImageBuffer.data());
+    }
+    import::DosClose(s.files, opened.handle);
+    std::filesystem::remove_all(dir);
+    SetCounters(state, s.run.LastIndex);
+}
+BENCHMARK(BM_GenerationPassesFromFile)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+BENCHMARK_MAIN();

@@ -1,0 +1,45 @@
+#include "colourgen/generation_pass.h"
+
+#include <gtest/gtest.h>
+
+#include "host/backend.h"
+#include "host/dos_files.h"
+#include "host/machine.h"
+#include "support/reference_engine.h"
+
+namespace {
+
+struct Machinery {
+    host::HeadlessBackend backend;
+    host::Machine machine{backend};
+    host::DosFiles files;
+    driver::Session session{machine, files};
+};
+
+// Which source row (from 1) each output row starts its blocks at: the row scaled from 200 to
+// the picture height, halves to even, kept inside the stored rows for the block height.
+TEST(GenerationPassRows, OutputRowsReadTheirSourceRows) {
+    struct Case {
+        int height, rowCount, matrix, y, record;
+    } cases[] = {
+        {350, 350, 4, 0, 1},     {350, 350, 4, 1, 2},     {350, 350, 4, 2, 4},
+        {350, 350, 4, 3, 5},     {350, 350, 4, 4, 7},     {350, 350, 4, 6, 10},
+        {350, 350, 4, 199, 348}, {480, 480, 4, 0, 1},     {480, 480, 4, 1, 2},
+        {480, 480, 4, 199, 478}, {480, 480, 9, 199, 478}, {480, 400, 4, 199, 399},
+        {480, 400, 9, 199, 398}, {480, 400, 4, 166, 398}, {480, 400, 4, 167, 399},
+        {200, 1, 4, 100, 1},
+    };
+    for (const auto& c : cases) {
+        Machinery mc;
+        mc.session.state.ImageHeight = c.height;
+        mc.session.state.RowCount = c.rowCount;
+        mc.session.run.Matrix = c.matrix;
+        EXPECT_EQ(colourgen::SourceRecordFor(mc.session, c.y, 200), c.record)
+            << "H " << c.height << " N " << c.rowCount << " y " << c.y;
+        // The tests' own model agrees, so whole runs compared against it test the same choice.
+        EXPECT_EQ(testing_support::ReferenceRecord(c.height, c.rowCount, c.matrix, c.y, 200),
+                  c.record);
+    }
+}
+
+}  // namespace
