@@ -3,10 +3,12 @@
 #include <fstream>
 #include <memory>
 
+#include "app/backend_select.h"
 #include "app/options.h"
 #include "app/run.h"
 #include "driver/session.h"
 #include "host/key_script.h"
+#include "host/png_writer.h"
 
 int main(int argc, char** argv) {
     std::string error;
@@ -31,11 +33,9 @@ int main(int argc, char** argv) {
         return 64;
     }
 
-    std::unique_ptr<host::Backend> backend;
-    if (options->display == app::Display::Headless) {
-        backend = std::make_unique<host::HeadlessBackend>(options->adapter);
-    } else {
-        std::fprintf(stderr, "huewarp: no display is available here; use --display=headless\n");
+    std::unique_ptr<host::Backend> backend = app::MakeBackend(*options, error);
+    if (!backend) {
+        std::fprintf(stderr, "huewarp: %s\n", error.c_str());
         return 64;
     }
 
@@ -50,6 +50,9 @@ int main(int argc, char** argv) {
         std::ofstream out(options->dumpScreen, std::ios::binary);
         out << machine.DumpText();
         if (!out) std::fprintf(stderr, "huewarp: cannot write %s\n", options->dumpScreen.c_str());
+    }
+    if (!options->dumpImage.empty() && !host::WriteScreenPng(machine, options->dumpImage, error)) {
+        std::fprintf(stderr, "huewarp: cannot write %s\n", error.c_str());
     }
     return status;
 }

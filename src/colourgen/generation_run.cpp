@@ -145,24 +145,6 @@ void SetUpRun(Session& session) {
     }
 }
 
-// The error number of a failed handle open, for the file-error path.
-int ErrorNumberForDosCode(int code) {
-    switch (code) {
-        case 2:
-            return host::error::FileNotFound;
-        case 3:
-            return host::error::PathNotFound;
-        case 4:
-            return host::error::TooManyFiles;
-        case 5:
-            return host::error::PermissionDenied;
-        case 12:
-            return host::error::BadFileMode;
-        default:
-            return host::error::PathFileAccess;
-    }
-}
-
 // Step 5. False when an abort was confirmed.
 bool RunPasses(Session& session) {
     driver::RunState& run = session.run;
@@ -170,10 +152,7 @@ bool RunPasses(Session& session) {
     run.TypeLabel = run.Matrix == 4 ? "Type:2x2 " : "Type:3x3 ";
     const import::DosStatus opened =
         import::DosOpen(session.files, session.state.SourcePath + '\0', 2, 0);
-    if (opened.handle == 0) {
-        throw host::FileError(ErrorNumberForDosCode(opened.dosError),
-                              "cannot open " + session.state.SourcePath);
-    }
+    import::HandleOrRaise(opened, session.state.SourcePath);
     run.SourceHandle = opened.handle;
     run.LinesDone = 0;
     // Bytes of a slot past the stored row read as colour 0 in every run, whatever the preview

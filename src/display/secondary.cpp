@@ -1,8 +1,145 @@
-// Placeholder until the secondary renderings land.
 #include "display/secondary.h"
+
+#include <span>
+#include <string>
+
+#include "colourgen/colour_engine.h"
+#include "colourgen/generation_pass.h"
+#include "driver/text_screen.h"
+#include "driver/work_disk.h"
+#include "import/dos_primitives.h"
 
 namespace display {
 
-driver::Step SecondaryMenu(driver::Session&) { return driver::Step::Quit; }
+namespace {
+
+constexpr char kRasterName[] = "MVGASCRN.RAW";
+constexpr char kPaletteName[] = "MVGASCRN.PLT";
+constexpr int kPaletteBytes = 768;
+
+
+void ShowSecondaryMenu(host::Machine& m) {
+    m.SetMode(host::VideoMode::Text);
+    driver::ShowTitleScreen(m);
+    driver::ClearBand(m, 9, 22);
+    driver::PrintCentred(m, "Secondary MVGA/SVGA Processing Options", 10, 10);
+    driver::PrintCentred(m, "[A] - MVGA 320x400x256", 12, 15);
+    driver::PrintCentred(m, "[B] - MVGA 360x480x256", 13, 15);
+    driver::PrintCentred(m, "[C] - SVGA 640x350x256", 14, 15);
+    driver::PrintCentred(m, "[D] - SVGA 640x400x256", 15, 15);
+    driver::PrintCentred(m, "[E] - SVGA 640x480x256", 16, 15);
+    driver::PrintCentred(m, "[F] - SVGA 800x600x256", 17, 15);
+    driver::PrintCentred(m, "[Q]uit                ", 19, 10);
+}
+
+// Entry x is the first source column of output column x; the last entry is ImageWidth itself.
+void FillColumnTable(driver::Session& session, int lastColumn) {
+    const long width = session.state.ImageWidth;
+    for (int x = 0; x <= lastColumn; ++x) {
+        session.ColumnTable[x] = static_cast<std::int16_t>(width * x / lastColumn);
+    }
+}
+
+void SavePalette(driver::Session& session) {
+    auto& buffer = session.PaletteBuffer;
+    colourgen::StorePaletteTables(
+        session.engine, std::span<std::uint8_t, kPaletteBytes>(buffer.data(), kPaletteBytes));
+    // The viewer wants a white entry 255 unless the picture itself uses it.
+    if (session.run.LastIndex < 255) {
+        buffer[765] = 63;
+        buffer[766] = 63;
+        buffer[767] = 63;
+    }
+    session.files.SaveMemoryImage(kPaletteName, 0, 0, std::span<const std::uint8_t>(buffer));
+}
+
+}  // namespace
+
+std::optional<SecondaryMode> SecondaryModeFor(host::Key key) {
+    const host::Key upper = key.Upper();
+    if (upper.Is('A')) return SecondaryMode{319, 399};
+    if (upper.Is('B')) return SecondaryMode{359, 479};
+    if (upper.Is('C')) return SecondaryMode{639, 349};
+    if (upper.Is('D')) return SecondaryMode{639, 399};
+    if (upper.Is('E')) return SecondaryMode{639, 479};
+    if (upper.Is('F')) return SecondaryMode{799, 599};
+    return std::nullopt;
+}
+
+driver::Step SecondaryMenu(driver::Session& session) {
+    host::Machine& m = session.machine;
+    for (;;) {
+        ShowSecondaryMenu(m);
+        const host::Key key = m.WaitKey().Upper();
+        if (key.Is('Q')) return driver::Step::Quit;
+        const auto mode = SecondaryModeFor(key);
+        if (!mode) {
+            m.Beep();
+            continue;
+        }
+        session.state.RequiredBytes =
+            static_cast<float>(mode->LastColumn + 1) * static_cast<float>(mode->LastRow + 1);
+        driver::CheckWorkDiskSpace(session);
+        if (SecondaryRun(session, *mode)) return driver::Step::Quit;
+    }
+}
+
+bool SecondaryRun(driver::Session& session, SecondaryMode mode) {
+    host::Machine& m = session.machine;
+    host::DosFiles& files = session.files;
+    driver::SessionState& st = session.state;
+    driver::RunState& run = session.run;
+
+    run.KeyPressedEsc = false;
+    driver::ClearBand(m, 9, 22);
+    run.SecondaryStarted = true;
+    driver::ShowBoxedMessage(m, std::string(42, ' '), 14, 2);
+
+    const int lastColumn = mode.LastColumn;
+    FillColumnTable(session, lastColumn);
+    colourgen::LoadColumnTable(session.engine, session.ColumnTable);
+    // Bytes past the stored row must read as colour 0, whatever used the buffer before.
+    colourgen::ClearLineWindow(session);
+
+    run.SourceHandle =
+        import::HandleOrRaise(import::DosOpen(files, st.SourcePath + '\0', 2, 0), st.SourcePath);
+    run.LinesDone = 0;
+    const int rasterHandle =
+        import::HandleOrRaise(import::DosCreate(files, std::string(kRasterName) + '\0'), kRasterName);
+
+    const int outputRows = mode.LastRow + 1;
+    const int outputWidth = lastColumn + 1;
+    // At the source's own width the last block would start past the row: that pixel is not
+    // converted but repeats its left neighbour.
+    const int computedWidth = st.ImageWidth == outputWidth ? lastColumn : outputWidth;
+    std::uint8_t* row = session.ImageBuffer.data();
+
+    for (int y = 0; y < outputRows; ++y) {
+        colourgen::ReadLineWindow(session, colourgen::SourceRecordFor(session, y, outputRows));
+        run.LastIndex =
+            colourgen::ProcessSpan(session.engine, run.LastIndex, run.MatchCutoff, run.Matrix,
+                                   session.LineBuffer.data(), row, computedWidth, nullptr);
+        if (computedWidth < outputWidth) row[computedWidth] = row[computedWidth - 1];
+
+        m.SetColour(10);
+        driver::PrintAt(m, 14, 19, colourgen::ProgressLine(session, outputRows - run.LinesDone));
+        ++run.LinesDone;
+
+        import::DosWriteBlock(files, rasterHandle, static_cast<std::size_t>(outputWidth), row);
+
+        const auto key = m.PollKey();
+        if (key && key->Is(static_cast<char>(host::keys::Esc))) {
+            colourgen::AbortPrompt(session);
+            if (run.KeyPressedEsc) break;
+        }
+    }
+
+    import::DosClose(files, run.SourceHandle);
+    import::DosClose(files, rasterHandle);
+    if (run.KeyPressedEsc) return false;
+
+    SavePalette(session);
+    return true;
+}
 
 }  // namespace display

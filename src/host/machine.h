@@ -129,7 +129,7 @@ private:
     int cursorRow_ = 1, cursorCol_ = 1;
     int windowTop_ = 1, windowBottom_ = TextRows;
     bool cursorVisible_ = false;
-    int cursorStart_ = 6, cursorEnd_ = 7;
+    int cursorStart_ = 13, cursorEnd_ = 14;  // the underline of a 16-line text cell
     bool pacing_ = true;
     int beeps_ = 0;
 };

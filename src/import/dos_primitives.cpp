@@ -1,6 +1,7 @@
 #include "import/dos_primitives.h"
 
 #include <cstring>
+#include <string>
 
 namespace import {
 
@@ -29,6 +30,20 @@ DosStatus DosOpen(host::DosFiles& files, std::string_view name, int access, int 
         default:
             return DosStatus{0, kInvalidAccessCode};
     }
+}
+
+int HandleOrRaise(const DosStatus& status, std::string_view name) {
+    if (status.handle != 0) return status.handle;
+    int number = host::error::PathFileAccess;
+    switch (status.dosError) {
+        case 2: number = host::error::FileNotFound; break;
+        case 3: number = host::error::PathNotFound; break;
+        case 4: number = host::error::TooManyFiles; break;
+        case 5: number = host::error::PermissionDenied; break;
+        case kInvalidAccessCode: number = host::error::BadFileMode; break;
+        default: break;
+    }
+    throw host::FileError(number, "cannot open " + std::string(AsciizText(name)));
 }
 
 void DosSeekRecord(host::DosFiles& files, int handle, std::uint16_t recordLength,

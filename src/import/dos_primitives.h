@@ -19,6 +19,11 @@ DosStatus DosCreate(host::DosFiles& files, std::string_view name);
 // Access 0 = read, 1 = write, 2 = read and write (3 is refused with DOS code 12); sharing has
 // no effect on this host.
 DosStatus DosOpen(host::DosFiles& files, std::string_view name, int access, int sharing);
+// The handle of a successful create or open; a failed one raises FileError with the error
+// number its DOS code stands for, so it reaches the file-error path instead of being used as
+// handle 0.
+int HandleOrRaise(const DosStatus& status, std::string_view name);
+
 // Positions at record recordNumber (from 1) of recordLength bytes: ((recordNumber - 1) mod
 // 65536) * recordLength, an unsigned 32-bit position.
 void DosSeekRecord(host::DosFiles& files, int handle, std::uint16_t recordLength,

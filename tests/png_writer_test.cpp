@@ -1,0 +1,126 @@
+#include "host/png_writer.h"
+
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <filesystem>
+#include <vector>
+
+#include "host/machine.h"
+#include "support/scenario.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::TempDir;
+
+struct Decoded {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint8_t> rgb;
+};
+
+// Read back with libpng's own simplified reader.
+bool ReadPng(const fs::path& path, Decoded& out) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
+    image.format = PNG_FORMAT_RGB;
+    out.width = static_cast<int>(image.width);
+    out.height = static_cast<int>(image.height);
+    out.rgb.resize(PNG_IMAGE_SIZE(image));
+    const bool ok = png_image_finish_read(&image, nullptr, out.rgb.data(), 0, nullptr) != 0;
+    png_image_free(&image);
+    return ok;
+}
+
+bool OnlyFile(const fs::path& dir, const fs::path& name) {
+    int count = 0;
+    for (const auto& entry : fs::directory_iterator(dir)) {
+        ++count;
+        if (entry.path().filename() != name) return false;
+    }
+    return count == 1;
+}
+
+TEST(PngWriter, WritesPixelsThatReadBackTheSame) {
+    TempDir dir;
+    const int w = 7, h = 3;
+    std::vector<std::uint8_t> rgb(w * h * 3);
+    for (std::size_t i = 0; i < rgb.size(); ++i) rgb[i] = static_cast<std::uint8_t>(i * 37 + 11);
+    const fs::path file = dir.Path() / "out.png";
+    std::string error;
+    ASSERT_TRUE(host::WritePng(file.string(), rgb.data(), w, h, error)) << error;
+    Decoded back;
+    ASSERT_TRUE(ReadPng(file, back));
+    EXPECT_EQ(back.width, w);
+    EXPECT_EQ(back.height, h);
+    EXPECT_EQ(back.rgb, rgb);
+    EXPECT_TRUE(OnlyFile(dir.Path(), "out.png")) << "no temporary file is left behind";
+
+    // A second write replaces the file.
+    std::vector<std::uint8_t> black(2 * 2 * 3, 0);
+    ASSERT_TRUE(host::WritePng(file.string(), black.data(), 2, 2, error)) << error;
+    ASSERT_TRUE(ReadPng(file, back));
+    EXPECT_EQ(back.width, 2);
+    EXPECT_EQ(back.rgb, black);
+}
+
+TEST(PngWriter, FailureIsReportedAndLeavesNoFile) {
+    TempDir dir;
+    std::vector<std::uint8_t> rgb(3, 255);
+    std::string error;
+    const fs::path missing = dir.Path() / "no-such-dir" / "out.png";
+    EXPECT_FALSE(host::WritePng(missing.string(), rgb.data(), 1, 1, error));
+    EXPECT_NE(error.find("no-such-dir"), std::string::npos) << error;
+    EXPECT_FALSE(fs::exists(missing));
+
+    error.clear();
+    EXPECT_FALSE(host::WritePng((dir.Path() / "empty.png").string(), rgb.data(), 0, 0, error));
+    EXPECT_FALSE(error.empty());
+    EXPECT_TRUE(fs::is_empty(dir.Path()));
+}
+
+TEST(PngWriter, FullDiskIsReportedAndLeavesNoFile) {
+    if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
+    // /dev/full accepts the open and fails every write with ENOSPC; the rename of the special
+    // file is what must not happen.
+    std::vector<std::uint8_t> rgb(64 * 64 * 3, 7);
+    TempDir dir;
+    const fs::path link = dir.Path() / "out.png.tmp";
+    fs::create_symlink("/dev/full", link);
+    std::string error;
+    EXPECT_FALSE(host::WritePng((dir.Path() / "out.png").string(), rgb.data(), 64, 64, error));
+    EXPECT_FALSE(error.empty());
+    EXPECT_FALSE(fs::exists(dir.Path() / "out.png"));
+}
+
+TEST(PngWriter, ScreenPictureIsTheRenderedScreen) {
+    TempDir dir;
+    host::HeadlessBackend backend;
+    host::Machine m(backend);
+    m.PokeCell(1, 1, host::Cell{0xdb, 0x0a});
+    const fs::path text = dir.Path() / "text.png";
+    std::string error;
+    ASSERT_TRUE(host::WriteScreenPng(m, text.string(), error)) << error;
+    Decoded back;
+    ASSERT_TRUE(ReadPng(text, back));
+    EXPECT_EQ(back.width, 640);
+    EXPECT_EQ(back.height, 400);
+    EXPECT_EQ(back.rgb[0], 85);
+    EXPECT_EQ(back.rgb[1], 255);
+    EXPECT_EQ(back.rgb[2], 85);
+
+    ASSERT_TRUE(m.SetMode(host::VideoMode::Linear320x200));
+    m.Linear()[319] = 9;
+    m.SetDac(9, host::Rgb6{63, 0, 0});
+    const fs::path linear = dir.Path() / "linear.png";
+    ASSERT_TRUE(host::WriteScreenPng(m, linear.string(), error)) << error;
+    ASSERT_TRUE(ReadPng(linear, back));
+    EXPECT_EQ(back.width, 320);
+    EXPECT_EQ(back.height, 200);
+    EXPECT_EQ(back.rgb[319 * 3], 255);
+    EXPECT_EQ(back.rgb[319 * 3 + 1], 0);
+}
+
+}  // namespace

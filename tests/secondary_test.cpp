@@ -1,0 +1,713 @@
+#include "display/secondary.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <ostream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "app/run.h"
+#include "colourgen/colour_engine.h"
+#include "colourgen/generation_pass.h"
+#include "host/backend.h"
+#include "host/dos_files.h"
+#include "host/host_exit.h"
+#include "host/key_script.h"
+#include "host/machine.h"
+#include "support/reference_engine.h"
+#include "support/scenario.h"
+
+namespace {
+
+using testing_support::ReadBytes;
+using testing_support::ScopedChdir;
+using testing_support::TempDir;
+using testing_support::WriteBytes;
+
+namespace fs = std::filesystem;
+
+struct Rgb {
+    int r = 0, g = 0, b = 0;
+    friend bool operator==(Rgb, Rgb) = default;
+};
+
+// A keyboard of its own (a key script for waits and polls alike), so that every poll of a
+// rendering reaches the backend: each one records the progress band, each wait the screen.
+class RecordingBackend : public host::HeadlessBackend {
+  public:
+    explicit RecordingBackend(host::Adapter adapter = host::Adapter::Vga)
+        : HeadlessBackend(adapter) {}
+    void SetKeys(const std::string& keys) { keys_ = host::KeyScript::Parse(keys); }
+
+    host::Key WaitKey(host::Machine& m) override {
+        screens.push_back(Snapshot(m));
+        if (auto key = keys_.Take()) return *key;
+        throw host::ScriptExhausted();
+    }
+
+    std::optional<host::Key> PollKey(host::Machine& m) override {
+        std::string band;
+        for (int col = 19; col <= 60; ++col) band += static_cast<char>(m.CellAt(14, col).ch);
+        progress.push_back(band);
+        progressAttr.push_back(m.CellAt(14, 19).attr);
+        if (onPoll) onPoll(static_cast<int>(progress.size()));
+        return keys_.Poll();
+    }
+
+    struct Screen {
+        host::VideoMode mode;
+        std::vector<std::string> rows;  // 1-based: rows[0] unused
+        std::vector<std::vector<std::uint8_t>> attrs;
+    };
+    static Screen Snapshot(const host::Machine& m) {
+        Screen s{m.Mode(), std::vector<std::string>(26),
+                 std::vector<std::vector<std::uint8_t>>(26)};
+        if (m.Mode() != host::VideoMode::Text) return s;
+        for (int row = 1; row <= 25; ++row) {
+            s.attrs[row].resize(81);
+            for (int col = 1; col <= 80; ++col) {
+                s.rows[row] += static_cast<char>(m.CellAt(row, col).ch);
+                s.attrs[row][col] = m.CellAt(row, col).attr;
+            }
+        }
+        return s;
+    }
+
+    std::vector<std::string> progress;  // columns 19-60 of row 14 at each poll
+    std::vector<std::uint8_t> progressAttr;
+    std::vector<Screen> screens;  // the text screen at each wait
+    std::function<void(int)> onPoll;
+
+  private:
+    host::KeyScript keys_;
+};
+
+// ---- Source pictures ----
+
+struct Capture {
+    std::string name;
+    int width, height;
+    std::vector<std::uint8_t> pixels;
+};
+
+// Rectangles of the 16 colours: blocks on their edges mix two or four colours, so renderings
+// add colours without filling the palette.
+Capture Tiles(std::string name, int width, int height) {
+    Capture c{std::move(name), width, height, {}};
+    c.pixels.resize(static_cast<std::size_t>(width) * height);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            c.pixels[static_cast<std::size_t>(y) * width + x] =
+                static_cast<std::uint8_t>((x / 37 + (y / 23) * 5) % 16);
+        }
+    }
+    return c;
+}
+
+// Stripes four columns wide: the 320x200 run's blocks (at even columns) never straddle two
+// stripes, blocks at odd columns do.
+Capture Stripes(std::string name, int width, int height) {
+    Capture c{std::move(name), width, height, {}};
+    c.pixels.resize(static_cast<std::size_t>(width) * height);
+    for (std::size_t i = 0; i < c.pixels.size(); ++i) {
+        c.pixels[i] = static_cast<std::uint8_t>((i % static_cast<std::size_t>(width)) / 4 % 16);
+    }
+    return c;
+}
+
+Capture Noise(std::string name, int width, int height) {
+    Capture c{std::move(name), width, height, {}};
+    std::mt19937 rng(12345);
+    c.pixels.resize(static_cast<std::size_t>(width) * height);
+    for (auto& p : c.pixels) p = static_cast<std::uint8_t>(rng() % 16);
+    return c;
+}
+
+const Capture& Ega350() {
+    static const Capture c = Tiles("EGA350SC.001", 640, 350);
+    return c;
+}
+const Capture& Vga480() {
+    static const Capture c = Tiles("VGA480SC.001", 640, 480);
+    return c;
+}
+
+// Source colours, then the colours the 320x200 run added before the secondary step.
+constexpr std::array<Rgb, 16> kSource = {{{0, 0, 0},
+                                          {0, 0, 42},
+                                          {0, 42, 0},
+                                          {0, 42, 42},
+                                          {42, 0, 0},
+                                          {42, 0, 42},
+                                          {42, 21, 0},
+                                          {42, 42, 42},
+                                          {21, 21, 21},
+                                          {21, 21, 63},
+                                          {21, 63, 21},
+                                          {21, 63, 63},
+                                          {63, 21, 21},
+                                          {63, 21, 63},
+                                          {63, 63, 21},
+                                          {63, 63, 63}}};
+constexpr std::array<Rgb, 4> kEarlierRun = {{{10, 20, 30}, {33, 11, 5}, {50, 50, 2}, {7, 7, 60}}};
+constexpr int kEarlierLastIndex = 15 + static_cast<int>(kEarlierRun.size());
+// Entry 255 of the engine holds something other than white before the step.
+constexpr Rgb kLeftover255{1, 2, 3};
+constexpr std::uint8_t kTail[9] = {0xA0, 0xA1, 0xA2, 0xA3, 0xA4, 0xA5, 0xA6, 0xA7, 0xA8};
+
+std::array<Rgb, 256> StartPalette() {
+    std::array<Rgb, 256> pal{};
+    for (int i = 0; i < 16; ++i) pal[i] = kSource[i];
+    for (std::size_t i = 0; i < kEarlierRun.size(); ++i) pal[16 + i] = kEarlierRun[i];
+    pal[255] = kLeftover255;
+    return pal;
+}
+
+// ---- The secondary rendering computed with the tests' reference engine ----
+
+struct Model {
+    std::array<Rgb, 256> pal = StartPalette();
+    int last = kEarlierLastIndex;
+    int matrix = 4;
+    int cutoff = 40;
+    std::string label = "Type:2x2 ";
+};
+
+struct ModelRun {
+    std::vector<std::uint8_t> raster;
+    std::vector<std::string> progress;
+    std::vector<int> columns;
+};
+
+// Renders rows 0 .. rowsDone-1 (all of them by default) of an outW x outH picture, going on
+// from the model's palette and leaving it as the run leaves the engine's.
+ModelRun Render(Model& model, const Capture& src, int outW, int outH, int rowsDone = -1) {
+    if (rowsDone < 0) rowsDone = outH;
+    std::array<std::uint8_t, 768> table{};
+    for (int i = 0; i < 256; ++i) {
+        table[3 * i] = static_cast<std::uint8_t>(model.pal[i].r);
+        table[3 * i + 1] = static_cast<std::uint8_t>(model.pal[i].g);
+        table[3 * i + 2] = static_cast<std::uint8_t>(model.pal[i].b);
+    }
+    // A new engine per run: its line slots start empty, as the program clears its window.
+    testing_support::ReferenceEngine engine(table, model.last, model.cutoff, model.matrix);
+    const testing_support::ReferenceRaster raster{src.pixels, src.width, src.height, src.width,
+                                                  src.height};
+    ModelRun out;
+    for (int x = 0; x < outW; ++x) out.columns.push_back(src.width * x / (outW - 1));
+    // At the source's width the last pixel is not converted: it repeats its neighbour.
+    const int converted = src.width == outW ? outW - 1 : outW;
+    const std::vector<int> convertedColumns(out.columns.begin(), out.columns.begin() + converted);
+    std::vector<std::uint8_t> row(outW);
+    for (int y = 0; y < rowsDone; ++y) {
+        engine.ReadWindow(raster, testing_support::ReferenceRecord(src.height, src.height,
+                                                                   model.matrix, y, outH));
+        engine.ConvertRow(convertedColumns, row.data());
+        if (converted < outW) row[converted] = row[converted - 1];
+        out.raster.insert(out.raster.end(), row.begin(), row.end());
+        char line[64];
+        std::snprintf(line, sizeof line, "Cut:%2d Colors:%3d Lines to Go:%3d", model.cutoff,
+                      engine.LastIndex(), outH - y);
+        out.progress.push_back(model.label + line);
+    }
+    model.last = engine.LastIndex();
+    for (int i = 0; i < 256; ++i) {
+        const auto& p = engine.Palette();
+        model.pal[i] = {p[3 * i], p[3 * i + 1], p[3 * i + 2]};
+    }
+    return out;
+}
+
+// MVGASCRN.PLT as the viewer gets it.
+std::vector<std::uint8_t> ExpectedPlt(const Model& model) {
+    std::vector<std::uint8_t> bytes = {0xFD, 0, 0, 0, 0, 0x09, 0x03};
+    for (int i = 0; i < 256; ++i) {
+        Rgb c = model.pal[i];
+        if (i == 255 && model.last < 255) c = {63, 63, 63};
+        bytes.push_back(static_cast<std::uint8_t>(c.r));
+        bytes.push_back(static_cast<std::uint8_t>(c.g));
+        bytes.push_back(static_cast<std::uint8_t>(c.b));
+    }
+    bytes.insert(bytes.end(), std::begin(kTail), std::end(kTail));
+    return bytes;
+}
+
+struct ModeCase {
+    char key;
+    int width, height;
+    long fileSize;
+};
+constexpr ModeCase kModes[] = {{'A', 320, 400, 128000}, {'B', 360, 480, 172800},
+                               {'C', 640, 350, 224000}, {'D', 640, 400, 256000},
+                               {'E', 640, 480, 307200}, {'F', 800, 600, 480000}};
+
+const ModeCase& ModeOf(char key) {
+    for (const auto& m : kModes)
+        if (m.key == key) return m;
+    throw std::logic_error("no such mode");
+}
+
+// Polls find no key while a rendering runs; the quit routine's question then gets N.
+constexpr char kThenNoToQuit[] = "{idle 100000}n";
+
+// ---- The program, entered at the secondary menu with the state a saved 320x200 run leaves ----
+
+class Secondary : public ::testing::Test {
+  public:
+    TempDir dir;
+    RecordingBackend backend;
+    host::Machine machine{backend};
+    host::DosFiles files;
+    driver::Session session{machine, files};
+    int exitStatus = -1;
+
+    void Prepare(const Capture& src, int matrix = 4, int cutoff = 40) {
+        WriteBytes(dir.Path() / src.name, src.pixels);
+        auto& st = session.state;
+        st.SourceDir = st.WorkDisk = dir.Dir();
+        st.SourcePath = dir.Dir() + src.name;
+        st.ImageWidth = st.RowLength = src.width;
+        st.ImageHeight = st.RowCount = src.height;
+        st.SourceColours = 16;
+        auto& run = session.run;
+        run.Matrix = matrix;
+        run.MatchCutoff = cutoff;
+        run.TypeLabel = matrix == 9 ? "Type:3x3 " : "Type:2x2 ";
+        run.LastIndex = kEarlierLastIndex;
+        const auto pal = StartPalette();
+        for (int i = 0; i < 256; ++i) {
+            session.DacImage[3 * i] = static_cast<std::uint8_t>(pal[i].r);
+            session.DacImage[3 * i + 1] = static_cast<std::uint8_t>(pal[i].g);
+            session.DacImage[3 * i + 2] = static_cast<std::uint8_t>(pal[i].b);
+        }
+        colourgen::LoadPaletteTables(session.engine, session.DacImage);
+        // What earlier steps leave in the shared buffers must not reach the raster.
+        session.ImageBuffer.fill(0xEE);
+        session.LineBuffer.fill(5);
+        std::copy(std::begin(kTail), std::end(kTail), session.PaletteBuffer.begin() + 768);
+        machine.SetPacing(false);
+        machine.SetMode(host::VideoMode::Linear320x200);
+    }
+
+    Model ModelFor(int matrix = 4, int cutoff = 40) const {
+        Model m;
+        m.matrix = matrix;
+        m.cutoff = cutoff;
+        m.label = matrix == 9 ? "Type:3x3 " : "Type:2x2 ";
+        return m;
+    }
+
+    // From the secondary menu; Step::Exit runs the whole program from its start-up.
+    void Run(const std::string& keys, driver::Step first = driver::Step::SecondaryMenu) {
+        backend.SetKeys(keys);
+        ScopedChdir here(dir.Path());
+        exitStatus = app::RunToExitFrom(session, first);
+    }
+
+    fs::path Raw() const { return dir.Path() / "MVGASCRN.RAW"; }
+    fs::path Plt() const { return dir.Path() / "MVGASCRN.PLT"; }
+    std::string LastScreenRow(int row) const { return backend.screens.back().rows[row]; }
+};
+
+// ---- The menu ----
+
+TEST_F(Secondary, MenuShowsItsOptionsAndBeepsAtOtherKeys) {
+    Prepare(Ega350());
+    Run("x1{F1}{Esc}qn");
+    EXPECT_EQ(exitStatus, 0);
+    EXPECT_EQ(machine.BeepCount(), 4);
+    ASSERT_EQ(backend.screens.size(), 6u);  // five menus, then the quit routine's question
+    for (int i = 0; i < 5; ++i) {
+        const auto& s = backend.screens[i];
+        ASSERT_EQ(s.mode, host::VideoMode::Text);
+        EXPECT_NE(s.rows[2].find("HUEWARP v4.0"), std::string::npos);
+        EXPECT_EQ(s.rows[10].substr(20, 38), "Secondary MVGA/SVGA Processing Options");
+        EXPECT_EQ(s.attrs[10][21], 10);
+        const char* items[] = {"[A] - MVGA 320x400x256", "[B] - MVGA 360x480x256",
+                               "[C] - SVGA 640x350x256", "[D] - SVGA 640x400x256",
+                               "[E] - SVGA 640x480x256", "[F] - SVGA 800x600x256"};
+        for (int k = 0; k < 6; ++k) {
+            EXPECT_EQ(s.rows[12 + k].substr(28, 22), items[k]);
+            EXPECT_EQ(s.attrs[12 + k][29], 15);
+        }
+        EXPECT_EQ(s.rows[19].substr(27, 24), " [Q]uit" + std::string(17, ' '));
+        EXPECT_EQ(s.attrs[19][29], 10);
+        for (int row : {9, 11, 18, 20, 21, 22}) {
+            EXPECT_EQ(s.rows[row].substr(1, 78), std::string(78, ' ')) << row;
+        }
+    }
+    EXPECT_NE(LastScreenRow(14).find("Delete TEMP files ? [Y/n]"), std::string::npos);
+    EXPECT_FALSE(fs::exists(Raw()));
+    EXPECT_FALSE(session.run.SecondaryStarted);
+}
+
+TEST(SecondaryModes, KeysChooseTheSixPictures) {
+    for (const auto& mode : kModes) {
+        for (char key : {mode.key, static_cast<char>(mode.key + 32)}) {
+            const auto chosen = display::SecondaryModeFor(host::Key::Char(key));
+            ASSERT_TRUE(chosen) << key;
+            EXPECT_EQ(chosen->LastColumn, mode.width - 1);
+            EXPECT_EQ(chosen->LastRow, mode.height - 1);
+        }
+    }
+    for (host::Key key : {host::Key::Char('G'), host::Key::Char('Q'), host::Key::Char(27),
+                          host::Key::Extended(static_cast<std::uint8_t>(host::keys::F1 + 2))}) {
+        EXPECT_FALSE(display::SecondaryModeFor(key));
+    }
+}
+
+// ---- The six renderings of both capture sizes ----
+
+struct RenderCase {
+    const Capture* (*source)();
+    char key;
+    int matrix;
+};
+
+// Test names and failure messages show the case, not its bytes.
+void PrintTo(const RenderCase& c, std::ostream* out) {
+    *out << c.key << " from " << c.source()->name << ", matrix " << c.matrix;
+}
+
+const Capture* EgaSource() {
+    return &Ega350();
+}
+const Capture* VgaSource() {
+    return &Vga480();
+}
+
+class SecondaryRendering : public Secondary, public ::testing::WithParamInterface<RenderCase> {};
+
+TEST_P(SecondaryRendering, RasterPaletteAndProgressMatchTheModel) {
+    const RenderCase& c = GetParam();
+    const Capture& src = *c.source();
+    const ModeCase& mode = ModeOf(c.key);
+    Prepare(src, c.matrix);
+    // Lower case is taken like upper case.
+    Run(std::string(1, static_cast<char>(c.key + 32)) + kThenNoToQuit);
+    ASSERT_EQ(exitStatus, 0);
+    EXPECT_EQ(machine.BeepCount(), 0);
+    EXPECT_TRUE(session.run.SecondaryStarted);
+
+    Model model = ModelFor(c.matrix);
+    const ModelRun expected = Render(model, src, mode.width, mode.height);
+    // The tiles must make the rendering grow the palette without filling it.
+    ASSERT_GT(model.last, kEarlierLastIndex);
+    ASSERT_LT(model.last, 255);
+
+    const auto raw = ReadBytes(Raw());
+    ASSERT_EQ(static_cast<long>(raw.size()), mode.fileSize);
+    EXPECT_TRUE(raw == expected.raster) << "raster differs from the model";
+    const auto plt = ReadBytes(Plt());
+    ASSERT_EQ(plt.size(), 784u);
+    EXPECT_EQ(plt, ExpectedPlt(model));
+    EXPECT_EQ(session.run.LastIndex, model.last);
+
+    // The earlier colours are kept; the new ones exist only in this palette file.
+    for (int i = 0; i <= kEarlierLastIndex; ++i) {
+        const Rgb fromFile{plt[7 + 3 * i], plt[8 + 3 * i], plt[9 + 3 * i]};
+        EXPECT_EQ(fromFile, StartPalette()[i]) << i;
+    }
+    EXPECT_EQ((Rgb{plt[7 + 765], plt[8 + 765], plt[9 + 765]}), (Rgb{63, 63, 63}));
+
+    // One progress line per row, green, from the full height down to 1.
+    ASSERT_EQ(backend.progress.size(), static_cast<std::size_t>(mode.height));
+    EXPECT_EQ(backend.progress, expected.progress);
+    EXPECT_EQ(backend.progress.front().substr(27), "Lines to Go:" + std::to_string(mode.height));
+    EXPECT_EQ(backend.progress.back().substr(27), "Lines to Go:  1");
+    EXPECT_EQ(backend.progressAttr.front(), 10);
+
+    // Every output column's block start, the last one at the source width.
+    for (int x = 0; x < mode.width; ++x) {
+        ASSERT_EQ(session.ColumnTable[x], expected.columns[x]) << x;
+    }
+    EXPECT_EQ(session.ColumnTable[mode.width - 1], src.width);
+    EXPECT_EQ(session.engine.Columns[mode.width - 1], src.width);
+
+    EXPECT_EQ(files.OpenHandleCount(), 0);
+    EXPECT_NE(LastScreenRow(14).find("Delete TEMP files ? [Y/n]"), std::string::npos);
+}
+
+std::string RenderCaseName(const ::testing::TestParamInfo<RenderCase>& info) {
+    const Capture& src = *info.param.source();
+    return std::string(1, info.param.key) + "_" + std::to_string(src.height) + "_matrix" +
+           std::to_string(info.param.matrix);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    AllModes, SecondaryRendering,
+    ::testing::Values(RenderCase{EgaSource, 'A', 4}, RenderCase{EgaSource, 'B', 9},
+                      RenderCase{EgaSource, 'C', 4}, RenderCase{EgaSource, 'D', 9},
+                      RenderCase{EgaSource, 'E', 4}, RenderCase{EgaSource, 'F', 9},
+                      RenderCase{VgaSource, 'A', 9}, RenderCase{VgaSource, 'B', 4},
+                      RenderCase{VgaSource, 'C', 9}, RenderCase{VgaSource, 'D', 4},
+                      RenderCase{VgaSource, 'E', 9}, RenderCase{VgaSource, 'F', 4}),
+    RenderCaseName);
+
+// ---- Geometry ----
+
+TEST_F(Secondary, MvgaFromEgaCaptureColumnsAndRows) {
+    Prepare(Ega350());
+    Run(std::string("A") + kThenNoToQuit);
+    ASSERT_EQ(exitStatus, 0);
+    const std::pair<int, int> columns[] = {{0, 0},     {1, 2},     {159, 318},
+                                           {160, 321}, {318, 637}, {319, 640}};
+    for (auto [x, first] : columns) EXPECT_EQ(session.ColumnTable[x], first) << x;
+    const std::pair<int, int> rows[] = {{0, 1}, {1, 1}, {2, 2}, {399, 349}};
+    for (auto [y, record] : rows) {
+        EXPECT_EQ(colourgen::SourceRecordFor(session, y, 400), record) << y;
+    }
+}
+
+TEST_F(Secondary, SvgaFromEgaCaptureUses800Columns) {
+    Prepare(Ega350());
+    Run(std::string("F") + kThenNoToQuit);
+    ASSERT_EQ(exitStatus, 0);
+    EXPECT_EQ(session.ColumnTable[1], 0);  // 640 / 799 is below 1
+    EXPECT_EQ(session.ColumnTable[400], 320);
+    EXPECT_EQ(session.ColumnTable[798], 639);
+    EXPECT_EQ(session.ColumnTable[799], 640);
+    EXPECT_EQ(ReadBytes(Raw()).size(), 800u * 600u);
+}
+
+TEST_F(Secondary, FullWidthRowsEndWithTheirLastConvertedPixel) {
+    Prepare(Vga480());
+    Run(std::string("E") + kThenNoToQuit);
+    ASSERT_EQ(exitStatus, 0);
+    const auto raw = ReadBytes(Raw());
+    ASSERT_EQ(raw.size(), 640u * 480u);
+    int nonZero = 0;
+    for (int y = 0; y < 480; ++y) {
+        const std::uint8_t* row = raw.data() + y * 640;
+        ASSERT_EQ(row[639], row[638]) << y;
+        nonZero += row[638] != 0;
+    }
+    // A pixel converted from the bytes past the row would be colour 0, a stale one 0xEE.
+    EXPECT_GT(nonZero, 0);
+}
+
+TEST_F(Secondary, FullPaletteKeepsTheEnginesEntry255) {
+    const Capture noise = Noise("EGA350SC.002", 640, 350);
+    Prepare(noise, 4, 1);
+    Run(std::string("A") + kThenNoToQuit);
+    ASSERT_EQ(exitStatus, 0);
+    Model model = ModelFor(4, 1);
+    const ModelRun expected = Render(model, noise, 320, 400);
+    ASSERT_EQ(model.last, 255);
+    EXPECT_EQ(session.run.LastIndex, 255);
+    EXPECT_NE(model.pal[255], (Rgb{63, 63, 63}));
+    EXPECT_TRUE(ReadBytes(Raw()) == expected.raster);
+    EXPECT_EQ(ReadBytes(Plt()), ExpectedPlt(model));
+}
+
+// ---- Esc during a rendering ----
+
+TEST_F(Secondary, EscThenYesStopsAfterTheRowAndReturnsToTheMenu) {
+    Prepare(Ega350());
+    Run("C{idle 5}{Esc}yQn");
+    EXPECT_EQ(exitStatus, 0);
+    // Five polls found nothing; the sixth found Esc after row 5 had been written.
+    EXPECT_EQ(backend.progress.size(), 6u);
+    Model model = ModelFor();
+    const ModelRun expected = Render(model, Ega350(), 640, 350, 6);
+    EXPECT_TRUE(ReadBytes(Raw()) == expected.raster);
+    EXPECT_FALSE(fs::exists(Plt()));
+    EXPECT_EQ(session.run.LastIndex, model.last);
+    for (int i = 0; i < 256; ++i) {
+        EXPECT_EQ((Rgb{session.engine.Red[i], session.engine.Green[i], session.engine.Blue[i]}),
+                  model.pal[i])
+            << i;
+    }
+    // The question in its text form, then the menu again.
+    ASSERT_EQ(backend.screens.size(), 4u);  // menu, abort prompt, menu, quit question
+    const std::string question = backend.screens[1].rows[14];
+    char text[64];
+    std::snprintf(text, sizeof text, "Type:2x2 Cut: 40 Colors: %d  ABORT ? [Y/n] ", model.last);
+    EXPECT_NE(question.find(text), std::string::npos) << question;
+    EXPECT_EQ(backend.screens[2].rows[10].substr(20, 38), "Secondary MVGA/SVGA Processing Options");
+    EXPECT_EQ(files.OpenHandleCount(), 0);
+}
+
+TEST_F(Secondary, RunAfterAnAbortContinuesFromItsPalette) {
+    Prepare(Ega350());
+    Run("C{idle 40}{Esc}YA{idle 100000}n");
+    ASSERT_EQ(exitStatus, 0);
+    Model model = ModelFor();
+    Render(model, Ega350(), 640, 350, 41);
+    const int afterAbort = model.last;
+    const ModelRun expected = Render(model, Ega350(), 320, 400);
+    EXPECT_TRUE(ReadBytes(Raw()) == expected.raster);
+    EXPECT_EQ(ReadBytes(Plt()), ExpectedPlt(model));
+    ASSERT_EQ(backend.progress.size(), 41u + 400u);
+    EXPECT_EQ(backend.progress[41], expected.progress.front());
+
+    // The aborted run's colours make this picture differ from one made straight after the
+    // 320x200 run.
+    Model fresh = ModelFor();
+    const ModelRun direct = Render(fresh, Ega350(), 320, 400);
+    EXPECT_GT(afterAbort, kEarlierLastIndex);
+    EXPECT_NE(ExpectedPlt(fresh), ExpectedPlt(model));
+    EXPECT_FALSE(direct.raster == expected.raster);
+}
+
+TEST_F(Secondary, EscThenAnotherKeyLosesNoRow) {
+    Prepare(Ega350());
+    Run("C{idle 5}{Esc}n{idle 100000}n");
+    ASSERT_EQ(exitStatus, 0);
+    Model model = ModelFor();
+    const ModelRun expected = Render(model, Ega350(), 640, 350);
+    EXPECT_EQ(backend.progress.size(), 350u);
+    EXPECT_EQ(backend.progress, expected.progress);
+    EXPECT_TRUE(ReadBytes(Raw()) == expected.raster);
+    EXPECT_EQ(ReadBytes(Plt()), ExpectedPlt(model));
+    // After the question the band is blank again and the next rows print on it.
+    EXPECT_EQ(backend.progressAttr[6], 10);
+}
+
+// ---- Work disk and file failures ----
+
+TEST_F(Secondary, FreeSpaceEqualToTheRasterLetsTheRunStart) {
+    Prepare(Ega350());
+    files.SetFreeSpaceOverride(128000);
+    Run(std::string("A") + kThenNoToQuit);
+    EXPECT_EQ(exitStatus, 0);
+    EXPECT_EQ(ReadBytes(Raw()).size(), 128000u);
+    EXPECT_EQ(session.state.RequiredBytes, 128000.0f);
+}
+
+TEST_F(Secondary, OneByteTooLittleEndsTheProgramBeforeWriting) {
+    Prepare(Ega350());
+    files.SetFreeSpaceOverride(127999);
+    Run(std::string("A") + kThenNoToQuit);
+    EXPECT_EQ(exitStatus, 1);
+    EXPECT_EQ(session.state.ErrorText, " 128000 free disk req'd.");
+    EXPECT_NE(machine.RowText(14).find(" 128000 free disk req'd."), std::string::npos);
+    EXPECT_FALSE(fs::exists(Raw()));
+    EXPECT_FALSE(session.run.SecondaryStarted);
+}
+
+TEST_F(Secondary, FileFailuresGoToTheFileErrorPath) {
+    struct Case {
+        const char* what;
+        std::function<void(Secondary&)> arrange;
+        const char* message;
+        std::optional<std::size_t> rawBytes;  // none: no raster file
+    };
+    const Case cases[] = {
+        {"source missing", [](Secondary& t) { fs::remove(t.dir.Path() / Ega350().name); },
+         " Path or File not found. ", std::nullopt},
+        {"raster not creatable", [](Secondary& t) { fs::create_directory(t.Raw()); },
+         " Locked File ??? ", std::nullopt},
+        {"disk full at row 3",
+         [](Secondary& t) {
+             t.backend.onPoll = [&t](int poll) {
+                 if (poll == 1) t.files.InjectFault(host::FaultOp::Write, 2, ENOSPC);
+             };
+         },
+         " Drive/Directory FULL ! ", 2u * 640u},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Secondary& t = *this;
+        fs::remove_all(Raw());
+        backend.onPoll = nullptr;
+        backend.screens.clear();
+        backend.progress.clear();
+        Prepare(Ega350());
+        c.arrange(t);
+        Run(std::string("C") + kThenNoToQuit);
+        EXPECT_EQ(exitStatus, 1);
+        EXPECT_NE(machine.RowText(14).find(c.message), std::string::npos) << machine.RowText(14);
+        if (c.rawBytes) {
+            EXPECT_EQ(ReadBytes(Raw()).size(), *c.rawBytes);
+        } else {
+            EXPECT_FALSE(fs::is_regular_file(Raw()));
+        }
+        EXPECT_FALSE(fs::exists(Plt()));
+        EXPECT_EQ(files.OpenHandleCount(), 0);
+    }
+}
+
+// ---- The whole way from the main menu ----
+
+// V, the picker's first file, output name PIC, cutoff 40 with 2x2 blocks; on the 256-colour
+// adapter Esc stops the preview, Esc leaves the editor and Y saves. Then [B] and the quit
+// routine.
+TEST_F(Secondary, FromTheMainMenuThroughTheSavedResultToMvgaScreen) {
+    for (host::Adapter adapter : {host::Adapter::Colour, host::Adapter::Vga}) {
+        SCOPED_TRACE(adapter == host::Adapter::Vga ? "vga" : "colour");
+        TempDir here;
+        RecordingBackend keyboard(adapter);
+        host::Machine m(keyboard);
+        m.SetPacing(false);
+        host::DosFiles disk;
+        driver::Session s(m, disk);
+
+        const Capture src = Stripes("VGA480SC.001", 640, 480);
+        WriteBytes(here.Path() / src.name, src.pixels);
+        std::vector<std::uint8_t> paletteFile(16, 0xAA);
+        std::array<std::uint8_t, 768> sourcePalette{};
+        for (int i = 0; i < 16; ++i) {
+            for (int k = 0; k < 3; ++k) {
+                const int v = k == 0 ? kSource[i].r : k == 1 ? kSource[i].g : kSource[i].b;
+                paletteFile.push_back(static_cast<std::uint8_t>(v));
+                sourcePalette[3 * i + k] = static_cast<std::uint8_t>(v);
+            }
+        }
+        paletteFile.push_back(0x55);
+        WriteBytes(here.Path() / "VGAPAL16.001", paletteFile);
+        testing_support::WriteEgaPlt(here.Path());
+
+        const bool vga = adapter == host::Adapter::Vga;
+        keyboard.SetKeys(std::string(" V{Enter}PIC{Enter}40{Enter}A{Enter}Y") +
+                         (vga ? "{Esc}{Esc}{idle 300}Y" : "{idle 300}") + "B" + kThenNoToQuit);
+        int status = -1;
+        {
+            ScopedChdir inside(here.Path());
+            status = app::RunToExit(s);
+        }
+        ASSERT_EQ(status, 0);
+
+        const testing_support::ReferenceRaster raster{src.pixels, 640, 480, 640, 480};
+        const auto result = testing_support::ReferenceGeneration(raster, sourcePalette, 15, 40, 4);
+        const auto pic = ReadBytes(here.Path() / "PIC.PLT");
+        ASSERT_EQ(pic.size(), 784u);
+        ASSERT_TRUE(std::equal(result.palette.begin(), result.palette.end(), pic.begin() + 7));
+
+        Model model;
+        for (int i = 0; i < 256; ++i) {
+            model.pal[i] = {result.palette[3 * i], result.palette[3 * i + 1],
+                            result.palette[3 * i + 2]};
+        }
+        model.last = result.lastIndex;
+        const ModelRun expected = Render(model, src, 360, 480);
+        ASSERT_GT(model.last, result.lastIndex);
+        EXPECT_TRUE(ReadBytes(here.Path() / "MVGASCRN.RAW") == expected.raster);
+
+        const auto mvga = ReadBytes(here.Path() / "MVGASCRN.PLT");
+        auto wanted = ExpectedPlt(model);
+        std::copy(pic.begin() + 775, pic.end(), wanted.begin() + 775);  // the buffer's tail
+        EXPECT_EQ(mvga, wanted);
+        // The 320x200 colours stay where they were; the new ones are only in MVGASCRN.PLT.
+        EXPECT_TRUE(
+            std::equal(pic.begin(), pic.begin() + 7 + 3 * (result.lastIndex + 1), mvga.begin()));
+        for (int i = result.lastIndex + 1; i <= model.last; ++i) {
+            EXPECT_NE((Rgb{pic[7 + 3 * i], pic[8 + 3 * i], pic[9 + 3 * i]}), model.pal[i]) << i;
+        }
+        // The secondary rows' progress lines come after the 320x200 run's polls.
+        ASSERT_GE(keyboard.progress.size(), 480u);
+        EXPECT_TRUE(std::equal(expected.progress.begin(), expected.progress.end(),
+                               keyboard.progress.end() - 480));
+    }
+}
+
+}  // namespace
