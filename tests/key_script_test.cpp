@@ -37,6 +37,12 @@ TEST(KeyScript, IdleHoldsKeyBackForPollsButNotForWaits) {
     EXPECT_EQ(waited.Take(), Key::Char('x'));
 }
 
+TEST(KeyScript, HugeIdleCountsSaturate) {
+    auto script = KeyScript::Parse("{idle 2000000000}{idle 2000000000}x");
+    ASSERT_EQ(script.Entries().size(), 1u);
+    EXPECT_EQ(script.Entries()[0].idlePolls, 1000000000);
+}
+
 TEST(KeyScript, MalformedItemsAreRejected) {
     for (const char* bad : {"{Enter", "{Nope}", "{idle}", "{idle -1}", "{idle 2x}", "{F11}",
                             "{idle 99999999999}", "{idle 2000000000}{idle 2000000000}x"}) {

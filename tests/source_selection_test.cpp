@@ -19,16 +19,8 @@ using testing_support::TempDir;
 using testing_support::WriteBytes;
 using testing_support::WriteEgaPlt;
 
-std::string Cells(const host::Machine& m, int row, int from, int length) {
-    std::string s;
-    for (int c = from; c < from + length; ++c) s += static_cast<char>(m.CellAt(row, c).ch);
-    return s;
-}
-
-std::string Upper(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return s;
-}
+using testing_support::Cells;
+using testing_support::Upper;
 
 std::string Canonical(const TempDir& dir) {
     return fs::canonical(dir.Path()).string() + "/";

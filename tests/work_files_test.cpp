@@ -1,6 +1,7 @@
 // The work files: what a GIF import leaves in them, and how key T takes them back.
 #include "import/work_files.h"
 
+#include <set>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -353,4 +354,28 @@ TEST(WorkFileScenario, Gif89aEndsWithTheSignatureMessageAndNoWorkFile) {
 
 }  // namespace scenario
 
+}  // namespace
+
+namespace {
+// The whole point of the work files: a later run converts the same picture without the GIF.
+TEST(WorkFileScenario, ReuseSavesTheSamePictureAsTheImport) {
+    TempDir here, work;
+    WriteEgaPlt(here.Path());
+    WriteBytes(here.Path() / "cat.gif", EncodeGif(MakePicture(640, 480, 16)));
+    // The passes poll the keyboard: {idle} keeps the secondary menu's Q from being taken there.
+    const ScenarioRun first = RunScenario(
+        here.Path(), {.adapter = host::Adapter::Colour,
+                      .keys = " G {Enter}" + work.Dir() + "{Enter}{Enter}PIC{Enter}40{Enter}A{Enter}Y{idle 300}Qn"});
+    ASSERT_EQ(first.exitStatus, 0);
+    const ScenarioRun again = RunScenario(
+        here.Path(), {.adapter = host::Adapter::Colour, .keys = " TyPIC2{Enter}40{Enter}A{Enter}Y{idle 300}Qn"});
+    ASSERT_EQ(again.exitStatus, 0);
+    EXPECT_EQ(again.session->state.SourcePath, work.Dir() + "TEMP.RAW");
+    const auto picture = ReadBytes(here.Path() / "PIC.BLD");
+    ASSERT_EQ(picture.size(), 64007u);
+    EXPECT_EQ(ReadBytes(here.Path() / "PIC2.BLD"), picture);
+    EXPECT_EQ(ReadBytes(here.Path() / "PIC2.PLT"), ReadBytes(here.Path() / "PIC.PLT"));
+    // Not a picture of one colour: the comparison above says something.
+    EXPECT_GT(std::set<std::uint8_t>(picture.begin() + 7, picture.end()).size(), 8u);
+}
 }  // namespace

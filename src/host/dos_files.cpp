@@ -2,6 +2,8 @@
 // descriptors, DOS wildcard search and errno mapped onto the program's error numbers.
 #include "host/dos_files.h"
 
+#include "host/memory_image.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -20,7 +22,6 @@ namespace host {
 namespace {
 
 constexpr int kFirstHandle = 5;  // 0-4 belong to the standard devices under DOS
-constexpr std::uint8_t kMemoryImageTag = 0xFD;
 constexpr std::size_t kMemoryImageHeader = 7;
 
 char Upper(char c) {
@@ -455,7 +456,7 @@ std::size_t DosFiles::LoadMemoryImage(std::string_view name, std::span<std::uint
     FdGuard fd(OpenHostOrRaise(name, O_RDONLY, FaultOp::Open));
     std::array<std::uint8_t, kMemoryImageHeader> header{};
     if (ReadFd(fd.Get(), header.data(), header.size(), name) < header.size() ||
-        header[0] != kMemoryImageTag) {
+        header[0] != MemoryImageTag) {
         throw FileError(error::BadFileNameOrNumber, "Incorrect file format: " + std::string(name));
     }
     const std::size_t length = header[5] | (static_cast<std::size_t>(header[6]) << 8);
@@ -476,15 +477,7 @@ void DosFiles::SaveMemoryImage(std::string_view name, std::uint16_t segment, std
         throw FileError(error::BadFileNameOrNumber,
                         "memory image of " + std::to_string(data.size()) + " bytes");
     }
-    const auto length = static_cast<std::uint16_t>(data.size());
-    std::vector<std::uint8_t> bytes{kMemoryImageTag,
-                                    static_cast<std::uint8_t>(segment & 0xFF),
-                                    static_cast<std::uint8_t>(segment >> 8),
-                                    static_cast<std::uint8_t>(offset & 0xFF),
-                                    static_cast<std::uint8_t>(offset >> 8),
-                                    static_cast<std::uint8_t>(length & 0xFF),
-                                    static_cast<std::uint8_t>(length >> 8)};
-    bytes.insert(bytes.end(), data.begin(), data.end());
+    const std::vector<std::uint8_t> bytes = EncodeMemoryImage(segment, offset, data);
 
     FdGuard fd(OpenHostOrRaise(name, O_WRONLY | O_CREAT | O_TRUNC, FaultOp::Create));
     WriteFd(fd.Get(), bytes.data(), bytes.size(), name);

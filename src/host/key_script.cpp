@@ -9,6 +9,8 @@
 namespace host {
 namespace {
 
+constexpr int kMaxIdle = 1'000'000'000;
+
 std::string Lower(std::string_view s) {
     std::string out(s);
     for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -76,7 +78,8 @@ KeyScript KeyScript::Parse(std::string_view text) {
             if (ec != std::errc() || p != last || n < 0 ||
                 n > std::numeric_limits<int>::max() - pendingIdle)
                 throw KeyScriptError("key script: bad idle count in {" + name + "}");
-            pendingIdle += n;
+            // Counts add up; a script cannot ask for more idle polls than an int holds.
+            pendingIdle = n > kMaxIdle - pendingIdle ? kMaxIdle : pendingIdle + n;
         } else if (auto key = NamedKey(name)) {
             add(*key);
         } else {

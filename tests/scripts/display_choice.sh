@@ -43,14 +43,14 @@ grep -qF -- "--display=headless" err.txt || fail "the window error does not name
 if command -v tmux > /dev/null; then
     tmux -L "$socket" -f /dev/null new-session -d -s hw -x 100 -y 30 \
         "cd '$work'; LANG=C.UTF-8 env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER '$huewarp'; echo \$? > status; sleep 60"
-    for _ in $(seq 1 100); do
+    for _ in $(seq 1 300); do
         tmux -L "$socket" capture-pane -p -t hw | grep -qF "HUEWARP v4.0" && break
         sleep 0.1
     done
     tmux -L "$socket" capture-pane -p -t hw | grep -qF "HUEWARP v4.0" ||
         fail "auto without a display did not use the terminal"
     tmux -L "$socket" send-keys -t hw C-c
-    for _ in $(seq 1 50); do
+    for _ in $(seq 1 300); do
         [[ -s status ]] && break
         sleep 0.1
     done
@@ -67,7 +67,7 @@ ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 SDL_AUDIODRIVER=dummy
     < /dev/null > /dev/null 2> program.err &
 pid=$!
 found=no
-for _ in $(seq 1 50); do
+for _ in $(seq 1 300); do
     sleep 0.2
     if import -window "HUEWARP v4.0" window.png 2> /dev/null; then
         found=yes

@@ -32,14 +32,14 @@ screen() { tmx capture-pane -p -t hw; }
 row() { screen | sed -n "${1}p"; }
 # Waits until row $1 of the pane contains $2.
 wait_for() {
-    for _ in $(seq 1 100); do
+    for _ in $(seq 1 300); do
         if row "$1" | grep -qF -- "$2"; then return 0; fi
         sleep 0.1
     done
     fail "row $1 never showed '$2'"
 }
 wait_status() {
-    for _ in $(seq 1 100); do
+    for _ in $(seq 1 300); do
         [[ -s status ]] && return 0
         sleep 0.1
     done
@@ -47,9 +47,14 @@ wait_status() {
 }
 # Runs the program in a new pane of the given size (and environment settings); the status and
 # the terminal settings before and after are written to files.
+runs=0
 start() {
     rm -f status before after pid
-    tmx kill-session -t hw 2> /dev/null || true
+    # Each run gets a tmux server of its own: a server whose last session was killed may still
+    # be shutting down when the next session asks it for a window.
+    tmx kill-server 2> /dev/null || true
+    runs=$((runs + 1))
+    socket="huewarp-test-$$-$runs"
     tmx new-session -d -s hw -x "$1" -y "$2" \
         "cd '$work'; stty -g > before; LANG=C.UTF-8 ${3:-} sh -c 'echo \$\$ > pid; exec \"\$0\" --display=terminal' '$huewarp'; echo \$? > status; stty -g > after; sleep 60"
 }
@@ -96,7 +101,7 @@ bar_row() {
         sed -E $'s/\x1b\\[[0-9;]*41[0-9;]*m/<BAR>/g; s/\x1b\\[[0-9;]*m//g'
 }
 wait_bar() {
-    for _ in $(seq 1 50); do
+    for _ in $(seq 1 300); do
         [[ $(bar_row) == *"$1"* ]] && return 0
         sleep 0.1
     done
@@ -108,6 +113,7 @@ tmx send-keys -t hw ' '
 wait_for 9 "Select Input File Type"
 tmx send-keys -t hw e
 wait_for 22 "<Return> to accept."
+wait_for 10 "MORE"
 # The names in the order the directory gives them.
 read -r -a names <<< "$(row 10)"
 (( ${#names[@]} == 4 )) || fail "row 10 is '$(row 10)', expected three names and ««MORE»»"

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <fstream>
 #include <iterator>
 #include <optional>
@@ -12,6 +13,7 @@
 
 #include "app/run.h"
 #include "host/key_script.h"
+#include "host/memory_image.h"
 #include "import/ega_palette.h"
 
 namespace testing_support {
@@ -50,17 +52,7 @@ std::vector<std::uint8_t> ReadBytes(const std::filesystem::path& file) {
 
 std::vector<std::uint8_t> MemoryImage(const std::vector<std::uint8_t>& data, std::uint16_t segment,
                                       std::uint16_t offset) {
-    const auto n = static_cast<std::uint16_t>(data.size());
-    std::vector<std::uint8_t> bytes(7 + data.size());
-    bytes[0] = 0xFD;
-    bytes[1] = static_cast<std::uint8_t>(segment & 0xFF);
-    bytes[2] = static_cast<std::uint8_t>(segment >> 8);
-    bytes[3] = static_cast<std::uint8_t>(offset & 0xFF);
-    bytes[4] = static_cast<std::uint8_t>(offset >> 8);
-    bytes[5] = static_cast<std::uint8_t>(n & 0xFF);
-    bytes[6] = static_cast<std::uint8_t>(n >> 8);
-    std::copy(data.begin(), data.end(), bytes.begin() + 7);
-    return bytes;
+    return host::EncodeMemoryImage(segment, offset, data);
 }
 
 void WriteEgaPlt(const std::filesystem::path& dir) {
@@ -84,6 +76,17 @@ private:
 };
 
 }  // namespace
+
+std::string Cells(const host::Machine& m, int row, int from, int length) {
+    std::string s;
+    for (int c = from; c < from + length; ++c) s += static_cast<char>(m.CellAt(row, c).ch);
+    return s;
+}
+
+std::string Upper(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
 
 ScenarioRun RunScenario(const std::filesystem::path& dir, const Scenario& scenario) {
     ScopedChdir inDir(dir);

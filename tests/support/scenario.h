@@ -50,6 +50,10 @@ void WriteEgaPlt(const std::filesystem::path& dir);
 std::vector<std::uint8_t> MemoryImage(const std::vector<std::uint8_t>& data, std::uint16_t segment = 0,
                                       std::uint16_t offset = 0);
 
+// The characters of `length` text cells from column `from` of a row, as bytes.
+std::string Cells(const host::Machine& m, int row, int from, int length);
+std::string Upper(std::string s);
+
 struct Scenario {
     host::Adapter adapter = host::Adapter::Vga;
     std::string keys;

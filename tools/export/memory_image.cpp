@@ -48,19 +48,5 @@ MemoryImage ReadMemoryImage(const std::string& path, std::size_t minimumLength,
     return ParseMemoryImage(path, bytes, minimumLength, what);
 }
 
-std::vector<std::uint8_t> EncodeMemoryImage(std::uint16_t segment, std::uint16_t offset,
-                                            std::span<const std::uint8_t> data) {
-    if (data.size() > 0xFFFF) throw std::length_error("memory image longer than 65,535 bytes");
-    const auto length = static_cast<std::uint16_t>(data.size());
-    std::vector<std::uint8_t> bytes{MemoryImageTag,
-                                    static_cast<std::uint8_t>(segment & 0xFF),
-                                    static_cast<std::uint8_t>(segment >> 8),
-                                    static_cast<std::uint8_t>(offset & 0xFF),
-                                    static_cast<std::uint8_t>(offset >> 8),
-                                    static_cast<std::uint8_t>(length & 0xFF),
-                                    static_cast<std::uint8_t>(length >> 8)};
-    bytes.insert(bytes.end(), data.begin(), data.end());
-    return bytes;
-}
 
 }  // namespace tools

@@ -6,10 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "host/memory_image.h"
+
 namespace tools {
 
-inline constexpr std::uint8_t MemoryImageTag = 0xFD;
-inline constexpr std::size_t MemoryImageHeaderSize = 7;
+using host::EncodeMemoryImage;
+using host::MemoryImageTag;
+inline constexpr std::size_t MemoryImageHeaderSize = host::MemoryImageHeaderBytes;
 
 struct MemoryImage {
     std::uint16_t segment = 0;
@@ -25,9 +28,5 @@ MemoryImage ReadMemoryImage(const std::string& path, std::size_t minimumLength,
 // Same, from bytes already read (`path` only names the file in messages).
 MemoryImage ParseMemoryImage(const std::string& path, std::span<const std::uint8_t> bytes,
                              std::size_t minimumLength, const std::string& what);
-
-// The file's bytes for the given header fields and data (at most 65,535 bytes).
-std::vector<std::uint8_t> EncodeMemoryImage(std::uint16_t segment, std::uint16_t offset,
-                                            std::span<const std::uint8_t> data);
 
 }  // namespace tools
