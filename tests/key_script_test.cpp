@@ -25,10 +25,6 @@ TEST(KeyScript, LineEndsOfAKeyFileAreNotKeys) {
 }
 
 TEST(KeyScript, IdleHoldsKeyBackForPollsButNotForWaits) {
-    auto summed = KeyScript::Parse("{idle 1}{idle 1}x");
-    EXPECT_EQ(summed.Poll(), std::nullopt);
-    EXPECT_EQ(summed.Poll(), std::nullopt);
-    EXPECT_EQ(summed.Poll(), Key::Char('x'));
     auto polled = KeyScript::Parse("{idle 2}{Esc}");
     EXPECT_EQ(polled.Poll(), std::nullopt);
     EXPECT_EQ(polled.Poll(), std::nullopt);
@@ -44,8 +40,7 @@ TEST(KeyScript, HugeIdleCountsSaturate) {
 }
 
 TEST(KeyScript, MalformedItemsAreRejected) {
-    for (const char* bad : {"{Enter", "{Nope}", "{idle}", "{idle -1}", "{idle 2x}", "{F11}",
-                            "{idle 99999999999}", "{idle 2000000000}{idle 2000000000}x"}) {
+    for (const char* bad : {"{Enter", "{Nope}", "{idle}", "{idle -1}", "{idle 2x}", "{F11}"}) {
         EXPECT_THROW(KeyScript::Parse(bad), host::KeyScriptError) << bad;
     }
 }

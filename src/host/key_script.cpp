@@ -3,7 +3,6 @@
 #include <array>
 #include <cctype>
 #include <charconv>
-#include <limits>
 #include <utility>
 
 namespace host {
@@ -73,10 +72,7 @@ KeyScript KeyScript::Parse(std::string_view text) {
             const char* first = name.data() + 5;
             const char* last = name.data() + name.size();
             auto [p, ec] = std::from_chars(first, last, n);
-            // Counts in a row add up; a total past what a count holds is refused like any
-            // other bad count.
-            if (ec != std::errc() || p != last || n < 0 ||
-                n > std::numeric_limits<int>::max() - pendingIdle)
+            if (ec != std::errc() || p != last || n < 0)
                 throw KeyScriptError("key script: bad idle count in {" + name + "}");
             // Counts add up; a script cannot ask for more idle polls than an int holds.
             pendingIdle = n > kMaxIdle - pendingIdle ? kMaxIdle : pendingIdle + n;

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "host/memory_image.h"
 #include "import/ega_palette.h"
 #include "support/gif_fixture.h"
 
@@ -26,15 +27,7 @@ std::vector<unsigned char> Concat(std::vector<unsigned char> a,
     return a;
 }
 std::vector<unsigned char> MemoryImage(const std::vector<unsigned char>& data) {
-    std::vector<unsigned char> out = {0xFD,
-                                      0,
-                                      0,
-                                      0,
-                                      0,
-                                      static_cast<unsigned char>(data.size() & 0xFF),
-                                      static_cast<unsigned char>(data.size() >> 8)};
-    out.insert(out.end(), data.begin(), data.end());
-    return out;
+    return host::EncodeMemoryImage(0, 0, data);
 }
 }  // namespace
 
