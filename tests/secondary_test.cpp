@@ -537,6 +537,15 @@ TEST_F(Secondary, EscThenYesStopsAfterTheRowAndReturnsToTheMenu) {
     EXPECT_EQ(files.OpenHandleCount(), 0);
 }
 
+TEST_F(Secondary, AnAbortedRunLeavesNoEarlierPaletteBesideItsRaster) {
+    Prepare(Ega350());
+    WriteBytes(Plt(), std::vector<std::uint8_t>(784, 9));
+    Run("C{idle 5}{Esc}yQn");
+    EXPECT_EQ(exitStatus, 0);
+    EXPECT_TRUE(fs::exists(Raw()));
+    EXPECT_FALSE(fs::exists(Plt()));
+}
+
 TEST_F(Secondary, RunAfterAnAbortContinuesFromItsPalette) {
     Prepare(Ega350());
     Run("C{idle 40}{Esc}YA{idle 100000}n");

@@ -104,6 +104,9 @@ bool SecondaryRun(driver::Session& session, SecondaryMode mode) {
     run.SourceHandle =
         import::HandleOrRaise(import::DosOpen(files, st.SourcePath + '\0', 2, 0), st.SourcePath);
     run.LinesDone = 0;
+    // The palette of an earlier rendering must not stand beside a raster this run may leave
+    // unfinished: it would pass for a complete pair.
+    if (files.FileExists(kPaletteName)) files.Delete(kPaletteName);
     const int rasterHandle =
         import::HandleOrRaise(import::DosCreate(files, std::string(kRasterName) + '\0'), kRasterName);
 
