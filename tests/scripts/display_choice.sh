@@ -3,6 +3,7 @@
 # names --display=headless.
 # Usage: display_choice.sh PATH-TO-HUEWARP
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/common.bash"
 
 huewarp=$(realpath "$1")
 work=$(mktemp -d)
@@ -13,7 +14,7 @@ cleanup() {
 }
 trap cleanup EXIT
 cd "$work"
-{ printf '\xfd\x00\x00\x00\x00\xc0\x00'; head -c 192 /dev/zero; } > EGA.PLT
+write_ega_plt
 fail() {
     echo "FAIL: $*"
     exit 1

@@ -4,6 +4,7 @@
 # terminal settings come back as they were.
 # Usage: terminal_backend.sh PATH-TO-HUEWARP
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/common.bash"
 
 huewarp=$(realpath "$1")
 if ! command -v tmux > /dev/null; then
@@ -20,7 +21,7 @@ cleanup() {
 }
 trap cleanup EXIT
 cd "$work"
-{ printf '\xfd\x00\x00\x00\x00\xc0\x00'; head -c 192 /dev/zero; } > EGA.PLT
+write_ega_plt
 
 fail() {
     echo "FAIL: $*"

@@ -5,18 +5,13 @@
 set -euo pipefail
 
 huewarp=$(realpath "$1")
-for tool in xvfb-run xauth import /usr/bin/convert; do
-    if ! command -v "$tool" > /dev/null; then
-        echo "SKIP: $tool is not installed"
-        exit 77
-    fi
-done
+source "$(dirname "${BASH_SOURCE[0]}")/common.bash"
+require_tools xvfb-run xauth import /usr/bin/convert
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work"
-# EGA.PLT: a memory image of 192 bytes (FDh, segment, offset, length), all colours black.
-{ printf '\xfd\x00\x00\x00\x00\xc0\x00'; head -c 192 /dev/zero; } > EGA.PLT
+write_ega_plt
 
 # Runs inside the X server: start the program, wait for the menu, take the pictures, close.
 cat > inside.sh <<'INSIDE'

@@ -6,12 +6,8 @@
 set -euo pipefail
 
 huewarp=$(realpath "$1")
-for tool in xvfb-run xauth import /usr/bin/convert; do
-    if ! command -v "$tool" > /dev/null; then
-        echo "SKIP: $tool is not installed"
-        exit 77
-    fi
-done
+source "$(dirname "${BASH_SOURCE[0]}")/common.bash"
+require_tools xvfb-run xauth import /usr/bin/convert
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

@@ -7,12 +7,8 @@
 set -euo pipefail
 
 huewarp=$(realpath "$1")
-for tool in xvfb-run xauth python3; do
-    if ! command -v "$tool" > /dev/null; then
-        echo "SKIP: $tool is not installed"
-        exit 77
-    fi
-done
+source "$(dirname "${BASH_SOURCE[0]}")/common.bash"
+require_tools xvfb-run xauth python3
 if ! python3 -c 'import ctypes.util, sys; sys.exit(0 if ctypes.util.find_library("Xtst") else 1)'; then
     echo "SKIP: libXtst is not installed"
     exit 77
@@ -21,7 +17,7 @@ fi
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work"
-{ printf '\xfd\x00\x00\x00\x00\xc0\x00'; head -c 192 /dev/zero; } > EGA.PLT
+write_ega_plt
 
 # Presses keys by X keysym name; "Shift_L+y" holds Shift for the key.
 cat > press.py <<'PY'
