@@ -9,17 +9,17 @@
 #include <string>
 #include <vector>
 
-#include "colourgen/colour_engine.h"
+#include "engine/colour_engine.h"
 
 namespace {
 
-using colourgen::SearchKind;
+using engine::SearchKind;
 
 constexpr int RowPixels = 800;
 
 struct Scene {
-    colourgen::ColourEngine engine;
-    std::vector<std::uint8_t> window = std::vector<std::uint8_t>(colourgen::LineWindowBytes, 0);
+    engine::ColourEngine engine;
+    std::vector<std::uint8_t> window = std::vector<std::uint8_t>(engine::LineWindowBytes, 0);
     std::array<std::uint8_t, RowPixels> dest{};
 };
 
@@ -29,13 +29,13 @@ Scene MakeScene() {
     std::mt19937 random(2024);
     std::array<std::uint8_t, 768> palette{};
     for (std::uint8_t& c : palette) c = static_cast<std::uint8_t>(random() % 64);
-    colourgen::LoadPaletteTables(scene.engine, palette);
-    std::array<std::int16_t, colourgen::ColumnTableSize> columns{};
+    engine::LoadPaletteTables(scene.engine, palette);
+    std::array<std::int16_t, engine::ColumnTableSize> columns{};
     for (int x = 0; x < RowPixels; ++x) columns[x] = static_cast<std::int16_t>(x * 637 / 799);
-    colourgen::LoadColumnTable(scene.engine, columns);
+    engine::LoadColumnTable(scene.engine, columns);
     for (int slot = 0; slot < 3; ++slot) {
         for (int x = 0; x < 640; ++x) {
-            scene.window[slot * colourgen::LineSlotStride + x] =
+            scene.window[slot * engine::LineSlotStride + x] =
                 static_cast<std::uint8_t>(random() % 16);
         }
     }
@@ -53,8 +53,8 @@ void SpanBench(benchmark::State& state, SearchKind kind, int matrix) {
     Scene scene = MakeScene();
     for (auto _ : state) {
         const int last =
-            colourgen::ProcessSpanUsing(kind, scene.engine, 255, 1, matrix, scene.window.data(),
-                                        scene.dest.data(), RowPixels, nullptr);
+            engine::ProcessSpanUsing(kind, scene.engine, 255, 1, matrix, scene.window.data(),
+                                     scene.dest.data(), RowPixels, nullptr);
         benchmark::DoNotOptimize(last);
         benchmark::DoNotOptimize(scene.dest.data());
         benchmark::ClobberMemory();
@@ -63,20 +63,20 @@ void SpanBench(benchmark::State& state, SearchKind kind, int matrix) {
 }
 
 void engine_worst(benchmark::State& state) {
-    SpanBench(state, colourgen::ActiveSearchKind(), 9);
+    SpanBench(state, engine::ActiveSearchKind(), 9);
 }
 BENCHMARK(engine_worst);
 
 void engine_worst_2x2(benchmark::State& state) {
-    SpanBench(state, colourgen::ActiveSearchKind(), 4);
+    SpanBench(state, engine::ActiveSearchKind(), 4);
 }
 BENCHMARK(engine_worst_2x2);
 
 void RegisterPerKind() {
     for (SearchKind kind :
          {SearchKind::Scalar, SearchKind::Sse2, SearchKind::Avx2, SearchKind::Avx512}) {
-        if (!colourgen::SearchKindAvailable(kind)) continue;
-        const std::string name = colourgen::SearchKindName(kind);
+        if (!engine::SearchKindAvailable(kind)) continue;
+        const std::string name = engine::SearchKindName(kind);
         benchmark::RegisterBenchmark(("engine_worst/" + name).c_str(), SpanBench, kind, 9);
     }
 }
@@ -87,7 +87,7 @@ int main(int argc, char** argv) {
     RegisterPerKind();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::AddCustomContext("search", colourgen::SearchKindName(colourgen::ActiveSearchKind()));
+    benchmark::AddCustomContext("search", engine::SearchKindName(engine::ActiveSearchKind()));
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

@@ -14,12 +14,12 @@
 #include <string>
 #include <vector>
 
-#include "colourgen/colour_engine.h"
-#include "colourgen/generation_pass.h"
+#include "engine/colour_engine.h"
 #include "host/backend.h"
 #include "host/dos_files.h"
 #include "host/machine.h"
-#include "import/dos_primitives.h"
+#include "steps/dos_primitives.h"
+#include "steps/generation_pass.h"
 
 namespace {
 
@@ -64,37 +64,37 @@ void SetCounters(benchmark::State& state, int lastIndex) {
 void BM_EngineFourPasses(benchmark::State& state) {
     const auto raster = MakeCapture();
     const auto palette = SourcePalette();
-    auto engine = std::make_unique<colourgen::ColourEngine>();
-    std::array<std::int16_t, colourgen::ColumnTableSize> columns{};
+    auto engine = std::make_unique<engine::ColourEngine>();
+    std::array<std::int16_t, engine::ColumnTableSize> columns{};
     for (int x = 0; x < 320; ++x) columns[x] = static_cast<std::int16_t>(kWidth * x / 320);
     // The three-row window of every output row (rows from 1, as the passes choose them).
-    std::vector<std::uint8_t> windows(200 * colourgen::LineWindowBytes, 0);
+    std::vector<std::uint8_t> windows(200 * engine::LineWindowBytes, 0);
     for (int y = 0; y < 200; ++y) {
         int n = static_cast<int>(std::nearbyint(kHeight * y / 200.0));
         if (n < 1) n = 1;
         for (int slot = 0; slot < 3 && n - 1 + slot < kHeight; ++slot) {
             std::copy_n(
                 raster.data() + (n - 1 + slot) * kWidth, kWidth,
-                windows.data() + y * colourgen::LineWindowBytes + slot * colourgen::LineSlotStride);
+                windows.data() + y * engine::LineWindowBytes + slot * engine::LineSlotStride);
         }
     }
     std::vector<std::uint8_t> picture(kPixels);
     int lastIndex = 0;
     for (auto _ : state) {
-        colourgen::LoadPaletteTables(*engine, palette);
-        colourgen::LoadColumnTable(*engine, columns);
+        engine::LoadPaletteTables(*engine, palette);
+        engine::LoadColumnTable(*engine, columns);
         lastIndex = 15;
         for (const auto& pass : kPasses) {
             for (int y = pass[0]; y < 200; y += pass[1]) {
-                lastIndex = colourgen::ProcessLine(*engine, lastIndex, kCutoff, kMatrix,
-                                                   windows.data() + y * colourgen::LineWindowBytes,
-                                                   picture.data(), y, nullptr);
+                lastIndex = engine::ProcessLine(*engine, lastIndex, kCutoff, kMatrix,
+                                                windows.data() + y * engine::LineWindowBytes,
+                                                picture.data(), y, nullptr);
             }
         }
         benchmark::DoNotOptimize(picture.data());
     }
     SetCounters(state, lastIndex);
-    state.SetLabel(colourgen::SearchKindName(colourgen::ActiveSearchKind()));
+    state.SetLabel(engine::SearchKindName(engine::ActiveSearchKind()));
 }
 BENCHMARK(BM_EngineFourPasses)->Unit(benchmark::kMillisecond);
 
@@ -118,8 +118,8 @@ void BM_GenerationPassesFromFile(benchmark::State& state) {
     auto backend = std::make_unique<host::HeadlessBackend>(host::Adapter::Colour);
     auto machine = std::make_unique<host::Machine>(*backend);
     auto files = std::make_unique<host::DosFiles>();
-    auto session = std::make_unique<driver::Session>(*machine, *files);
-    driver::Session& s = *session;
+    auto session = std::make_unique<ui::Session>(*machine, *files);
+    ui::Session& s = *session;
     s.state.NoVga = true;
     s.state.ImageWidth = s.state.RowLength = kWidth;
     s.state.ImageHeight = s.state.RowCount = kHeight;
@@ -127,18 +127,18 @@ void BM_GenerationPassesFromFile(benchmark::State& state) {
     s.run.Matrix = kMatrix;
     const auto palette = SourcePalette();
     for (int x = 0; x < 320; ++x) s.ColumnTable[x] = static_cast<std::int16_t>(kWidth * x / 320);
-    const auto opened = import::DosOpen(s.files, file, 2, 0);
+    const auto opened = steps::DosOpen(s.files, file, 2, 0);
     s.run.SourceHandle = opened.handle;
     for (auto _ : state) {
-        colourgen::LoadPaletteTables(s.engine, palette);
-        colourgen::LoadColumnTable(s.engine, s.ColumnTable);
-        colourgen::ClearLineWindow(s);
+        engine::LoadPaletteTables(s.engine, palette);
+        engine::LoadColumnTable(s.engine, s.ColumnTable);
+        steps::ClearLineWindow(s);
         s.run.LastIndex = 15;
         s.run.LinesDone = 0;
-        for (const auto& pass : kPasses) colourgen::GenerationPass(s, pass[0], pass[1]);
+        for (const auto& pass : kPasses) steps::GenerationPass(s, pass[0], pass[1]);
         benchmark::DoNotOptimize(s.ImageBuffer.data());
     }
-    import::DosClose(s.files, opened.handle);
+    steps::DosClose(s.files, opened.handle);
     std::filesystem::remove_all(dir);
     SetCounters(state, s.run.LastIndex);
 }

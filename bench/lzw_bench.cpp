@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "host/dos_files.h"
-#include "import/lzw_decoder.h"
+#include "lzw/lzw_decoder.h"
 
 namespace {
 
@@ -105,23 +105,23 @@ BenchFiles& Files() {
     return files;
 }
 
-void DecodeOnce(host::DosFiles& files, import::LzwDecoder& decoder,
+void DecodeOnce(host::DosFiles& files, lzw::LzwDecoder& decoder,
                 std::vector<std::uint8_t>& buffer) {
     const BenchFiles& bench = Files();
     const int in = files.OpenRead(bench.gifPath);
     // The import pre-sizes TEMP.RAW and the decoder writes over it in place.
     const int out = files.Open(bench.rawPath).handle;
     files.Seek(in, bench.dataOffset);
-    import::SetDecodeOutput(decoder, files, out);
-    import::SetDecodeInput(decoder, buffer, in);
-    import::DecodeImage(decoder, bench.codeSize, Size, Size, false);
+    lzw::SetDecodeOutput(decoder, files, out);
+    lzw::SetDecodeInput(decoder, buffer, in);
+    lzw::DecodeImage(decoder, bench.codeSize, Size, Size, false);
     files.Close(in);
     files.Close(out);
 }
 
 void BM_HuewarpDecoder(benchmark::State& state) {
     host::DosFiles files;
-    auto decoder = std::make_unique<import::LzwDecoder>();
+    auto decoder = std::make_unique<lzw::LzwDecoder>();
     std::vector<std::uint8_t> buffer(64010);
     DecodeOnce(files, *decoder, buffer);
     std::ifstream raw(Files().rawPath, std::ios::binary);

@@ -1,4 +1,4 @@
-#include "import/capture_import.h"
+#include "steps/capture_import.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "colourgen/colour_engine.h"
+#include "engine/colour_engine.h"
 #include "host/backend.h"
 #include "host/dos_files.h"
 #include "host/machine.h"
@@ -24,7 +24,7 @@ struct Machinery {
     host::HeadlessBackend backend;
     host::Machine machine{backend};
     host::DosFiles files;
-    driver::Session session{machine, files};
+    ui::Session session{machine, files};
 };
 
 // An EGA.PLT whose 64 entries are unlike the standard table, so the colours can only come
@@ -44,7 +44,7 @@ struct Colour {
     friend bool operator==(Colour, Colour) = default;
 };
 
-Colour SourceColour(const driver::Session& s, int i) {
+Colour SourceColour(const ui::Session& s, int i) {
     return {s.SourceRed[i], s.SourceGreen[i], s.SourceBlue[i]};
 }
 Colour OddEga(int v) {
@@ -58,22 +58,22 @@ class CaptureImport : public testing::Test {
         s.state.PaletteFile = dir.Dir() + "EGAPAL16.001";
         s.state.ImageWidth = s.state.RowLength = 640;
     }
-    driver::Step Load(int format) {
+    steps::Step Load(int format) {
         s.state.SourceFormat = format;
-        return import::LoadSourcePalette(s);
+        return steps::LoadSourcePalette(s);
     }
 
     TempDir dir;
     ScopedChdir inDir{dir.Path()};
     Machinery mc;
-    driver::Session& s = mc.session;
+    ui::Session& s = mc.session;
 };
 
 TEST_F(CaptureImport, EgaValuesSelectEntriesOfEgaPltIgnoringTheTopBits) {
     std::vector<std::uint8_t> record = {0x07, 0xC7, 0x47, 0x3F, 0x80, 10, 20, 30,  40,
                                         50,   60,   1,    2,    3,    4,  5,  0x3F};
     WriteBytes(dir.Path() / "egapal16.001", record);  // found whatever its case
-    EXPECT_EQ(Load(0), driver::Step::GenerationRun);
+    EXPECT_EQ(Load(0), steps::Step::GenerationRun);
     for (int i = 0; i < 16; ++i) EXPECT_EQ(SourceColour(s, i), OddEga(record[i] & 63)) << i;
     EXPECT_EQ(SourceColour(s, 1), SourceColour(s, 0));
     // PaletteBuffer now holds EGA.PLT's data.
@@ -148,14 +148,13 @@ TEST_F(CaptureImport, LineWindowIsClearedOnlyForRowsNarrowerThanThePicture) {
     s.state.SourceColours = 2;
     s.LineBuffer.fill(7);
     Load(2);
-    EXPECT_EQ(std::count(s.LineBuffer.begin(), s.LineBuffer.end(), 7), driver::WorkBufferBytes);
+    EXPECT_EQ(std::count(s.LineBuffer.begin(), s.LineBuffer.end(), 7), ui::WorkBufferBytes);
     s.state.RowLength = 600;
     Load(2);
-    EXPECT_EQ(
-        std::count(s.LineBuffer.begin(), s.LineBuffer.begin() + colourgen::LineWindowBytes, 0),
-        colourgen::LineWindowBytes);
-    EXPECT_EQ(std::count(s.LineBuffer.begin() + colourgen::LineWindowBytes, s.LineBuffer.end(), 7),
-              driver::WorkBufferBytes - colourgen::LineWindowBytes);
+    EXPECT_EQ(std::count(s.LineBuffer.begin(), s.LineBuffer.begin() + engine::LineWindowBytes, 0),
+              engine::LineWindowBytes);
+    EXPECT_EQ(std::count(s.LineBuffer.begin() + engine::LineWindowBytes, s.LineBuffer.end(), 7),
+              ui::WorkBufferBytes - engine::LineWindowBytes);
 }
 
 // ---- The preview ----
@@ -197,13 +196,13 @@ class Preview : public testing::Test {
 
     TempDir dir;
     Machinery mc;
-    driver::Session& s = mc.session;
+    ui::Session& s = mc.session;
     std::vector<std::uint8_t> raster;
 };
 
 TEST_F(Preview, DrawsTheStoredRowsAndLeavesTheRest) {
     Write(640, 350);
-    import::PreviewSource(s);
+    steps::PreviewSource(s);
     EXPECT_EQ(RowsDrawn(), 350);
     EXPECT_EQ(Untouched(350), 130 * 640);
     EXPECT_EQ(mc.files.OpenHandleCount(), 0);
@@ -211,21 +210,21 @@ TEST_F(Preview, DrawsTheStoredRowsAndLeavesTheRest) {
 
 TEST_F(Preview, WideRowsAreReadWholeAndCutAtTheScreenEdge) {
     Write(1024, 500);
-    import::PreviewSource(s);
+    steps::PreviewSource(s);
     EXPECT_EQ(RowsDrawn(), 480);
 }
 
 TEST_F(Preview, EscStopsAfterTheRowBeingDrawnAndOtherKeysAreLost) {
     Write(640, 480);
     mc.machine.TypeAhead(host::KeyScript::Parse("{idle 5}{Esc}x"));
-    import::PreviewSource(s);
+    steps::PreviewSource(s);
     EXPECT_EQ(RowsDrawn(), 6);
     EXPECT_EQ(Untouched(6), 474 * 640);
     EXPECT_FALSE(mc.machine.TypeAheadEmpty());  // the x was typed after the Esc
 
     mc.machine.TypeAhead(host::KeyScript::Parse("ab{Enter}"));
     Write(640, 480);
-    import::PreviewSource(s);  // the x, a, b and Enter are each taken and dropped
+    steps::PreviewSource(s);  // the x, a, b and Enter are each taken and dropped
     EXPECT_EQ(RowsDrawn(), 480);
     EXPECT_TRUE(mc.machine.TypeAheadEmpty());
 }
@@ -233,7 +232,7 @@ TEST_F(Preview, EscStopsAfterTheRowBeingDrawnAndOtherKeysAreLost) {
 TEST_F(Preview, AFileThatWillNotOpenDrawsNothing) {
     Write(640, 100);
     fs::remove(dir.Path() / "VGA480SC.002");
-    import::PreviewSource(s);
+    steps::PreviewSource(s);
     EXPECT_EQ(Untouched(0), 480 * 640);
 }
 

@@ -1,4 +1,4 @@
-#include "colourgen/colour_engine.h"
+#include "engine/colour_engine.h"
 
 #include <gtest/gtest.h>
 
@@ -13,21 +13,21 @@
 #include "host/backend.h"
 #include "host/machine.h"
 
-namespace colourgen {
+namespace engine {
 // Failure messages name the search instead of dumping its bytes.
 void PrintTo(SearchKind kind, std::ostream* out) {
     *out << SearchKindName(kind);
 }
-}  // namespace colourgen
+}  // namespace engine
 
 namespace {
 
-using colourgen::ColourEngine;
-using colourgen::ColumnTableSize;
-using colourgen::LineSlotBytes;
-using colourgen::LineSlotStride;
-using colourgen::LineWindowBytes;
-using colourgen::SearchKind;
+using engine::ColourEngine;
+using engine::ColumnTableSize;
+using engine::LineSlotBytes;
+using engine::LineSlotStride;
+using engine::LineWindowBytes;
+using engine::SearchKind;
 
 struct Rgb {
     int r, g, b;
@@ -83,7 +83,7 @@ std::vector<SearchKind> AvailableKinds() {
     std::vector<SearchKind> kinds;
     for (SearchKind kind :
          {SearchKind::Scalar, SearchKind::Sse2, SearchKind::Avx2, SearchKind::Avx512}) {
-        if (colourgen::SearchKindAvailable(kind)) kinds.push_back(kind);
+        if (engine::SearchKindAvailable(kind)) kinds.push_back(kind);
     }
     return kinds;
 }
@@ -107,7 +107,7 @@ void LoadColumns(ColourEngine& engine, const std::vector<int>& columns) {
     for (std::size_t x = 0; x < columns.size(); ++x) {
         table[x] = static_cast<std::int16_t>(columns[x]);
     }
-    colourgen::LoadColumnTable(engine, table);
+    engine::LoadColumnTable(engine, table);
 }
 
 // A window of three slots, every pixel of one colour unless set otherwise.
@@ -136,9 +136,8 @@ struct SpanRun {
 SpanRun RunSpan(SearchKind kind, ColourEngine& engine, int lastIndex, int cutoff, int matrix,
                 const Window& window, int width, host::Machine* screen = nullptr) {
     SpanRun run{0, std::vector<std::uint8_t>(width, 0xEE)};
-    run.lastIndex =
-        colourgen::ProcessSpanUsing(kind, engine, lastIndex, cutoff, matrix, window.bytes.data(),
-                                    run.dest.data(), width, screen);
+    run.lastIndex = engine::ProcessSpanUsing(kind, engine, lastIndex, cutoff, matrix,
+                                             window.bytes.data(), run.dest.data(), width, screen);
     return run;
 }
 
@@ -154,7 +153,7 @@ class ColourEngineKinds : public testing::TestWithParam<SearchKind> {};
 
 INSTANTIATE_TEST_SUITE_P(Searches, ColourEngineKinds, testing::ValuesIn(AvailableKinds()),
                          [](const testing::TestParamInfo<SearchKind>& param) {
-                             return std::string(colourgen::SearchKindName(param.param));
+                             return std::string(engine::SearchKindName(param.param));
                          });
 
 // ---- Tables ----
@@ -164,13 +163,13 @@ TEST(ColourEngineTables, LoadKeepsSixBitsFillsSquaresAndStoresBack) {
     for (int i = 0; i < 768; ++i) table[i] = static_cast<std::uint8_t>((i * 7) % 64);
     table[3 * 200] = 0xFF;  // a byte no colour register could hold
     ColourEngine engine;
-    colourgen::LoadPaletteTables(engine, table);
+    engine::LoadPaletteTables(engine, table);
     for (int i = 0; i < 256; ++i) EXPECT_EQ(engine.Squares[i], i * i);
     EXPECT_EQ(engine.Red[200], 63);
     EXPECT_EQ(engine.Green[5], (16 * 7) % 64);
 
     std::array<std::uint8_t, 768> stored{};
-    colourgen::StorePaletteTables(engine, stored);
+    engine::StorePaletteTables(engine, stored);
     table[3 * 200] = 63;
     EXPECT_EQ(stored, table);
 }
@@ -181,7 +180,7 @@ TEST(ColourEngineTables, ColumnTableIsCopiedAndOutOfRangeEntriesClamped) {
     table[3] = -5;
     table[799] = 30000;
     ColourEngine engine;
-    colourgen::LoadColumnTable(engine, table);
+    engine::LoadColumnTable(engine, table);
     EXPECT_EQ(engine.Columns[0], 0);
     EXPECT_EQ(engine.Columns[2], 4);
     EXPECT_EQ(engine.Columns[3], 0);
@@ -222,8 +221,8 @@ TEST(ColourEngineAverage, TruncatesAndReadsOnlyTheBlock) {
             window.At(k / side, column + k % side) = static_cast<std::uint8_t>(k + 1);
         }
         ColourEngine engine;
-        colourgen::LoadPaletteTables(engine, PaletteTable(palette));
-        colourgen::BlockAverage(engine, window.bytes.data(), column, c.matrix);
+        engine::LoadPaletteTables(engine, PaletteTable(palette));
+        engine::BlockAverage(engine, window.bytes.data(), column, c.matrix);
         const int n = side * side;
         EXPECT_EQ(engine.AverageRed, c.expected);
         EXPECT_EQ(engine.AverageGreen, (n * (n - 1) / 2) / c.matrix);
@@ -241,21 +240,21 @@ TEST_P(ColourEngineKinds, EqualDistancesGoToTheHigherIndex) {
     palette.entries[8] = {50, 28, 20};
     palette.entries[9] = {50, 32, 20};
     ColourEngine engine;
-    colourgen::LoadPaletteTables(engine, PaletteTable(palette));
+    engine::LoadPaletteTables(engine, PaletteTable(palette));
 
     engine.AverageRed = engine.AverageGreen = engine.AverageBlue = 30;
-    colourgen::NearestColourUsing(GetParam(), engine, 12);
+    engine::NearestColourUsing(GetParam(), engine, 12);
     EXPECT_EQ(engine.FoundIndex, 7);
     EXPECT_EQ(engine.BestDistance, 0);
 
     engine.AverageRed = 50;
     engine.AverageGreen = 30;
     engine.AverageBlue = 20;
-    colourgen::NearestColourUsing(GetParam(), engine, 12);
+    engine::NearestColourUsing(GetParam(), engine, 12);
     EXPECT_EQ(engine.FoundIndex, 9);
     EXPECT_EQ(engine.BestDistance, 4);
     // With 9 not yet a candidate, 8 is the answer.
-    colourgen::NearestColourUsing(GetParam(), engine, 9);
+    engine::NearestColourUsing(GetParam(), engine, 9);
     EXPECT_EQ(engine.FoundIndex, 8);
 }
 
@@ -264,10 +263,10 @@ TEST_P(ColourEngineKinds, LastIndexZeroStillExaminesEntryZero) {
     palette.entries[0] = {10, 0, 0};
     palette.entries[1] = {40, 40, 40};
     ColourEngine engine;
-    colourgen::LoadPaletteTables(engine, PaletteTable(palette));
+    engine::LoadPaletteTables(engine, PaletteTable(palette));
     engine.AverageRed = 40;
     engine.AverageGreen = engine.AverageBlue = 40;
-    colourgen::NearestColourUsing(GetParam(), engine, 0);
+    engine::NearestColourUsing(GetParam(), engine, 0);
     EXPECT_EQ(engine.FoundIndex, 0);
     EXPECT_EQ(engine.BestDistance, 30 * 30 + 40 * 40 + 40 * 40);
 }
@@ -284,21 +283,21 @@ TEST(ColourEngineSearch, EveryKindMatchesTheScalarSearch) {
         ModelPalette palette;
         for (Rgb& e : palette.entries) e = {component(), component(), component()};
         ColourEngine engine;
-        colourgen::LoadPaletteTables(engine, PaletteTable(palette));
+        engine::LoadPaletteTables(engine, PaletteTable(palette));
         const int lastIndex =
             trial % 7 == 0 ? 255 : std::uniform_int_distribution<int>(0, 255)(random);
         engine.AverageRed = static_cast<std::uint8_t>(component());
         engine.AverageGreen = static_cast<std::uint8_t>(component());
         engine.AverageBlue = static_cast<std::uint8_t>(component());
-        colourgen::NearestColourScalar(engine, lastIndex);
+        engine::NearestColourScalar(engine, lastIndex);
         const int found = engine.FoundIndex;
         const int distance = engine.BestDistance;
         ASSERT_LT(found, std::max(lastIndex, 1));
         for (SearchKind kind : kinds) {
-            SCOPED_TRACE(colourgen::SearchKindName(kind));
+            SCOPED_TRACE(engine::SearchKindName(kind));
             engine.FoundIndex = -1;
             engine.BestDistance = 0xABCD;
-            colourgen::NearestColourUsing(kind, engine, lastIndex);
+            engine::NearestColourUsing(kind, engine, lastIndex);
             ASSERT_EQ(engine.FoundIndex, found) << "trial " << trial << " last " << lastIndex;
             ASSERT_EQ(engine.BestDistance, distance) << "trial " << trial;
         }
@@ -311,7 +310,7 @@ TEST(ColourEngineSearch, EveryKindMatchesTheScalarSearch) {
 TEST_P(ColourEngineKinds, SourceColourFifteenBecomesACandidateOnlyAfterGrowth) {
     const ModelPalette source = SixteenColourSource();
     ColourEngine engine;
-    colourgen::LoadPaletteTables(engine, PaletteTable(source));
+    engine::LoadPaletteTables(engine, PaletteTable(source));
     LoadColumns(engine, {0});
     Window window;
 
@@ -345,7 +344,7 @@ TEST_P(ColourEngineKinds, FullPaletteStopsGrowingAndUsesTheNearestOfTheRest) {
     palette.entries[77] = {20, 40, 55};
     const auto table = PaletteTable(palette);
     ColourEngine engine;
-    colourgen::LoadPaletteTables(engine, table);
+    engine::LoadPaletteTables(engine, table);
     LoadColumns(engine, {0, 3});
     Window window;
     window.Fill(255);
@@ -355,7 +354,7 @@ TEST_P(ColourEngineKinds, FullPaletteStopsGrowingAndUsesTheNearestOfTheRest) {
     EXPECT_EQ(run.dest, (std::vector<std::uint8_t>{77, 77}));
     EXPECT_EQ(engine.BestDistance, 25);
     std::array<std::uint8_t, 768> stored{};
-    colourgen::StorePaletteTables(engine, stored);
+    engine::StorePaletteTables(engine, stored);
     EXPECT_EQ(stored, table);
 }
 
@@ -376,7 +375,7 @@ TEST_P(ColourEngineKinds, CutoffDecidesBetweenReuseAndNewColour) {
         palette.entries[1] = {10, 10, 10};
         palette.entries[2] = {10 + c.redStep, 10, 10};
         ColourEngine engine;
-        colourgen::LoadPaletteTables(engine, PaletteTable(palette));
+        engine::LoadPaletteTables(engine, PaletteTable(palette));
         LoadColumns(engine, {0});
         Window window;
         window.Fill(2);
@@ -391,7 +390,7 @@ TEST_P(ColourEngineKinds, CutoffOneAddsEveryInexactBlock) {
     ModelPalette palette;
     for (int i = 0; i < 16; ++i) palette.entries[i] = {i * 4, 63 - i * 4, i};
     ColourEngine engine;
-    colourgen::LoadPaletteTables(engine, PaletteTable(palette));
+    engine::LoadPaletteTables(engine, PaletteTable(palette));
     std::vector<int> columns;
     Window window;
     // Block x mixes colours x % 16 and (x + 1) % 16 unless x is a multiple of 5, which is
@@ -437,7 +436,7 @@ TEST_P(ColourEngineKinds, NewColoursReachTheColourRegistersOnlyWithAScreen) {
     host::Machine machine(backend);
     for (int i = 0; i < 256; ++i) machine.SetDac(i, host::Rgb6{1, 2, 3});
     ColourEngine engine;
-    colourgen::LoadPaletteTables(engine, PaletteTable(SixteenColourSource()));
+    engine::LoadPaletteTables(engine, PaletteTable(SixteenColourSource()));
     LoadColumns(engine, {0, 2});
     Window window;
     window.Fill(15);
@@ -448,7 +447,7 @@ TEST_P(ColourEngineKinds, NewColoursReachTheColourRegistersOnlyWithAScreen) {
     EXPECT_EQ(EngineEntry(engine, 17), (Rgb{47, 47, 0}));
     for (int i = 0; i < 256; ++i) ASSERT_EQ(machine.Dac(i), (host::Rgb6{1, 2, 3})) << i;
 
-    colourgen::LoadPaletteTables(engine, PaletteTable(SixteenColourSource()));
+    engine::LoadPaletteTables(engine, PaletteTable(SixteenColourSource()));
     const SpanRun run = RunSpan(GetParam(), engine, 15, 40, 4, window, 2, &machine);
     EXPECT_EQ(run.lastIndex, 17);
     EXPECT_EQ(machine.Dac(16), (host::Rgb6{63, 63, 0}));
@@ -461,7 +460,7 @@ TEST_P(ColourEngineKinds, NewColoursReachTheColourRegistersOnlyWithAScreen) {
 
 TEST(ColourEngineLine, WritesExactlyItsOwnRow) {
     ColourEngine engine;
-    colourgen::LoadPaletteTables(engine, PaletteTable(SixteenColourSource()));
+    engine::LoadPaletteTables(engine, PaletteTable(SixteenColourSource()));
     std::vector<int> columns(320);
     for (int x = 0; x < 320; ++x) columns[x] = 2 * x;
     LoadColumns(engine, columns);
@@ -471,7 +470,7 @@ TEST(ColourEngineLine, WritesExactlyItsOwnRow) {
 
     std::vector<std::uint8_t> screen(64000, 0xEE);
     const int last =
-        colourgen::ProcessLine(engine, 15, 1, 4, window.bytes.data(), screen.data(), 7, nullptr);
+        engine::ProcessLine(engine, 15, 1, 4, window.bytes.data(), screen.data(), 7, nullptr);
     EXPECT_EQ(last, 15);
     for (int i = 0; i < 64000; ++i) {
         const int expected = i / 320 == 7 ? (i % 320) % 15 : 0xEE;
@@ -485,7 +484,7 @@ TEST_P(ColourEngineKinds, BlocksAtTheEndOfASlotStayInsideTheWindow) {
     palette.entries[0] = {0, 0, 0};
     palette.entries[5] = {36, 36, 36};
     ColourEngine engine;
-    colourgen::LoadPaletteTables(engine, PaletteTable(palette));
+    engine::LoadPaletteTables(engine, PaletteTable(palette));
     LoadColumns(engine, {LineSlotBytes - 1, 32000});
     Window window;
     window.Fill(5);
@@ -521,7 +520,7 @@ TEST_P(ColourEngineKinds, RandomRowsMatchTheModel) {
         }
 
         ColourEngine engine;
-        colourgen::LoadPaletteTables(engine, PaletteTable(model));
+        engine::LoadPaletteTables(engine, PaletteTable(model));
         LoadColumns(engine, columns);
         for (int row = 0; row < 6; ++row) {
             Window window;

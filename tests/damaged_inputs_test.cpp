@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "driver/error_trap.h"
-#include "import/gif_reader.h"
+#include "steps/gif_reader.h"
 #include "support/gif_fixture.h"
 #include "support/reference_engine.h"
 #include "support/scenario.h"
+#include "ui/error_trap.h"
 
 namespace {
 
@@ -43,18 +43,18 @@ class GifInput : public ::testing::Test {
         for (const char* name : {"TEMP.PLT", "TEMP.X&Y", "TEMP.IMG", "TEMP.DRV"})
             fs::remove(here.Path() / name);
         fs::remove(work.Path() / "TEMP.RAW");
-        session = std::make_unique<driver::Session>(machine, files);
+        session = std::make_unique<ui::Session>(machine, files);
         session->state.SourceDir = here.Dir();
         session->state.WorkDisk = work.Dir();
         session->state.GifName = "pic.gif";
         session->ImageBuffer.fill(PreSized);
         Outcome outcome;
         try {
-            outcome.imported = import::ImportGif(*session) == driver::Step::AskOutputNameForWork;
-        } catch (const driver::FatalError& e) {
+            outcome.imported = steps::ImportGif(*session) == steps::Step::AskOutputNameForWork;
+        } catch (const ui::FatalError& e) {
             outcome.message = e.Text();
         } catch (const host::FileError& e) {
-            outcome.message = driver::ErrorMessageFor(e.Number());
+            outcome.message = ui::ErrorMessageFor(e.Number());
         }
         files.CloseAll();
         return outcome;
@@ -67,7 +67,7 @@ class GifInput : public ::testing::Test {
     host::HeadlessBackend backend;
     host::Machine machine{backend};
     host::DosFiles files;
-    std::unique_ptr<driver::Session> session;
+    std::unique_ptr<ui::Session> session;
 };
 
 // A file of that screen and image around a code stream of zeros.
@@ -305,8 +305,8 @@ TEST_P(ShortPaletteFile, ReadsWhatIsThereAndZeroForTheRest) {
     WriteBytes(dir.Path() / "PALETTE.001", c.file);
     const std::vector<std::uint8_t> ega = ReadBytes(dir.Path() / "EGA.PLT");
     Scenario scenario;
-    scenario.firstStep = driver::Step::LoadSourcePalette;
-    scenario.prepare = [&](driver::Session& s) {
+    scenario.firstStep = steps::Step::LoadSourcePalette;
+    scenario.prepare = [&](ui::Session& s) {
         s.state.SourceFormat = c.format;
         s.state.SourcePath = dir.Dir() + "CAPTURE.001";
         s.state.PaletteFile = dir.Dir() + "PALETTE.001";
@@ -325,7 +325,7 @@ TEST_P(ShortPaletteFile, ReadsWhatIsThereAndZeroForTheRest) {
         std::array<int, 3> expected{};
         for (std::size_t k = 0; k < 3; ++k)
             expected[k] = c.format == 0 ? ega[7 + 3 * (byte(i) & 63) + k] : byte(16 + 3 * i + k);
-        const driver::Session& s = *run.session;
+        const ui::Session& s = *run.session;
         EXPECT_EQ((std::array<int, 3>{s.SourceRed[i], s.SourceGreen[i], s.SourceBlue[i]}), expected)
             << "colour " << i;
     }

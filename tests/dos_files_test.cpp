@@ -25,7 +25,7 @@ using host::FileError;
 
 // A fresh directory per test, removed with everything in it (read-only parts included).
 class DosFilesTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         const char* tmp = std::getenv("TMPDIR");
         std::string pattern = std::string(tmp != nullptr ? tmp : "/tmp") + "/huewarp-files-XXXXXX";

@@ -1,4 +1,4 @@
-#include "import/dos_primitives.h"
+#include "steps/dos_primitives.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -15,10 +15,10 @@
 namespace {
 
 namespace fs = std::filesystem;
-using namespace import;
+using namespace steps;
 
 class DosPrimitivesTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         const char* tmp = std::getenv("TMPDIR");
         std::string pattern = std::string(tmp != nullptr ? tmp : "/tmp") + "/huewarp-prim-XXXXXX";

@@ -1,4 +1,4 @@
-#include "driver/file_picker.h"
+#include "ui/file_picker.h"
 
 #include <gtest/gtest.h>
 
@@ -141,7 +141,7 @@ TEST(FilePicker, NothingMatchingShowsMoreInCellZeroAndEscLeaves) {
     EXPECT_EQ(run.session->state.PickerCount, 0);
 
     auto left = RunScenario(dir.Path(), {.keys = " E{Esc}"});
-    EXPECT_EQ(left.session->state.PickerStatus, driver::PickerEscStatus);
+    EXPECT_EQ(left.session->state.PickerStatus, ui::PickerEscStatus);
     EXPECT_EQ(Cells(left, 9, 29, 22), "Select Input File Type");  // back at the main menu
 }
 
@@ -257,32 +257,32 @@ TEST(FileSearch, FirstNextAndFoundName) {
     host::HeadlessBackend backend;
     host::Machine machine(backend);
     host::DosFiles files;
-    driver::Session session(machine, files);
+    ui::Session session(machine, files);
     std::vector<std::string> expected;
     for (const auto& f : files.Find(dir.Dir(), "*.GIF")) expected.push_back(f.name);
     ASSERT_EQ(expected.size(), 2u);
 
-    EXPECT_EQ(driver::FindFirstFile(session, ""), -1);
-    EXPECT_EQ(driver::FindFirstFile(session, dir.Dir() + "*.bmp"), 2);
-    EXPECT_EQ(driver::FindFirstFile(session, dir.Dir() + "missing/*.gif"), 2);
+    EXPECT_EQ(ui::FindFirstFile(session, ""), -1);
+    EXPECT_EQ(ui::FindFirstFile(session, dir.Dir() + "*.bmp"), 2);
+    EXPECT_EQ(ui::FindFirstFile(session, dir.Dir() + "missing/*.gif"), 2);
 
     std::vector<std::string> seen;
-    int result = driver::FindFirstFile(session, dir.Dir() + "*.GIF");
+    int result = ui::FindFirstFile(session, dir.Dir() + "*.GIF");
     while (result == 0) {
         std::string buffer(12, ' ');
-        const int length = driver::GetFoundName(session, buffer);
+        const int length = ui::GetFoundName(session, buffer);
         ASSERT_GT(length, 0);
         seen.push_back(buffer.substr(0, static_cast<std::size_t>(length)));
         EXPECT_EQ(buffer.substr(static_cast<std::size_t>(length)), std::string(12 - length, ' '));
-        result = driver::FindNextFile(session);
+        result = ui::FindNextFile(session);
     }
     EXPECT_EQ(result, 18);
     EXPECT_EQ(seen, expected);
-    EXPECT_EQ(driver::FindNextFile(session), 18);
+    EXPECT_EQ(ui::FindNextFile(session), 18);
 
     std::string shortBuffer(11, ' ');
-    EXPECT_EQ(driver::FindFirstFile(session, dir.Dir() + "*.gif"), 0);
-    EXPECT_EQ(driver::GetFoundName(session, shortBuffer), -1);
+    EXPECT_EQ(ui::FindFirstFile(session, dir.Dir() + "*.gif"), 0);
+    EXPECT_EQ(ui::GetFoundName(session, shortBuffer), -1);
     EXPECT_EQ(shortBuffer, std::string(11, ' '));
 }
 

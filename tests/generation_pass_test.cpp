@@ -1,4 +1,4 @@
-#include "colourgen/generation_pass.h"
+#include "steps/generation_pass.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@ struct Machinery {
     host::HeadlessBackend backend;
     host::Machine machine{backend};
     host::DosFiles files;
-    driver::Session session{machine, files};
+    ui::Session session{machine, files};
 };
 
 // Which source row (from 1) each output row starts its blocks at: the row scaled from 200 to
@@ -34,7 +34,7 @@ TEST(GenerationPassRows, OutputRowsReadTheirSourceRows) {
         mc.session.state.ImageHeight = c.height;
         mc.session.state.RowCount = c.rowCount;
         mc.session.run.Matrix = c.matrix;
-        EXPECT_EQ(colourgen::SourceRecordFor(mc.session, c.y, 200), c.record)
+        EXPECT_EQ(steps::SourceRecordFor(mc.session, c.y, 200), c.record)
             << "H " << c.height << " N " << c.rowCount << " y " << c.y;
         // The tests' own model agrees, so whole runs compared against it test the same choice.
         EXPECT_EQ(testing_support::ReferenceRecord(c.height, c.rowCount, c.matrix, c.y, 200),

@@ -1,4 +1,4 @@
-#include "colourgen/generation_run.h"
+#include "steps/generation_run.h"
 
 #include <gtest/gtest.h>
 
@@ -127,7 +127,7 @@ Capture WriteCapture(const TempDir& dir, const CaptureKind& kind, std::uint32_t 
     return c;
 }
 
-void PrepareCapture(driver::Session& s, const Capture& c, host::Adapter adapter) {
+void PrepareCapture(ui::Session& s, const Capture& c, host::Adapter adapter) {
     s.state.NoVga = adapter != host::Adapter::Vga;
     s.state.SourceDir = c.dir;
     s.state.WorkDisk = c.dir;
@@ -148,8 +148,8 @@ ScenarioRun RunCapture(const TempDir& dir, const Capture& c, host::Adapter adapt
     Scenario scenario;
     scenario.adapter = adapter;
     scenario.keys = keys;
-    scenario.firstStep = driver::Step::LoadSourcePalette;
-    scenario.prepare = [c, adapter](driver::Session& s) { PrepareCapture(s, c, adapter); };
+    scenario.firstStep = steps::Step::LoadSourcePalette;
+    scenario.prepare = [c, adapter](ui::Session& s) { PrepareCapture(s, c, adapter); };
     scenario.onPoll = std::move(onPoll);
     return RunScenario(dir.Path(), scenario);
 }
@@ -522,7 +522,7 @@ WorkImage WriteWorkImage(const TempDir& dir) {
     return w;
 }
 
-void PrepareWorkImage(driver::Session& s, const TempDir& dir, const WorkImage& w,
+void PrepareWorkImage(ui::Session& s, const TempDir& dir, const WorkImage& w,
                       host::Adapter adapter) {
     s.state.NoVga = adapter != host::Adapter::Vga;
     s.state.SourceDir = dir.Dir();
@@ -559,8 +559,8 @@ TEST(GenerationRun, EightColourSourceHoldsBackItsNinthEntry) {
         Scenario scenario;
         scenario.adapter = adapter;
         scenario.keys = Parameters(40, 'A') + (vga ? kLeaveEditor + EndAnswer('Y') : std::string());
-        scenario.firstStep = driver::Step::LoadSourcePalette;
-        scenario.prepare = [&](driver::Session& s) { PrepareWorkImage(s, dir, w, adapter); };
+        scenario.firstStep = steps::Step::LoadSourcePalette;
+        scenario.prepare = [&](ui::Session& s) { PrepareWorkImage(s, dir, w, adapter); };
         auto run = RunScenario(dir.Path(), scenario);
         EXPECT_EQ(run.exitStatus, 3);
         const auto bld = ReadBytes(dir.Path() / "sub" / "OUT.BLD");
@@ -608,8 +608,8 @@ TEST(GenerationRun, PictureFileThatCannotBeWrittenLeavesNoPalette) {
     Scenario scenario;
     scenario.adapter = host::Adapter::Colour;
     scenario.keys = Parameters(40, 'A');
-    scenario.firstStep = driver::Step::LoadSourcePalette;
-    scenario.prepare = [&](driver::Session& s) {
+    scenario.firstStep = steps::Step::LoadSourcePalette;
+    scenario.prepare = [&](ui::Session& s) {
         PrepareCapture(s, c, host::Adapter::Colour);
         s.files.InjectFault(host::FaultOp::Write, 1, ENOSPC);
     };
@@ -666,7 +666,7 @@ struct Machinery {
     host::HeadlessBackend backend{host::Adapter::Colour};
     host::Machine machine{backend};
     host::DosFiles files;
-    driver::Session session{machine, files};
+    ui::Session session{machine, files};
 };
 
 TEST(GenerationRunRules, PromptColourIsTheBrightestSourceColour) {
@@ -707,7 +707,7 @@ TEST(GenerationRunRules, PromptColourIsTheBrightestSourceColour) {
     };
     for (const auto& tc : cases) {
         Machinery mc;
-        driver::Session& s = mc.session;
+        ui::Session& s = mc.session;
         s.state.SourceColours = tc.colours;
         s.run.PromptColour = tc.previous;
         for (std::size_t i = 0; i < tc.rgb.size(); ++i) {
@@ -715,16 +715,16 @@ TEST(GenerationRunRules, PromptColourIsTheBrightestSourceColour) {
             s.SourceGreen[i] = tc.rgb[i][1];
             s.SourceBlue[i] = tc.rgb[i][2];
         }
-        colourgen::ChoosePromptColour(s);
+        steps::ChoosePromptColour(s);
         EXPECT_EQ(s.run.PromptColour, tc.expected)
             << tc.colours << " colours, first " << tc.rgb[0][0];
     }
 }
 
 TEST(GenerationRunRules, LastIndexStartsBelowOrAtTheReservedEntry) {
-    EXPECT_EQ(colourgen::StartingLastIndex(16), 15);
-    EXPECT_EQ(colourgen::StartingLastIndex(8), 8);
-    EXPECT_EQ(colourgen::StartingLastIndex(2), 2);
+    EXPECT_EQ(steps::StartingLastIndex(16), 15);
+    EXPECT_EQ(steps::StartingLastIndex(8), 8);
+    EXPECT_EQ(steps::StartingLastIndex(2), 2);
 }
 
 }  // namespace

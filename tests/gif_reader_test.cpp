@@ -1,7 +1,7 @@
 // The GIF import on its own: files from giflib's encoder (and a few assembled by hand) are
 // imported in a scratch directory with a separate work disk, and TEMP.RAW is held against
 // giflib's reading of the same file.
-#include "import/gif_reader.h"
+#include "steps/gif_reader.h"
 
 #include <gtest/gtest.h>
 
@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "driver/error_trap.h"
 #include "support/gif_fixture.h"
 #include "support/scenario.h"
+#include "ui/error_trap.h"
 
 namespace {
 
@@ -50,7 +50,7 @@ GifPicture Shape(int screenWidth, int screenHeight, int colours, int width, int 
 class GifImport : public ::testing::Test {
   protected:
     struct Outcome {
-        driver::Step step = driver::Step::Exit;
+        steps::Step step = steps::Step::Exit;
         int exitStatus = 0;
         std::string message;  // what the fatal-message path would show
     };
@@ -64,7 +64,7 @@ class GifImport : public ::testing::Test {
             session->PaletteBuffer[i] = PresetPalette(i);
     }
 
-    driver::SessionState& state() { return session->state; }
+    ui::SessionState& state() { return session->state; }
 
     Outcome Import(const std::vector<std::uint8_t>& gif) {
         WriteBytes(here.Path() / "pic.gif", gif);
@@ -75,14 +75,14 @@ class GifImport : public ::testing::Test {
     Outcome RunImport() {
         Outcome outcome;
         try {
-            outcome.step = import::ImportGif(*session);
+            outcome.step = steps::ImportGif(*session);
             outcome.exitStatus = session->exitStatus;
-        } catch (const driver::FatalError& e) {
+        } catch (const ui::FatalError& e) {
             outcome.exitStatus = 1;
             outcome.message = e.Text();
         } catch (const host::FileError& e) {
             outcome.exitStatus = 1;
-            outcome.message = driver::ErrorMessageFor(e.Number());
+            outcome.message = ui::ErrorMessageFor(e.Number());
         }
         return outcome;
     }
@@ -98,7 +98,7 @@ class GifImport : public ::testing::Test {
     host::HeadlessBackend backend;
     host::Machine machine{backend};
     host::DosFiles files;
-    std::unique_ptr<driver::Session> session = std::make_unique<driver::Session>(machine, files);
+    std::unique_ptr<ui::Session> session = std::make_unique<ui::Session>(machine, files);
 };
 
 // ---- Files that import ----
@@ -123,7 +123,7 @@ TEST_P(GoodFiles, RasterPaletteAndStateMatchGiflib) {
 
     const Outcome outcome = Import(gif);
     ASSERT_EQ(outcome.message, "");
-    EXPECT_EQ(outcome.step, driver::Step::AskOutputNameForWork);
+    EXPECT_EQ(outcome.step, steps::Step::AskOutputNameForWork);
 
     const int colours = static_cast<int>(picture.globalTable.size());
     EXPECT_EQ(state().ImageWidth, picture.screenWidth);
@@ -280,7 +280,7 @@ class BadFiles : public GifImport, public ::testing::WithParamInterface<BadCase>
 ScenarioRun RunImportScenario(const TempDir& here, const std::string& workDisk) {
     return RunScenario(
         here.Path(),
-        {.keys = "", .firstStep = driver::Step::ImportGif, .prepare = [&](driver::Session& s) {
+        {.keys = "", .firstStep = steps::Step::ImportGif, .prepare = [&](ui::Session& s) {
              s.state.SourceDir = here.Dir();
              s.state.WorkDisk = workDisk;
              s.state.GifName = "pic.gif";
@@ -393,7 +393,7 @@ TEST_F(GifImport, TempRawRefusedByTheSystemGivesItsCode) {
     WriteBytes(here.Path() / "pic.gif", EncodeGif(MakePicture(8, 8, 16)));
     files.InjectFault(host::FaultOp::Create, 2, EMFILE);  // the first create is the space probe
     const Outcome outcome = RunImport();
-    EXPECT_EQ(outcome.step, driver::Step::Exit);
+    EXPECT_EQ(outcome.step, steps::Step::Exit);
     EXPECT_EQ(outcome.exitStatus, 2);
     EXPECT_EQ(machine.RowText(1).substr(0, 3), " 4 ");  // DOS: too many open files
     EXPECT_EQ(files.OpenHandleCount(), 0);

@@ -1,6 +1,6 @@
 // The LZW decoder against giflib's decoder and against a plain textbook decoder kept here, on
 // files from giflib's encoder and on code streams made by hand.
-#include "import/lzw_decoder.h"
+#include "lzw/lzw_decoder.h"
 
 #include <gtest/gtest.h>
 
@@ -141,11 +141,11 @@ Decoded DecodeWithProgram(const std::vector<std::uint8_t>& gif, std::size_t data
     const int in = files.OpenRead(gifPath.string());
     const int out = files.Open(rawPath.string()).handle;
     files.Seek(in, dataOffset);
-    auto decoder = std::make_unique<import::LzwDecoder>();
+    auto decoder = std::make_unique<lzw::LzwDecoder>();
     std::vector<std::uint8_t> buffer(64010);
-    import::SetDecodeOutput(*decoder, files, out);
-    import::SetDecodeInput(*decoder, buffer, in);
-    import::DecodeImage(*decoder, codeSize, width, height, interlaced);
+    lzw::SetDecodeOutput(*decoder, files, out);
+    lzw::SetDecodeInput(*decoder, buffer, in);
+    lzw::DecodeImage(*decoder, codeSize, width, height, interlaced);
     Decoded result;
     result.position = files.Tell(in);
     files.CloseAll();
@@ -267,7 +267,7 @@ TEST_P(BlockBoundary, SubBlocksContinueIntoTheNextBlock) {
     const int width = 512, height = 512;
     const Stream s =
         MakeStream(width, height, 16, RandomPixels(width * height, 16, 3), 4, {}, firstLengths);
-    ASSERT_GT(s.gif.size() - s.offset, 2 * import::DecodeBlockBytes);
+    ASSERT_GT(s.gif.size() - s.offset, 2 * lzw::DecodeBlockBytes);
     std::size_t pos = 0;
     while (pos < target) pos += s.gif[s.offset + pos] + 1u;
     ASSERT_EQ(pos, target);

@@ -48,7 +48,8 @@ TEST(Machine, GraphicsSwitchDependsOnAdapter) {
         Adapter adapter;
         bool linear;
         bool planar;
-    } cases[] = {{Adapter::Vga, true, true}, {Adapter::Colour, false, false}, {Adapter::Mono, false, false}};
+    } cases[] = {
+        {Adapter::Vga, true, true}, {Adapter::Colour, false, false}, {Adapter::Mono, false, false}};
     for (const auto& c : cases) {
         host::HeadlessBackend backend(c.adapter);
         Machine m(backend);

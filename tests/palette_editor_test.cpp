@@ -1,4 +1,4 @@
-#include "display/palette_editor.h"
+#include "steps/palette_editor.h"
 
 #include <gtest/gtest.h>
 
@@ -48,7 +48,7 @@ class PaletteEditor : public testing::Test {
     void Run(const std::string& script) {
         machine.TypeAhead(host::KeyScript::Parse(script));
         try {
-            display::PaletteEditor(session);
+            steps::PaletteEditor(session);
             ended = true;
         } catch (const host::ScriptExhausted&) {
             ended = false;
@@ -100,7 +100,7 @@ class PaletteEditor : public testing::Test {
     KeyByKeyBackend backend;
     host::Machine machine{backend};
     host::DosFiles files;
-    driver::Session session{machine, files};
+    ui::Session session{machine, files};
     bool ended = false;
 };
 

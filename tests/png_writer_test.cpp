@@ -1,4 +1,4 @@
-#include "host/png_writer.h"
+#include "formats/png_writer.h"
 
 #include <gtest/gtest.h>
 #include <png.h>
@@ -50,7 +50,7 @@ TEST(PngWriter, WritesPixelsThatReadBackTheSame) {
     for (std::size_t i = 0; i < rgb.size(); ++i) rgb[i] = static_cast<std::uint8_t>(i * 37 + 11);
     const fs::path file = dir.Path() / "out.png";
     std::string error;
-    ASSERT_TRUE(host::WritePng(file.string(), rgb.data(), w, h, error)) << error;
+    ASSERT_TRUE(formats::WritePng(file.string(), rgb.data(), w, h, error)) << error;
     Decoded back;
     ASSERT_TRUE(ReadPng(file, back));
     EXPECT_EQ(back.width, w);
@@ -60,7 +60,7 @@ TEST(PngWriter, WritesPixelsThatReadBackTheSame) {
 
     // A second write replaces the file.
     std::vector<std::uint8_t> black(2 * 2 * 3, 0);
-    ASSERT_TRUE(host::WritePng(file.string(), black.data(), 2, 2, error)) << error;
+    ASSERT_TRUE(formats::WritePng(file.string(), black.data(), 2, 2, error)) << error;
     ASSERT_TRUE(ReadPng(file, back));
     EXPECT_EQ(back.width, 2);
     EXPECT_EQ(back.rgb, black);
@@ -71,12 +71,12 @@ TEST(PngWriter, FailureIsReportedAndLeavesNoFile) {
     std::vector<std::uint8_t> rgb(3, 255);
     std::string error;
     const fs::path missing = dir.Path() / "no-such-dir" / "out.png";
-    EXPECT_FALSE(host::WritePng(missing.string(), rgb.data(), 1, 1, error));
+    EXPECT_FALSE(formats::WritePng(missing.string(), rgb.data(), 1, 1, error));
     EXPECT_NE(error.find("no-such-dir"), std::string::npos) << error;
     EXPECT_FALSE(fs::exists(missing));
 
     error.clear();
-    EXPECT_FALSE(host::WritePng((dir.Path() / "empty.png").string(), rgb.data(), 0, 0, error));
+    EXPECT_FALSE(formats::WritePng((dir.Path() / "empty.png").string(), rgb.data(), 0, 0, error));
     EXPECT_FALSE(error.empty());
     EXPECT_TRUE(fs::is_empty(dir.Path()));
 }
@@ -90,7 +90,7 @@ TEST(PngWriter, FullDiskIsReportedAndLeavesNoFile) {
     const fs::path link = dir.Path() / "out.png.tmp";
     fs::create_symlink("/dev/full", link);
     std::string error;
-    EXPECT_FALSE(host::WritePng((dir.Path() / "out.png").string(), rgb.data(), 64, 64, error));
+    EXPECT_FALSE(formats::WritePng((dir.Path() / "out.png").string(), rgb.data(), 64, 64, error));
     EXPECT_FALSE(error.empty());
     EXPECT_FALSE(fs::exists(dir.Path() / "out.png"));
 }
@@ -102,7 +102,7 @@ TEST(PngWriter, ScreenPictureIsTheRenderedScreen) {
     m.PokeCell(1, 1, host::Cell{0xdb, 0x0a});
     const fs::path text = dir.Path() / "text.png";
     std::string error;
-    ASSERT_TRUE(host::WriteScreenPng(m, text.string(), error)) << error;
+    ASSERT_TRUE(formats::WriteScreenPng(m, text.string(), error)) << error;
     Decoded back;
     ASSERT_TRUE(ReadPng(text, back));
     EXPECT_EQ(back.width, 640);
@@ -115,7 +115,7 @@ TEST(PngWriter, ScreenPictureIsTheRenderedScreen) {
     m.Linear()[319] = 9;
     m.SetDac(9, host::Rgb6{63, 0, 0});
     const fs::path linear = dir.Path() / "linear.png";
-    ASSERT_TRUE(host::WriteScreenPng(m, linear.string(), error)) << error;
+    ASSERT_TRUE(formats::WriteScreenPng(m, linear.string(), error)) << error;
     ASSERT_TRUE(ReadPng(linear, back));
     EXPECT_EQ(back.width, 320);
     EXPECT_EQ(back.height, 200);

@@ -1,11 +1,11 @@
-#include "driver/program.h"
+#include "steps/program.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
-#include "driver/error_trap.h"
 #include "support/scenario.h"
+#include "ui/error_trap.h"
 
 namespace {
 
@@ -18,7 +18,8 @@ using testing_support::WriteEgaPlt;
 
 std::string Cells(const testing_support::ScenarioRun& run, int row, int from, int length) {
     std::string s;
-    for (int c = from; c < from + length; ++c) s += static_cast<char>(run.machine->CellAt(row, c).ch);
+    for (int c = from; c < from + length; ++c)
+        s += static_cast<char>(run.machine->CellAt(row, c).ch);
     return s;
 }
 
@@ -41,7 +42,8 @@ TEST(Program, QuitWithEnterKeepsFilesAndShowsTitle) {
 TEST(Program, QuitWithYesDeletesWorkFilesHereAndOnWorkDisk) {
     TempDir dir, workDisk;
     WriteEgaPlt(dir.Path());
-    for (const char* name : {"temp.plt", "TEMP.IMG", "temp.x&y", "Temp.Drv"}) WriteBytes(dir.Path() / name, {});
+    for (const char* name : {"temp.plt", "TEMP.IMG", "temp.x&y", "Temp.Drv"})
+        WriteBytes(dir.Path() / name, {});
     const std::string drv = workDisk.Dir() + "\r\n";
     WriteBytes(dir.Path() / "Temp.Drv", std::vector<std::uint8_t>(drv.begin(), drv.end()));
     WriteBytes(workDisk.Path() / "TEMP.RAW", std::vector<std::uint8_t>(100, 7));
@@ -50,7 +52,8 @@ TEST(Program, QuitWithYesDeletesWorkFilesHereAndOnWorkDisk) {
     auto run = RunScenario(dir.Path(), {.keys = " Qy"});
     EXPECT_EQ(run.exitStatus, 0);
     std::vector<std::string> left;
-    for (const auto& e : fs::directory_iterator(dir.Path())) left.push_back(e.path().filename().string());
+    for (const auto& e : fs::directory_iterator(dir.Path()))
+        left.push_back(e.path().filename().string());
     std::sort(left.begin(), left.end());
     EXPECT_EQ(left, (std::vector<std::string>{"EGA.PLT", "template.txt"}));
     EXPECT_FALSE(fs::exists(workDisk.Path() / "TEMP.RAW"));
@@ -94,7 +97,8 @@ TEST(Program, AdapterKindsDecideTheAdapterTest) {
     struct Case {
         host::Adapter adapter;
         bool noVga;
-    } cases[] = {{host::Adapter::Vga, false}, {host::Adapter::Colour, true}, {host::Adapter::Mono, true}};
+    } cases[] = {
+        {host::Adapter::Vga, false}, {host::Adapter::Colour, true}, {host::Adapter::Mono, true}};
     for (const auto& c : cases) {
         TempDir dir;
         WriteEgaPlt(dir.Path());
@@ -119,16 +123,24 @@ TEST(ErrorMessages, EveryNumberOfTheTable) {
         int number;
         const char* text;
     } cases[] = {
-        {64, " Bad Pathname or Filename ! "}, {68, " Bad Pathname or Filename ! "},
-        {61, " Drive/Directory FULL ! "},     {53, " Path or File not found. "},
-        {75, " Path or File not found. "},    {76, " Path or File not found. "},
-        {52, " Incorrect file format ! "},    {54, " Incorrect file format ! "},
-        {25, "Check Disk."},                  {57, "Check Disk."},
-        {71, "Check Disk."},                  {72, "Check Disk."},
-        {70, " Locked File ??? "},            {7, " Could not access file !"},
-        {0, " Could not access file !"},      {99, " Could not access file !"},
+        {64, " Bad Pathname or Filename ! "},
+        {68, " Bad Pathname or Filename ! "},
+        {61, " Drive/Directory FULL ! "},
+        {53, " Path or File not found. "},
+        {75, " Path or File not found. "},
+        {76, " Path or File not found. "},
+        {52, " Incorrect file format ! "},
+        {54, " Incorrect file format ! "},
+        {25, "Check Disk."},
+        {57, "Check Disk."},
+        {71, "Check Disk."},
+        {72, "Check Disk."},
+        {70, " Locked File ??? "},
+        {7, " Could not access file !"},
+        {0, " Could not access file !"},
+        {99, " Could not access file !"},
     };
-    for (const auto& c : cases) EXPECT_EQ(driver::ErrorMessageFor(c.number), c.text) << c.number;
+    for (const auto& c : cases) EXPECT_EQ(ui::ErrorMessageFor(c.number), c.text) << c.number;
 }
 
 }  // namespace
@@ -137,8 +149,9 @@ namespace {
 TEST(Program, RunFromAStepSkipsStartUp) {
     testing_support::TempDir dir;  // no EGA.PLT: start-up would fail
     auto run = testing_support::RunScenario(
-        dir.Path(), {.keys = "Q{Enter}", .firstStep = driver::Step::MainMenu,
-                     .prepare = [](driver::Session& s) { s.state.SourceDir = "/"; }});
+        dir.Path(), {.keys = "Q{Enter}",
+                     .firstStep = steps::Step::MainMenu,
+                     .prepare = [](ui::Session& s) { s.state.SourceDir = "/"; }});
     EXPECT_EQ(run.exitStatus, 0);
     EXPECT_EQ(run.session->state.SourceDir, "/");
 }
@@ -149,7 +162,8 @@ TEST(Program, QuitWithYesWhenTheWorkDiskIsGoneStillDeletesHere) {
     testing_support::TempDir dir;
     testing_support::WriteEgaPlt(dir.Path());
     const std::string drv = "/no/such/work/disk/\r\n";
-    testing_support::WriteBytes(dir.Path() / "TEMP.DRV", std::vector<std::uint8_t>(drv.begin(), drv.end()));
+    testing_support::WriteBytes(dir.Path() / "TEMP.DRV",
+                                std::vector<std::uint8_t>(drv.begin(), drv.end()));
     testing_support::WriteBytes(dir.Path() / "TEMP.PLT", {1});
     auto run = testing_support::RunScenario(dir.Path(), {.keys = " QY"});
     EXPECT_EQ(run.exitStatus, 0);

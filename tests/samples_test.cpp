@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "import/ega_palette.h"
+#include "formats/ega_palette.h"
 #include "samples/dither.h"
 #include "samples/palettes.h"
 #include "samples/sample_set.h"
@@ -218,7 +218,7 @@ TEST_F(SampleFiles, CapturesHoldSixteenColourPictures) {
 TEST_F(SampleFiles, EgaPltIsTheStandardTableAsAMemoryImage) {
     ASSERT_EQ(status_, 0);
     Bytes wanted{0xFD, 0, 0, 0, 0, 192, 0};
-    const auto table = import::StandardEgaTable();
+    const auto table = formats::StandardEgaTable();
     wanted.insert(wanted.end(), table.begin(), table.end());
     EXPECT_EQ(ReadBytes(Out() / "EGA.PLT"), wanted);
 }
@@ -271,7 +271,7 @@ TEST_F(SampleFiles, GiflibReadsTheGifsBackAsGif87a) {
 
 TEST_F(SampleFiles, ExportShowsTheCapturesInTheColoursOfTheirPalettes) {
     ASSERT_EQ(status_, 0);
-    const auto table = import::StandardEgaTable();
+    const auto table = formats::StandardEgaTable();
     const Bytes egaRecord = ReadBytes(Out() / "EGAPAL16.001");
     const Bytes vgaFile = ReadBytes(Out() / "VGAPAL16.001");
     struct Case {

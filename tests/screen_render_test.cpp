@@ -53,7 +53,7 @@ constexpr std::array<Rgb, 16> TextColours = {{
 constexpr std::uint8_t FullBlock = 0xdb;
 
 class ScreenRender : public ::testing::Test {
-protected:
+  protected:
     host::HeadlessBackend backend;
     Machine m{backend};
     std::unique_ptr<ScreenImage> image = std::make_unique<ScreenImage>();

@@ -1,4 +1,4 @@
-#include "display/secondary.h"
+#include "steps/secondary.h"
 
 #include <gtest/gtest.h>
 
@@ -16,13 +16,13 @@
 #include <vector>
 
 #include "app/run.h"
-#include "colourgen/colour_engine.h"
-#include "colourgen/generation_pass.h"
+#include "engine/colour_engine.h"
 #include "host/backend.h"
 #include "host/dos_files.h"
 #include "host/host_exit.h"
 #include "host/key_script.h"
 #include "host/machine.h"
+#include "steps/generation_pass.h"
 #include "support/reference_engine.h"
 #include "support/scenario.h"
 
@@ -267,7 +267,7 @@ class Secondary : public ::testing::Test {
     RecordingBackend backend;
     host::Machine machine{backend};
     host::DosFiles files;
-    driver::Session session{machine, files};
+    ui::Session session{machine, files};
     int exitStatus = -1;
 
     void Prepare(const Capture& src, int matrix = 4, int cutoff = 40) {
@@ -289,7 +289,7 @@ class Secondary : public ::testing::Test {
             session.DacImage[3 * i + 1] = static_cast<std::uint8_t>(pal[i].g);
             session.DacImage[3 * i + 2] = static_cast<std::uint8_t>(pal[i].b);
         }
-        colourgen::LoadPaletteTables(session.engine, session.DacImage);
+        engine::LoadPaletteTables(session.engine, session.DacImage);
         // What earlier steps leave in the shared buffers must not reach the raster.
         session.ImageBuffer.fill(0xEE);
         session.LineBuffer.fill(5);
@@ -307,7 +307,7 @@ class Secondary : public ::testing::Test {
     }
 
     // From the secondary menu; Step::Exit runs the whole program from its start-up.
-    void Run(const std::string& keys, driver::Step first = driver::Step::SecondaryMenu) {
+    void Run(const std::string& keys, steps::Step first = steps::Step::SecondaryMenu) {
         backend.SetKeys(keys);
         ScopedChdir here(dir.Path());
         exitStatus = app::RunToExitFrom(session, first);
@@ -353,7 +353,7 @@ TEST_F(Secondary, MenuShowsItsOptionsAndBeepsAtOtherKeys) {
 TEST(SecondaryModes, KeysChooseTheSixPictures) {
     for (const auto& mode : kModes) {
         for (char key : {mode.key, static_cast<char>(mode.key + 32)}) {
-            const auto chosen = display::SecondaryModeFor(host::Key::Char(key));
+            const auto chosen = steps::SecondaryModeFor(host::Key::Char(key));
             ASSERT_TRUE(chosen) << key;
             EXPECT_EQ(chosen->LastColumn, mode.width - 1);
             EXPECT_EQ(chosen->LastRow, mode.height - 1);
@@ -361,7 +361,7 @@ TEST(SecondaryModes, KeysChooseTheSixPictures) {
     }
     for (host::Key key : {host::Key::Char('G'), host::Key::Char('Q'), host::Key::Char(27),
                           host::Key::Extended(static_cast<std::uint8_t>(host::keys::F1 + 2))}) {
-        EXPECT_FALSE(display::SecondaryModeFor(key));
+        EXPECT_FALSE(steps::SecondaryModeFor(key));
     }
 }
 
@@ -464,7 +464,7 @@ TEST_F(Secondary, MvgaFromEgaCaptureColumnsAndRows) {
     for (auto [x, first] : columns) EXPECT_EQ(session.ColumnTable[x], first) << x;
     const std::pair<int, int> rows[] = {{0, 1}, {1, 1}, {2, 2}, {399, 349}};
     for (auto [y, record] : rows) {
-        EXPECT_EQ(colourgen::SourceRecordFor(session, y, 400), record) << y;
+        EXPECT_EQ(steps::SourceRecordFor(session, y, 400), record) << y;
     }
 }
 
@@ -659,7 +659,7 @@ TEST_F(Secondary, FromTheMainMenuThroughTheSavedResultToMvgaScreen) {
         host::Machine m(keyboard);
         m.SetPacing(false);
         host::DosFiles disk;
-        driver::Session s(m, disk);
+        ui::Session s(m, disk);
 
         const Capture src = Stripes("VGA480SC.001", 640, 480);
         WriteBytes(here.Path() / src.name, src.pixels);

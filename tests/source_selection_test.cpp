@@ -1,13 +1,13 @@
-#include "driver/source_selection.h"
+#include "steps/source_selection.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <string>
 
-#include "driver/file_picker.h"
 #include "host/key_script.h"
 #include "support/scenario.h"
+#include "ui/file_picker.h"
 
 namespace {
 
@@ -58,7 +58,7 @@ TEST(SourceSelection, EgaCaptureEndsAtTheOutputNameScreen) {
     ExpectCentred(m, 13, "Output filename (NO extension, path is optional)", 2);
     ExpectOutputNamePrompt(m);
     EXPECT_EQ(run.Beeps(), 0);
-    const driver::SessionState& st = run.session->state;
+    const ui::SessionState& st = run.session->state;
     EXPECT_EQ(st.SourcePath, Canonical(dir) + "EGA350SC.001");
     EXPECT_EQ(st.PaletteFile, Canonical(dir) + "EGAPAL16.001");
 }
@@ -87,7 +87,7 @@ TEST(SourceSelection, EachCaptureKindSetsItsSourceFields) {
         EXPECT_EQ(run.exitStatus, 3);
         ExpectCentred(*run.machine, 10, "Selected File: " + Upper(c.capture), 2);
         ExpectOutputNamePrompt(*run.machine);
-        const driver::SessionState& st = run.session->state;
+        const ui::SessionState& st = run.session->state;
         EXPECT_EQ(st.FileMask, c.mask);
         EXPECT_EQ(st.ChosenName, c.capture);
         EXPECT_EQ(st.SourceFormat, c.format);
@@ -116,8 +116,8 @@ TEST(SourceSelection, WorkImageSourcesShowTheirName) {
         TempDir dir, work;
         const std::string workDisk = work.Dir();
         auto run = RunScenario(dir.Path(), {.keys = "",
-                                            .firstStep = driver::Step::AskOutputNameForWork,
-                                            .prepare = [&](driver::Session& s) {
+                                            .firstStep = steps::Step::AskOutputNameForWork,
+                                            .prepare = [&](ui::Session& s) {
                                                 s.state.SourceKind = c.kind;
                                                 s.state.ChosenName = c.chosen;
                                                 s.state.GifName = c.chosen;
@@ -127,7 +127,7 @@ TEST(SourceSelection, WorkImageSourcesShowTheirName) {
         EXPECT_EQ(run.exitStatus, 3);
         ExpectCentred(*run.machine, 10, c.shown, 2);
         ExpectOutputNamePrompt(*run.machine);
-        const driver::SessionState& st = run.session->state;
+        const ui::SessionState& st = run.session->state;
         EXPECT_EQ(st.SourceFormat, 2);
         EXPECT_EQ(st.GifName, "TEMP.RAW");
         EXPECT_EQ(st.SourcePath, workDisk + "TEMP.RAW");
@@ -220,22 +220,22 @@ TEST(SourceSelection, GifChoiceHandsTheNameToTheImport) {
     TempDir dir;
     WriteEgaPlt(dir.Path());
     WriteBytes(dir.Path() / "Pic.Gif", {});
-    driver::Step next = driver::Step::Exit;
+    steps::Step next = steps::Step::Exit;
     {
         ScopedChdir in(dir.Path());
         host::HeadlessBackend backend;
         host::Machine machine(backend);
         machine.SetPacing(false);
         host::DosFiles files;
-        driver::Session session(machine, files);
+        ui::Session session(machine, files);
         session.state.SourceDir = Canonical(dir);
         session.state.WorkDisk = Canonical(dir);
         machine.TypeAhead(host::KeyScript::Parse("{Enter}"));
-        next = driver::SelectGif(session);
+        next = steps::SelectGif(session);
         EXPECT_EQ(session.state.GifName, "Pic.Gif");
         EXPECT_EQ(machine.RowText(10), std::string(80, ' '));  // rows 8-23 blank again
     }
-    EXPECT_EQ(next, driver::Step::ImportGif);
+    EXPECT_EQ(next, steps::Step::ImportGif);
 }
 
 TEST(SourceSelection, ExistingOutputIsRefusedWithABeep) {
@@ -287,11 +287,11 @@ TEST(SourceSelection, AcceptedOutputNameHidesTheCursor) {
         host::Machine machine(backend);
         machine.SetPacing(false);
         host::DosFiles files;
-        driver::Session session(machine, files);
+        ui::Session session(machine, files);
         session.state.SourceKind = 'E';
         session.state.ChosenName = "EGA350SC.001";
         machine.TypeAhead(host::KeyScript::Parse(c.keys));
-        EXPECT_EQ(driver::AskOutputName(session, false), driver::Step::LoadSourcePalette);
+        EXPECT_EQ(steps::AskOutputName(session, false), steps::Step::LoadSourcePalette);
         EXPECT_EQ(session.state.OutputName, c.name);
         EXPECT_EQ(machine.BeepCount(), c.beeps);
         EXPECT_FALSE(machine.CursorVisible());

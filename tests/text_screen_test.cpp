@@ -1,4 +1,4 @@
-#include "driver/text_screen.h"
+#include "ui/text_screen.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@ namespace {
 
 // Counts the frames a zoom draws by watching the writes of the top-left corner cell.
 class CountingBackend : public host::HeadlessBackend {
-public:
+  public:
     void PaceCellWrite(host::Machine&) override { ++writes; }
     int writes = 0;
 };
@@ -31,7 +31,7 @@ TEST_F(Screen, PrintCentredColumnsAndLineEnd) {
     for (const auto& c : cases) {
         m.ClearScreen();
         const std::string text(c.length, 'x');
-        driver::PrintCentred(m, text, 5, 14);
+        ui::PrintCentred(m, text, 5, 14);
         EXPECT_EQ(m.CellAt(5, c.firstColumn).ch, 'x') << c.length;
         EXPECT_EQ(m.CellAt(5, c.firstColumn - 1).ch, ' ') << c.length;
         EXPECT_EQ(m.CellAt(5, c.firstColumn + c.length - 1).ch, 'x') << c.length;
@@ -42,19 +42,19 @@ TEST_F(Screen, PrintCentredColumnsAndLineEnd) {
 }
 
 TEST_F(Screen, PrintCentredEmptyMovesToNextRow) {
-    driver::PrintCentred(m, "", 10, 2);
+    ui::PrintCentred(m, "", 10, 2);
     EXPECT_EQ(m.CursorRow(), 11);
     EXPECT_EQ(m.CursorCol(), 1);
     EXPECT_EQ(m.RowText(10), std::string(80, ' '));
 }
 
 TEST_F(Screen, BlinkingColourSetsAttributeBit) {
-    driver::PrintCentred(m, "Initializing", 3, 30);
+    ui::PrintCentred(m, "Initializing", 3, 30);
     EXPECT_EQ(m.CellAt(3, 34).attr, 0x80 | 14);
 }
 
 TEST_F(Screen, BoxedMessageFramesTextInGrey) {
-    driver::ShowBoxedMessage(m, "Initializing ...", 23, 30);
+    ui::ShowBoxedMessage(m, "Initializing ...", 23, 30);
     // " Initializing ... " is 18 characters from column 31; the frame is one wider each side.
     EXPECT_EQ(m.CellAt(22, 30).ch, 0xDA);
     EXPECT_EQ(m.CellAt(22, 49).ch, 0xBF);
@@ -67,7 +67,7 @@ TEST_F(Screen, BoxedMessageFramesTextInGrey) {
 }
 
 TEST_F(Screen, LongestBoxedMessageFillsColumnsOneTo79) {
-    driver::ShowBoxedMessage(m, std::string(75, 'm'), 14, 15);
+    ui::ShowBoxedMessage(m, std::string(75, 'm'), 14, 15);
     EXPECT_EQ(m.CellAt(13, 1).ch, 0xDA);
     EXPECT_EQ(m.CellAt(13, 79).ch, 0xBF);
     EXPECT_EQ(m.CellAt(13, 80).ch, ' ');
@@ -85,10 +85,11 @@ TEST_F(Screen, ZoomStepsGrowThreeColumnsAndOneRow) {
     for (const auto& c : cases) {
         backend.writes = 0;
         m.SetPacing(true);
-        driver::DrawFrame(m, c.left, c.top, c.right, c.bottom, 1, true, 7, 0);
+        ui::DrawFrame(m, c.left, c.top, c.right, c.bottom, 1, true, 7, 0);
         // Count frames by replaying the growth and summing the cells each frame writes.
         const int hw = (c.right - c.left) / 2, hh = (c.bottom - c.top) / 2;
-        int l = c.left + hw, r = c.right - hw, t = c.top + hh, b = c.bottom - hh, cells = 0, steps = 0;
+        int l = c.left + hw, r = c.right - hw, t = c.top + hh, b = c.bottom - hh, cells = 0,
+            steps = 0;
         do {
             l = std::max(l - 3, c.left);
             r = std::min(r + 3, c.right);
@@ -104,7 +105,7 @@ TEST_F(Screen, ZoomStepsGrowThreeColumnsAndOneRow) {
 
 TEST_F(Screen, ClearBandBlanksRowsAroundIt) {
     for (int r = 1; r <= 25; ++r) m.PokeCell(r, 40, host::Cell{'#', 7});
-    driver::ClearBand(m, 9, 22);
+    ui::ClearBand(m, 9, 22);
     for (int r = 1; r <= 25; ++r) {
         const host::Cell cell = m.CellAt(r, 40);
         if (r >= 8 && r <= 23) {
@@ -119,7 +120,7 @@ TEST_F(Screen, ClearBandBlanksRowsAroundIt) {
 }
 
 TEST_F(Screen, TitleScreen) {
-    driver::ShowTitleScreen(m);
+    ui::ShowTitleScreen(m);
     EXPECT_EQ(Text(2, 34, 45), "HUEWARP v4.0");
     EXPECT_EQ(m.CellAt(2, 34).attr, 10);
     EXPECT_EQ(m.CellAt(1, 1).ch, 0xC9);

@@ -1,4 +1,4 @@
-#include "driver/work_disk.h"
+#include "ui/work_disk.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <string>
 
-#include "driver/error_trap.h"
 #include "support/scenario.h"
+#include "ui/error_trap.h"
 
 namespace {
 
@@ -34,7 +34,7 @@ struct Bench {
     host::HeadlessBackend backend;
     host::Machine machine{backend};
     host::DosFiles files;
-    driver::Session session{machine, files};
+    ui::Session session{machine, files};
     explicit Bench(const std::string& workDisk) {
         machine.SetPacing(false);
         session.state.WorkDisk = workDisk;
@@ -45,7 +45,7 @@ TEST(WorkDisk, MeasureLeavesNoProbeAndReadsTheFreeSpace) {
     TempDir disk;
     Bench bench(disk.Dir());
     bench.files.SetFreeSpaceOverride(362496);
-    driver::MeasureWorkDiskSpace(bench.session);
+    ui::MeasureWorkDiskSpace(bench.session);
     EXPECT_EQ(bench.session.state.FreeBytes, 362496.0f);
     EXPECT_EQ(bench.session.state.WorkDrive, disk.Dir());
     EXPECT_FALSE(ProbeLeft(disk.Path()));
@@ -53,7 +53,7 @@ TEST(WorkDisk, MeasureLeavesNoProbeAndReadsTheFreeSpace) {
 
     // Without the override, the file system's own figure.
     bench.files.SetFreeSpaceOverride(std::nullopt);
-    driver::MeasureWorkDiskSpace(bench.session);
+    ui::MeasureWorkDiskSpace(bench.session);
     EXPECT_GT(bench.session.state.FreeBytes, 0.0f);
     EXPECT_FALSE(ProbeLeft(disk.Path()));
 }
@@ -73,7 +73,7 @@ TEST(WorkDisk, FailedProbeRaisesAndStillRemovesTheProbe) {
         Bench bench(disk.Dir());
         bench.files.InjectFault(c.op, 1, c.err);
         try {
-            driver::MeasureWorkDiskSpace(bench.session);
+            ui::MeasureWorkDiskSpace(bench.session);
             ADD_FAILURE() << "no error for errno " << c.err;
         } catch (const host::FileError& e) {
             EXPECT_EQ(e.Number(), c.number);
@@ -104,8 +104,8 @@ TEST(WorkDisk, CheckComparesAndSetsTheShortageText) {
         bench.session.state.RequiredBytes = c.required;
         bool failed = false;
         try {
-            driver::CheckWorkDiskSpace(bench.session);
-        } catch (const driver::FatalError& e) {
+            ui::CheckWorkDiskSpace(bench.session);
+        } catch (const ui::FatalError& e) {
             failed = true;
             EXPECT_EQ(e.Text(), c.text);
         }
@@ -122,9 +122,9 @@ TEST(WorkDisk, ShortageEndsWithTheRequiredNumberFramed) {
     bench.session.state.RequiredBytes = 436768;
     int status = -1;
     try {
-        driver::CheckWorkDiskSpace(bench.session);
-    } catch (const driver::FatalError&) {
-        status = driver::ShowFatalMessage(bench.session);
+        ui::CheckWorkDiskSpace(bench.session);
+    } catch (const ui::FatalError&) {
+        status = ui::ShowFatalMessage(bench.session);
     }
     EXPECT_EQ(status, 1);
     const std::string text = "  436768 free disk req'd. ";

@@ -1,20 +1,20 @@
 // The work files: what a GIF import leaves in them, and how key T takes them back.
-#include "import/work_files.h"
+#include "steps/work_files.h"
 
-#include <set>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
-#include "driver/error_trap.h"
 #include "host/key_script.h"
-#include "import/gif_reader.h"
+#include "steps/gif_reader.h"
 #include "support/gif_fixture.h"
 #include "support/scenario.h"
+#include "ui/error_trap.h"
 
 namespace {
 
@@ -44,7 +44,7 @@ class WorkFiles : public ::testing::Test {
         state().SourceDir = here.Dir();
         state().WorkDisk = work.Dir();
     }
-    driver::SessionState& state() { return session->state; }
+    ui::SessionState& state() { return session->state; }
 
     // A complete set as an import of a 640 x 480 picture would leave it.
     void WriteSet(std::string_view image = " 640 \r\n 480 \r\n") {
@@ -58,9 +58,9 @@ class WorkFiles : public ::testing::Test {
         WriteBytes(work.Path() / "TEMP.RAW", std::vector<std::uint8_t>(100, 1));
     }
 
-    driver::Step Reuse(std::string_view keys) {
+    steps::Step Reuse(std::string_view keys) {
         machine.TypeAhead(host::KeyScript::Parse(std::string(keys)));
-        return import::ReuseWorkFiles(*session);
+        return steps::ReuseWorkFiles(*session);
     }
 
     // The file-error trap's message for what the reuse raised, or "" when it raised nothing.
@@ -68,7 +68,7 @@ class WorkFiles : public ::testing::Test {
         try {
             Reuse(keys);
         } catch (const host::FileError& e) {
-            return driver::ErrorMessageFor(e.Number());
+            return ui::ErrorMessageFor(e.Number());
         }
         return "";
     }
@@ -78,7 +78,7 @@ class WorkFiles : public ::testing::Test {
     host::HeadlessBackend backend;
     host::Machine machine{backend};
     host::DosFiles files;
-    std::unique_ptr<driver::Session> session = std::make_unique<driver::Session>(machine, files);
+    std::unique_ptr<ui::Session> session = std::make_unique<ui::Session>(machine, files);
 };
 
 // ---- Writing ----
@@ -97,7 +97,7 @@ TEST_P(WrittenFiles, NumbersAsTheProgramWritesThem) {
     state().ImageHeight = c.height;
     state().RowLength = c.rowLength;
     state().RowCount = c.rowCount;
-    import::WriteWorkFiles(*session);
+    steps::WriteWorkFiles(*session);
     EXPECT_EQ(Text(here.Path() / "TEMP.X&Y"), c.xy);
     EXPECT_EQ(Text(here.Path() / "TEMP.IMG"), c.img);
 }
@@ -125,7 +125,7 @@ TEST_F(WorkFiles, PaletteImageAndWorkDiskAndUpperCaseNames) {
     state().ImageWidth = state().RowLength = 64;
     state().ImageHeight = state().RowCount = 48;
     state().WorkDisk = "/mnt/ramdisk/";
-    import::WriteWorkFiles(*session);
+    steps::WriteWorkFiles(*session);
 
     const std::vector<std::uint8_t> plt = ReadBytes(here.Path() / "TEMP.PLT");
     ASSERT_EQ(plt.size(), 784u);
@@ -146,7 +146,7 @@ TEST_F(WorkFiles, EarlierLowerCaseFilesAreReplacedNotDoubled) {
         WriteText(here.Path() / name, "old contents that are longer than the new ones\r\n");
     state().ImageWidth = state().RowLength = 640;
     state().ImageHeight = state().RowCount = 480;
-    import::WriteWorkFiles(*session);
+    steps::WriteWorkFiles(*session);
     EXPECT_EQ(DirectoryNames(here.Path()),
               (std::vector<std::string>{"temp.drv", "temp.img", "temp.plt", "temp.x&y"}));
     EXPECT_EQ(Text(here.Path() / "temp.img"), " 640 \r\n 480 \r\n");
@@ -156,7 +156,7 @@ TEST_F(WorkFiles, EarlierLowerCaseFilesAreReplacedNotDoubled) {
 // ---- Reuse ----
 
 TEST_F(WorkFiles, WithoutTempDrvTheReuseBeepsBackToTheMenu) {
-    EXPECT_EQ(Reuse(""), driver::Step::MainMenu);
+    EXPECT_EQ(Reuse(""), steps::Step::MainMenu);
     EXPECT_EQ(machine.BeepCount(), 1);
     EXPECT_EQ(state().WorkDisk, work.Dir());
 }
@@ -164,7 +164,7 @@ TEST_F(WorkFiles, WithoutTempDrvTheReuseBeepsBackToTheMenu) {
 TEST_F(WorkFiles, AcceptedReuseLoadsPaletteAndSizes) {
     WriteSet();
     state().WorkDisk = "/elsewhere/";
-    EXPECT_EQ(Reuse("y"), driver::Step::AskOutputNameForWork);
+    EXPECT_EQ(Reuse("y"), steps::Step::AskOutputNameForWork);
     EXPECT_EQ(state().WorkDisk, work.Dir());
     EXPECT_EQ(state().ImageWidth, 640);
     EXPECT_EQ(state().ImageHeight, 480);
@@ -183,7 +183,7 @@ TEST_F(WorkFiles, AcceptedReuseLoadsPaletteAndSizes) {
 
 TEST_F(WorkFiles, ImageSizeLinesGiveRowLengthAndRowCount) {
     WriteSet(" 640 \r\n 480 \r\n 320 \r\n 200 \r\n");
-    EXPECT_EQ(Reuse("Y"), driver::Step::AskOutputNameForWork);
+    EXPECT_EQ(Reuse("Y"), steps::Step::AskOutputNameForWork);
     EXPECT_EQ(state().ImageWidth, 640);
     EXPECT_EQ(state().ImageHeight, 480);
     EXPECT_EQ(state().RowLength, 320);
@@ -194,10 +194,10 @@ TEST_F(WorkFiles, AnyOtherAnswerGoesBackToTheMenuAndTheNextTAsksAgain) {
     WriteSet();
     state().ImageWidth = 7;
     for (const char* keys : {"n", "{Enter}", "{Esc}", "{F1}"}) {
-        EXPECT_EQ(Reuse(keys), driver::Step::MainMenu) << keys;
+        EXPECT_EQ(Reuse(keys), steps::Step::MainMenu) << keys;
         EXPECT_EQ(state().ImageWidth, 7);
     }
-    EXPECT_EQ(Reuse("y"), driver::Step::AskOutputNameForWork);
+    EXPECT_EQ(Reuse("y"), steps::Step::AskOutputNameForWork);
 }
 
 TEST_F(WorkFiles, AMissingFileLeadsToTheGifSelectionOnTheRecordedWorkDisk) {
@@ -206,7 +206,7 @@ TEST_F(WorkFiles, AMissingFileLeadsToTheGifSelectionOnTheRecordedWorkDisk) {
         WriteSet();
         fs::remove(missing);
         state().WorkDisk = "/elsewhere/";
-        EXPECT_EQ(Reuse(""), driver::Step::SelectGif) << missing;
+        EXPECT_EQ(Reuse(""), steps::Step::SelectGif) << missing;
         EXPECT_EQ(state().WorkDisk, work.Dir());
         EXPECT_EQ(machine.BeepCount(), 0);
     }
@@ -220,17 +220,17 @@ TEST_F(WorkFiles, LowerCaseFilesOfAnEarlierRunAreFound) {
         fs::rename(here.Path() / name, here.Path() / lower);
     }
     fs::rename(work.Path() / "TEMP.RAW", work.Path() / "temp.raw");
-    EXPECT_EQ(Reuse("y"), driver::Step::AskOutputNameForWork);
+    EXPECT_EQ(Reuse("y"), steps::Step::AskOutputNameForWork);
 }
 
 TEST_F(WorkFiles, WorkDiskIsOneTextItem) {
     WriteSet();
     WriteText(here.Path() / "TEMP.DRV", "   " + work.Dir() + ",more\r\nsecond line\r\n");
-    EXPECT_EQ(Reuse("y"), driver::Step::AskOutputNameForWork);
+    EXPECT_EQ(Reuse("y"), steps::Step::AskOutputNameForWork);
     EXPECT_EQ(state().WorkDisk, work.Dir());
     // Without a line end, and without the trailing separator.
     WriteText(here.Path() / "TEMP.DRV", work.Path().string());
-    EXPECT_EQ(Reuse("y"), driver::Step::AskOutputNameForWork);
+    EXPECT_EQ(Reuse("y"), steps::Step::AskOutputNameForWork);
     EXPECT_EQ(state().WorkDisk, work.Dir());
 }
 
@@ -273,15 +273,15 @@ TEST_F(WorkFiles, ReuseGivesBackWhatTheImportLeft) {
     picture.screenHeight = 90;
     WriteBytes(here.Path() / "pic.gif", EncodeGif(picture));
     state().GifName = "pic.gif";
-    ASSERT_EQ(import::ImportGif(*session), driver::Step::AskOutputNameForWork);
+    ASSERT_EQ(steps::ImportGif(*session), steps::Step::AskOutputNameForWork);
     files.CloseAll();
     const auto palette = session->PaletteBuffer;
 
-    auto reused = std::make_unique<driver::Session>(machine, files);
-    driver::Session& second = *reused;
+    auto reused = std::make_unique<ui::Session>(machine, files);
+    ui::Session& second = *reused;
     second.state.WorkDisk = "/elsewhere/";
     machine.TypeAhead(host::KeyScript::Parse("y"));
-    ASSERT_EQ(import::ReuseWorkFiles(second), driver::Step::AskOutputNameForWork);
+    ASSERT_EQ(steps::ReuseWorkFiles(second), steps::Step::AskOutputNameForWork);
     EXPECT_EQ(second.state.WorkDisk, work.Dir());
     EXPECT_EQ(second.state.ImageWidth, 160);
     EXPECT_EQ(second.state.ImageHeight, 90);
@@ -365,10 +365,12 @@ TEST(WorkFileScenario, ReuseSavesTheSamePictureAsTheImport) {
     // The passes poll the keyboard: {idle} keeps the secondary menu's Q from being taken there.
     const ScenarioRun first = RunScenario(
         here.Path(), {.adapter = host::Adapter::Colour,
-                      .keys = " G {Enter}" + work.Dir() + "{Enter}{Enter}PIC{Enter}40{Enter}A{Enter}Y{idle 300}Qn"});
+                      .keys = " G {Enter}" + work.Dir() +
+                              "{Enter}{Enter}PIC{Enter}40{Enter}A{Enter}Y{idle 300}Qn"});
     ASSERT_EQ(first.exitStatus, 0);
     const ScenarioRun again = RunScenario(
-        here.Path(), {.adapter = host::Adapter::Colour, .keys = " TyPIC2{Enter}40{Enter}A{Enter}Y{idle 300}Qn"});
+        here.Path(),
+        {.adapter = host::Adapter::Colour, .keys = " TyPIC2{Enter}40{Enter}A{Enter}Y{idle 300}Qn"});
     ASSERT_EQ(again.exitStatus, 0);
     EXPECT_EQ(again.session->state.SourcePath, work.Dir() + "TEMP.RAW");
     const auto picture = ReadBytes(here.Path() / "PIC.BLD");

@@ -18,7 +18,7 @@ namespace {
 
 struct Psf {
     int height = 0;
-    std::vector<std::uint8_t> glyphs;         // glyphCount * height bytes
+    std::vector<std::uint8_t> glyphs;          // glyphCount * height bytes
     std::map<char32_t, int> glyphOfCodePoint;  // from the Unicode table
 };
 
@@ -28,20 +28,23 @@ std::vector<std::uint8_t> ReadGzip(const char* path) {
     std::vector<std::uint8_t> data;
     std::array<std::uint8_t, 4096> chunk{};
     int n;
-    while ((n = gzread(f, chunk.data(), chunk.size())) > 0) data.insert(data.end(), chunk.begin(), chunk.begin() + n);
+    while ((n = gzread(f, chunk.data(), chunk.size())) > 0)
+        data.insert(data.end(), chunk.begin(), chunk.begin() + n);
     gzclose(f);
     return data;
 }
 
 Psf LoadPsf1(const char* path) {
     const auto data = ReadGzip(path);
-    if (data.size() < 4 || data[0] != 0x36 || data[1] != 0x04) throw std::runtime_error(std::string("not a PSF1 font: ") + path);
+    if (data.size() < 4 || data[0] != 0x36 || data[1] != 0x04)
+        throw std::runtime_error(std::string("not a PSF1 font: ") + path);
     Psf psf;
     const int mode = data[2];
     psf.height = data[3];
     const int count = (mode & 1) ? 512 : 256;
     const std::size_t glyphBytes = static_cast<std::size_t>(count) * psf.height;
-    if (data.size() < 4 + glyphBytes) throw std::runtime_error(std::string("font cut short: ") + path);
+    if (data.size() < 4 + glyphBytes)
+        throw std::runtime_error(std::string("font cut short: ") + path);
     psf.glyphs.assign(data.begin() + 4, data.begin() + 4 + glyphBytes);
     if (mode & 2) {
         std::size_t pos = 4 + glyphBytes;
@@ -69,16 +72,35 @@ bool DrawBlock(std::uint8_t ch, int height, std::vector<std::uint8_t>& rows) {
     for (int y = 0; y < height; ++y) {
         std::uint8_t& r = rows[y];
         switch (ch) {
-            case 0xB0: r = (y % 2) ? 0x22 : 0x88; break;
-            case 0xB1: r = (y % 2) ? 0x55 : 0xAA; break;
-            case 0xB2: r = (y % 2) ? 0xDD : 0x77; break;
-            case 0xDB: r = 0xFF; break;
-            case 0xDC: r = (y >= height / 2) ? 0xFF : 0x00; break;
-            case 0xDD: r = 0xF0; break;
-            case 0xDE: r = 0x0F; break;
-            case 0xDF: r = (y < height / 2) ? 0xFF : 0x00; break;
-            case 0xFE: r = (y >= height / 4 && y < height - height / 4) ? 0x3C : 0x00; break;
-            default: return false;
+            case 0xB0:
+                r = (y % 2) ? 0x22 : 0x88;
+                break;
+            case 0xB1:
+                r = (y % 2) ? 0x55 : 0xAA;
+                break;
+            case 0xB2:
+                r = (y % 2) ? 0xDD : 0x77;
+                break;
+            case 0xDB:
+                r = 0xFF;
+                break;
+            case 0xDC:
+                r = (y >= height / 2) ? 0xFF : 0x00;
+                break;
+            case 0xDD:
+                r = 0xF0;
+                break;
+            case 0xDE:
+                r = 0x0F;
+                break;
+            case 0xDF:
+                r = (y < height / 2) ? 0xFF : 0x00;
+                break;
+            case 0xFE:
+                r = (y >= height / 4 && y < height - height / 4) ? 0x3C : 0x00;
+                break;
+            default:
+                return false;
         }
     }
     return true;

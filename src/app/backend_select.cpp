@@ -4,8 +4,8 @@
 
 #include <stdexcept>
 
-#include "host/backend_terminal.h"
-#include "host/backend_window.h"
+#include "host/terminal/backend_terminal.h"
+#include "host/window/backend_window.h"
 
 namespace app {
 

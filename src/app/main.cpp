@@ -6,9 +6,9 @@
 #include "app/backend_select.h"
 #include "app/options.h"
 #include "app/run.h"
-#include "driver/session.h"
+#include "formats/png_writer.h"
 #include "host/key_script.h"
-#include "host/png_writer.h"
+#include "ui/session.h"
 
 int main(int argc, char** argv) {
     std::string error;
@@ -43,7 +43,7 @@ int main(int argc, char** argv) {
     machine.SetPacing(!options->noDelay);
     machine.TypeAhead(script);
     host::DosFiles files;
-    auto session = std::make_unique<driver::Session>(machine, files);
+    auto session = std::make_unique<ui::Session>(machine, files);
     const int status = app::RunToExit(*session);
 
     if (!options->dumpScreen.empty()) {
@@ -51,7 +51,8 @@ int main(int argc, char** argv) {
         out << machine.DumpText();
         if (!out) std::fprintf(stderr, "huewarp: cannot write %s\n", options->dumpScreen.c_str());
     }
-    if (!options->dumpImage.empty() && !host::WriteScreenPng(machine, options->dumpImage, error)) {
+    if (!options->dumpImage.empty() &&
+        !formats::WriteScreenPng(machine, options->dumpImage, error)) {
         std::fprintf(stderr, "huewarp: cannot write %s\n", error.c_str());
     }
     return status;

@@ -19,12 +19,14 @@ bool TakeValue(std::string_view arg, std::string_view name, std::string& value) 
 const char* UsageText() {
     return "usage: huewarp [options]\n"
            "Turns 16-colour EGA/VGA captures and GIF87a files into 320x200 pictures of up to 256\n"
-           "colours. Run it in the directory holding EGA.PLT; every choice is made at its prompts.\n"
+           "colours. Run it in the directory holding EGA.PLT; every choice is made at its "
+           "prompts.\n"
            "\n"
            "  --display=auto|window|terminal|headless  how to show the program (default auto:\n"
            "                                a window when a display opens, else the terminal)\n"
            "  --adapter=vga|colour|mono     adapter of the headless display (default vga)\n"
-           "  --keys=SCRIPT                 keys to press, e.g. \" Q{Enter}\"; {Enter} {Esc} {Tab}\n"
+           "  --keys=SCRIPT                 keys to press, e.g. \" Q{Enter}\"; {Enter} {Esc} "
+           "{Tab}\n"
            "                                {Backspace} {Up} {Down} {Left} {Right} {Home} {End}\n"
            "                                {PgUp} {PgDn} {F1}..{F10}, {{ for '{', {idle N}\n"
            "  --keys-file=FILE              the same, read from a file (line ends ignored)\n"
@@ -49,18 +51,25 @@ std::optional<HostOptions> ParseOptions(int argc, const char* const* argv, std::
         } else if (arg == "--no-delay") {
             o.noDelay = true;
         } else if (TakeValue(arg, "--display", value)) {
-            if (value == "auto") o.display = Display::Auto;
-            else if (value == "window") o.display = Display::Window;
-            else if (value == "terminal") o.display = Display::Terminal;
-            else if (value == "headless") o.display = Display::Headless;
+            if (value == "auto")
+                o.display = Display::Auto;
+            else if (value == "window")
+                o.display = Display::Window;
+            else if (value == "terminal")
+                o.display = Display::Terminal;
+            else if (value == "headless")
+                o.display = Display::Headless;
             else {
                 error = "unknown display '" + value + "' (auto, window, terminal or headless)";
                 return std::nullopt;
             }
         } else if (TakeValue(arg, "--adapter", value)) {
-            if (value == "vga") o.adapter = host::Adapter::Vga;
-            else if (value == "colour" || value == "color") o.adapter = host::Adapter::Colour;
-            else if (value == "mono") o.adapter = host::Adapter::Mono;
+            if (value == "vga")
+                o.adapter = host::Adapter::Vga;
+            else if (value == "colour" || value == "color")
+                o.adapter = host::Adapter::Colour;
+            else if (value == "mono")
+                o.adapter = host::Adapter::Mono;
             else {
                 error = "unknown adapter '" + value + "' (vga, colour or mono)";
                 return std::nullopt;

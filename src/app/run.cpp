@@ -1,15 +1,17 @@
 #include "app/run.h"
 
-#include "driver/program.h"
 #include "host/host_exit.h"
+#include "steps/program.h"
 
 namespace app {
 
-int RunToExit(driver::Session& session) { return RunToExitFrom(session, driver::Step::Exit); }
+int RunToExit(ui::Session& session) {
+    return RunToExitFrom(session, steps::Step::Exit);
+}
 
-int RunToExitFrom(driver::Session& session, driver::Step first) {
+int RunToExitFrom(ui::Session& session, steps::Step first) {
     try {
-        return driver::RunProgramFrom(session, first);
+        return steps::RunProgramFrom(session, first);
     } catch (const host::ScriptExhausted&) {
         return ExitScriptExhausted;
     } catch (const host::HostClosed&) {

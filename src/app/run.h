@@ -1,7 +1,7 @@
 // Runs the program on a host and turns every way it can end into an exit status.
 #pragma once
-#include "driver/session.h"
-#include "driver/steps.h"
+#include "steps/steps.h"
+#include "ui/session.h"
 
 namespace app {
 
@@ -10,8 +10,8 @@ inline constexpr int ExitClosed = 4;
 
 // 0 quit, 1 fatal message, 2 GIF work file not created, 3 key script used up while waiting,
 // 4 window closed or interrupted. Every file is closed on return.
-int RunToExit(driver::Session& session);
+int RunToExit(ui::Session& session);
 // The same, entering the program's loop at a given step with the session prepared.
-int RunToExitFrom(driver::Session& session, driver::Step first);
+int RunToExitFrom(ui::Session& session, steps::Step first);
 
 }  // namespace app

@@ -12,7 +12,7 @@ class Machine;
 enum class Adapter { Vga, Colour, Mono };
 
 class Backend {
-public:
+  public:
     virtual ~Backend() = default;
     virtual Adapter AdapterKind() const = 0;
     // Blocks until the person presses a key. A backend without a keyboard (headless)
@@ -30,13 +30,13 @@ public:
 
 // Tests and scripted runs: no keyboard of its own, nothing shown.
 class HeadlessBackend : public Backend {
-public:
+  public:
     explicit HeadlessBackend(Adapter adapter = Adapter::Vga) : adapter_(adapter) {}
     Adapter AdapterKind() const override { return adapter_; }
     Key WaitKey(Machine& machine) override;
     std::optional<Key> PollKey(Machine&) override { return std::nullopt; }
 
-private:
+  private:
     Adapter adapter_;
 };
 

@@ -8,7 +8,7 @@
 namespace host {
 
 class CellWritePacer {
-public:
+  public:
     using Clock = std::chrono::steady_clock;
     static constexpr int WritesPerSecond = 31500;
     static constexpr int BatchSize = WritesPerSecond / 60;
@@ -20,7 +20,7 @@ public:
     std::optional<Clock::time_point> Count(Clock::time_point now);
     void Resumed(Clock::time_point now) { last_ = now; }
 
-private:
+  private:
     Clock::time_point start_{};
     Clock::time_point last_{};
     long count_ = 0;

@@ -42,7 +42,9 @@ constexpr std::array<char16_t, 256> kTable = {
 
 }  // namespace
 
-char32_t Cp437ToUnicode(std::uint8_t ch) { return kTable[ch]; }
+char32_t Cp437ToUnicode(std::uint8_t ch) {
+    return kTable[ch];
+}
 
 int UnicodeToCp437(char32_t cp) {
     if (cp >= 0x20 && cp < 0x7F) return static_cast<int>(cp);

@@ -2,8 +2,6 @@
 // descriptors, DOS wildcard search and errno mapped onto the program's error numbers.
 #include "host/dos_files.h"
 
-#include "host/memory_image.h"
-
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -16,6 +14,8 @@
 #include <cstring>
 #include <limits>
 #include <utility>
+
+#include "host/memory_image.h"
 
 namespace host {
 
@@ -106,7 +106,7 @@ void CloseFd(int fd, std::string_view what) {
 
 // Closes a descriptor on every path out of a whole-file helper.
 class FdGuard {
-public:
+  public:
     explicit FdGuard(int fd) : fd_(fd) {}
     ~FdGuard() {
         if (fd_ >= 0) ::close(fd_);
@@ -117,7 +117,7 @@ public:
     // Hands the descriptor back for a close whose failure must be reported.
     int Release() { return std::exchange(fd_, -1); }
 
-private:
+  private:
     int fd_;
 };
 

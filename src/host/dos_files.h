@@ -35,12 +35,12 @@ inline constexpr int PathNotFound = 76;
 }  // namespace error
 
 class FileError : public std::runtime_error {
-public:
+  public:
     FileError(int number, std::string what)
         : std::runtime_error(std::move(what)), number_(number) {}
     int Number() const { return number_; }
 
-private:
+  private:
     int number_;
 };
 
@@ -56,7 +56,7 @@ struct FoundFile {
 };
 
 class DosFiles {
-public:
+  public:
     DosFiles() = default;
     ~DosFiles();
     DosFiles(const DosFiles&) = delete;
@@ -130,7 +130,7 @@ public:
     void InjectFault(FaultOp op, int nth, int err, std::string_view fileName);
     void SetFreeSpaceOverride(std::optional<std::uint64_t> bytes) { freeOverride_ = bytes; }
 
-private:
+  private:
     bool TakeFault(FaultOp op, std::string_view name, int& err);
     // Opens the resolved name with the given flags; returns the fd, or -1 with err set
     // (parentMissing tells a missing file from a missing directory on ENOENT).

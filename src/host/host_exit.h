@@ -7,13 +7,13 @@ namespace host {
 
 // A headless key script ran out while the program waited for a key (exit status 3).
 class ScriptExhausted : public std::runtime_error {
-public:
+  public:
     ScriptExhausted() : std::runtime_error("key script used up while waiting for a key") {}
 };
 
 // The person closed the window or interrupted the program (exit status 4).
 class HostClosed : public std::runtime_error {
-public:
+  public:
     HostClosed() : std::runtime_error("closed by the user") {}
 };
 

@@ -17,7 +17,8 @@ struct Key {
     constexpr bool IsExtended(std::uint8_t scan) const { return extended && code == scan; }
     // The key upper-cased as a one-key answer is compared; extended keys stay as they are.
     constexpr Key Upper() const {
-        if (!extended && code >= 'a' && code <= 'z') return Key{static_cast<std::uint8_t>(code - 32), false};
+        if (!extended && code >= 'a' && code <= 'z')
+            return Key{static_cast<std::uint8_t>(code - 32), false};
         return *this;
     }
     friend constexpr bool operator==(Key, Key) = default;

@@ -10,7 +10,7 @@
 namespace host {
 
 class KeyQueue {
-public:
+  public:
     static constexpr std::size_t Capacity = 64;
 
     bool Empty() const { return count_ == 0; }
@@ -28,7 +28,7 @@ public:
     }
     void Clear() { first_ = count_ = 0; }
 
-private:
+  private:
     std::array<Key, Capacity> keys_{};
     std::size_t first_ = 0;
     std::size_t count_ = 0;

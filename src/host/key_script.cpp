@@ -65,7 +65,8 @@ KeyScript KeyScript::Parse(std::string_view text) {
         }
         const std::size_t close = text.find('}', i + 1);
         if (close == std::string_view::npos)
-            throw KeyScriptError("key script: '{' at position " + std::to_string(i + 1) + " is not closed");
+            throw KeyScriptError("key script: '{' at position " + std::to_string(i + 1) +
+                                 " is not closed");
         const std::string name = Lower(text.substr(i + 1, close - i - 1));
         if (name.rfind("idle ", 0) == 0) {
             int n = 0;

@@ -14,12 +14,12 @@
 namespace host {
 
 class KeyScriptError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
 class KeyScript {
-public:
+  public:
     struct Entry {
         Key key;
         int idlePolls = 0;  // polls that must find no key before this one is given
@@ -37,7 +37,7 @@ public:
     void Append(const KeyScript& more);
     const std::vector<Entry>& Entries() const { return entries_; }
 
-private:
+  private:
     std::vector<Entry> entries_;
     std::size_t next_ = 0;
 };

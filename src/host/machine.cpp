@@ -10,16 +10,33 @@ namespace host {
 
 namespace {
 constexpr std::array<Rgb6, 16> kStandard = {{
-    {0, 0, 0}, {0, 0, 42}, {0, 42, 0}, {0, 42, 42}, {42, 0, 0}, {42, 0, 42}, {42, 21, 0}, {42, 42, 42},
-    {21, 21, 21}, {21, 21, 63}, {21, 63, 21}, {21, 63, 63}, {63, 21, 21}, {63, 21, 63}, {63, 63, 21},
+    {0, 0, 0},
+    {0, 0, 42},
+    {0, 42, 0},
+    {0, 42, 42},
+    {42, 0, 0},
+    {42, 0, 42},
+    {42, 21, 0},
+    {42, 42, 42},
+    {21, 21, 21},
+    {21, 21, 63},
+    {21, 63, 21},
+    {21, 63, 63},
+    {63, 21, 21},
+    {63, 21, 63},
+    {63, 63, 21},
     {63, 63, 63},
 }};
 constexpr Cell kBlank{' ', 0x07};
 }  // namespace
 
-Rgb6 StandardColour(int index) { return kStandard[index & 15]; }
+Rgb6 StandardColour(int index) {
+    return kStandard[index & 15];
+}
 
-Key HeadlessBackend::WaitKey(Machine&) { throw ScriptExhausted(); }
+Key HeadlessBackend::WaitKey(Machine&) {
+    throw ScriptExhausted();
+}
 
 Machine::Machine(Backend& backend) : backend_(backend) {
     cells_.fill(kBlank);
@@ -42,9 +59,15 @@ bool Machine::SetMode(VideoMode mode) {
 
 void Machine::ClearScreen() {
     switch (mode_) {
-        case VideoMode::Text: cells_.fill(kBlank); break;
-        case VideoMode::Planar640x480: planar_.fill(0); break;
-        case VideoMode::Linear320x200: linear_.fill(0); break;
+        case VideoMode::Text:
+            cells_.fill(kBlank);
+            break;
+        case VideoMode::Planar640x480:
+            planar_.fill(0);
+            break;
+        case VideoMode::Linear320x200:
+            linear_.fill(0);
+            break;
     }
     shadow_.fill(0);
     cursorRow_ = windowTop_;
@@ -53,13 +76,18 @@ void Machine::ClearScreen() {
 
 int Machine::GridRows() const {
     switch (mode_) {
-        case VideoMode::Planar640x480: return 30;
-        case VideoMode::Linear320x200: return 25;
-        default: return TextRows;
+        case VideoMode::Planar640x480:
+            return 30;
+        case VideoMode::Linear320x200:
+            return 25;
+        default:
+            return TextRows;
     }
 }
 
-int Machine::GridCols() const { return mode_ == VideoMode::Linear320x200 ? 40 : TextCols; }
+int Machine::GridCols() const {
+    return mode_ == VideoMode::Linear320x200 ? 40 : TextCols;
+}
 
 void Machine::Locate(int row, int col) {
     if (row < 1) row = 1;
@@ -154,7 +182,9 @@ void Machine::DrawGlyph(int row, int col, std::uint8_t ch) {
     }
 }
 
-Cell Machine::CellAt(int row, int col) const { return cells_[(row - 1) * TextCols + (col - 1)]; }
+Cell Machine::CellAt(int row, int col) const {
+    return cells_[(row - 1) * TextCols + (col - 1)];
+}
 
 void Machine::PokeCell(int row, int col, Cell cell) {
     if (row < 1 || row > TextRows || col < 1 || col > TextCols) return;
@@ -167,11 +197,14 @@ void Machine::SetAttribute(int row, int col, std::uint8_t attr) {
     cells_[(row - 1) * TextCols + (col - 1)].attr = attr;
 }
 
-char Machine::ShadowChar(int row, int col) const { return shadow_[(row - 1) * 80 + (col - 1)]; }
+char Machine::ShadowChar(int row, int col) const {
+    return shadow_[(row - 1) * 80 + (col - 1)];
+}
 
 void Machine::SetDac(int index, Rgb6 rgb) {
-    dac_[index & 255] = Rgb6{static_cast<std::uint8_t>(rgb.r & 63), static_cast<std::uint8_t>(rgb.g & 63),
-                             static_cast<std::uint8_t>(rgb.b & 63)};
+    dac_[index & 255] =
+        Rgb6{static_cast<std::uint8_t>(rgb.r & 63), static_cast<std::uint8_t>(rgb.g & 63),
+             static_cast<std::uint8_t>(rgb.b & 63)};
 }
 
 Key Machine::WaitKey() {

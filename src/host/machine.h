@@ -28,7 +28,7 @@ struct Rgb6 {
 };
 
 class Machine {
-public:
+  public:
     static constexpr int TextRows = 25;
     static constexpr int TextCols = 80;
     static constexpr int PlanarWidth = 640;
@@ -55,7 +55,9 @@ public:
     // 80x30 in the 640x480 mode, 40x25 in the 320x200 mode.
     int GridRows() const;
     int GridCols() const;
-    void SetColour(int colour) { colour_ = colour; }  // text: 0-31 (16 added = blink); graphics: register
+    void SetColour(int colour) {
+        colour_ = colour;
+    }  // text: 0-31 (16 added = blink); graphics: register
     int Colour() const { return colour_; }
     void Locate(int row, int col);
     int CursorRow() const { return cursorRow_; }
@@ -72,7 +74,7 @@ public:
     int CursorEndLine() const { return cursorEnd_; }
 
     // ---- Direct text-memory access (frames) ----
-    Cell CellAt(int row, int col) const;  // text mode, 1-based
+    Cell CellAt(int row, int col) const;         // text mode, 1-based
     void PokeCell(int row, int col, Cell cell);  // paced like the retrace on colour adapters
     // Changes only the attribute byte of a cell, at once (the file picker's highlight bar).
     void SetAttribute(int row, int col, std::uint8_t attr);
@@ -82,7 +84,9 @@ public:
     std::uint8_t* Linear() { return linear_.data(); }
     const std::uint8_t* Linear() const { return linear_.data(); }
     std::uint8_t PlanarPixel(int x, int y) const { return planar_[y * PlanarWidth + x]; }
-    void SetPlanarPixel(int x, int y, std::uint8_t colour) { planar_[y * PlanarWidth + x] = colour & 15; }
+    void SetPlanarPixel(int x, int y, std::uint8_t colour) {
+        planar_[y * PlanarWidth + x] = colour & 15;
+    }
     const std::uint8_t* Planar() const { return planar_.data(); }
     // Characters last printed in a graphics mode, for reading prompts without pixels.
     char ShadowChar(int row, int col) const;
@@ -111,7 +115,7 @@ public:
     // A line of the current grid as UTF-8 (1-based row), for tests.
     std::string RowText(int row) const;
 
-private:
+  private:
     void PutChar(std::uint8_t ch);
     void DrawGlyph(int row, int col, std::uint8_t ch);
     void ScrollWindow();

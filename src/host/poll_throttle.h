@@ -7,7 +7,7 @@
 namespace host {
 
 class PollThrottle {
-public:
+  public:
     using Clock = std::chrono::steady_clock;
     static constexpr std::chrono::microseconds Close{50};
     static constexpr int Run = 64;
@@ -21,7 +21,7 @@ public:
     // Every poll ends here, after any sleep.
     void Returned(Clock::time_point now) { lastReturn_ = now; }
 
-private:
+  private:
     Clock::time_point lastReturn_{};
     int run_ = 0;
 };

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "formats/ega_palette.h"
 #include "host/memory_image.h"
-#include "import/ega_palette.h"
 #include "support/gif_fixture.h"
 
 namespace fs = std::filesystem;
@@ -36,7 +36,7 @@ int main(int argc, char** argv) {
     Write(root / "key_script_fuzz", "menu", Text(" Q{Enter}"));
     Write(root / "key_script_fuzz", "run",
           Text(" E{Enter}PIC{Enter}40{Enter}A{Enter}Y{idle 3}{Esc}y{F1}{{x"));
-    const auto ega = import::StandardEgaTable();
+    const auto ega = formats::StandardEgaTable();
     Write(root / "memory_image_fuzz", "ega", MemoryImage({ega.begin(), ega.end()}));
     Write(root / "memory_image_fuzz", "palette", MemoryImage(std::vector<unsigned char>(777, 21)));
 

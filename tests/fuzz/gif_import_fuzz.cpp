@@ -7,13 +7,13 @@
 #include <memory>
 #include <string>
 
-#include "driver/error_trap.h"
-#include "driver/session.h"
 #include "fuzz_file.h"
 #include "host/backend.h"
 #include "host/dos_files.h"
 #include "host/machine.h"
-#include "import/gif_reader.h"
+#include "steps/gif_reader.h"
+#include "ui/error_trap.h"
+#include "ui/session.h"
 
 namespace {
 
@@ -50,14 +50,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const fuzzing::InScratchDir inScratch;
     fuzzing::WriteInput("PIC.GIF", data, size);
 
-    auto session = std::make_unique<driver::Session>(h.machine, h.files);
-    driver::SessionState& state = session->state;
+    auto session = std::make_unique<ui::Session>(h.machine, h.files);
+    ui::SessionState& state = session->state;
     state.SourceDir = fuzzing::ScratchDir();
     state.WorkDisk = h.workDisk;
     state.GifName = "PIC.GIF";
     try {
-        const driver::Step next = import::ImportGif(*session);
-        if (next == driver::Step::AskOutputNameForWork) {
+        const steps::Step next = steps::ImportGif(*session);
+        if (next == steps::Step::AskOutputNameForWork) {
             // What the later steps rely on: a source they can read row by row.
             if (state.RowLength < 1 || state.RowLength > state.ImageWidth ||
                 state.ImageWidth > 2048 || state.RowCount < 1 ||
@@ -66,10 +66,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (std::filesystem::file_size(h.workDisk + "TEMP.RAW") !=
                 static_cast<std::uintmax_t>(state.ImageWidth) * state.ImageHeight)
                 std::abort();
-        } else if (next != driver::Step::Exit || session->exitStatus != 2) {
+        } else if (next != steps::Step::Exit || session->exitStatus != 2) {
             std::abort();
         }
-    } catch (const driver::FatalError&) {
+    } catch (const ui::FatalError&) {
     } catch (const host::FileError&) {
     }
     h.files.CloseAll();

@@ -7,7 +7,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     try {
-        auto script = host::KeyScript::Parse(std::string_view(reinterpret_cast<const char*>(data), size));
+        auto script =
+            host::KeyScript::Parse(std::string_view(reinterpret_cast<const char*>(data), size));
         for (int polls = 0; !script.Empty() && polls < 100000; ++polls) script.Poll();
     } catch (const host::KeyScriptError&) {
     }

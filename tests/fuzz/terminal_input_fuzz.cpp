@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "host/terminal_keys.h"
+#include "host/terminal/terminal_keys.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view input(reinterpret_cast<const char*>(data), size);

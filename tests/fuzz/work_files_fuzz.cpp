@@ -11,13 +11,13 @@
 #include <memory>
 #include <string>
 
-#include "driver/session.h"
 #include "fuzz_file.h"
 #include "host/backend.h"
 #include "host/dos_files.h"
 #include "host/key_script.h"
 #include "host/machine.h"
-#include "import/work_files.h"
+#include "steps/work_files.h"
+#include "ui/session.h"
 
 namespace {
 
@@ -65,21 +65,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     auto machine = std::make_unique<host::Machine>(h.backend);
     machine->SetPacing(false);
     machine->TypeAhead(host::KeyScript::Parse((flags & 4) ? "n" : "Y"));
-    auto session = std::make_unique<driver::Session>(*machine, h.files);
+    auto session = std::make_unique<ui::Session>(*machine, h.files);
     session->state.WorkDisk = "/nowhere/";
     try {
-        const driver::Step next = import::ReuseWorkFiles(*session);
-        const driver::SessionState& state = session->state;
-        if (next == driver::Step::AskOutputNameForWork) {
+        const steps::Step next = steps::ReuseWorkFiles(*session);
+        const ui::SessionState& state = session->state;
+        if (next == steps::Step::AskOutputNameForWork) {
             // What the generation relies on: rows that fit its line slots and the screen.
             if (state.ImageWidth < 1 || state.ImageWidth > 2048 || state.ImageHeight < 1 ||
                 state.RowLength < 1 || state.RowLength > state.ImageWidth || state.RowCount < 1 ||
                 state.RowCount > state.ImageHeight || state.SourceColours != 16)
                 std::abort();
-        } else if (next != driver::Step::MainMenu && next != driver::Step::SelectGif) {
+        } else if (next != steps::Step::MainMenu && next != steps::Step::SelectGif) {
             std::abort();
         }
-        if (next != driver::Step::MainMenu &&
+        if (next != steps::Step::MainMenu &&
             (state.WorkDisk.empty() ||
              (state.WorkDisk.back() != '/' && state.WorkDisk.back() != '\\')))
             std::abort();

@@ -12,9 +12,9 @@
 #include <utility>
 
 #include "app/run.h"
+#include "formats/ega_palette.h"
 #include "host/key_script.h"
 #include "host/memory_image.h"
-#include "import/ega_palette.h"
 
 namespace testing_support {
 
@@ -29,7 +29,8 @@ TempDir::~TempDir() {
     std::filesystem::remove_all(path_, ec);
 }
 
-ScopedChdir::ScopedChdir(const std::filesystem::path& dir) : previous_(std::filesystem::current_path()) {
+ScopedChdir::ScopedChdir(const std::filesystem::path& dir)
+    : previous_(std::filesystem::current_path()) {
     std::filesystem::current_path(dir);
 }
 
@@ -40,7 +41,8 @@ ScopedChdir::~ScopedChdir() {
 
 void WriteBytes(const std::filesystem::path& file, const std::vector<std::uint8_t>& bytes) {
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
     if (!out) throw std::runtime_error("cannot write " + file.string());
 }
 
@@ -56,14 +58,14 @@ std::vector<std::uint8_t> MemoryImage(const std::vector<std::uint8_t>& data, std
 }
 
 void WriteEgaPlt(const std::filesystem::path& dir) {
-    const auto table = import::StandardEgaTable();
+    const auto table = formats::StandardEgaTable();
     WriteBytes(dir / "EGA.PLT", MemoryImage({table.begin(), table.end()}));
 }
 
 namespace {
 
 class WatchedBackend : public host::HeadlessBackend {
-public:
+  public:
     WatchedBackend(host::Adapter adapter, std::function<void(host::Machine&)> onPoll)
         : HeadlessBackend(adapter), onPoll_(std::move(onPoll)) {}
     std::optional<host::Key> PollKey(host::Machine& machine) override {
@@ -71,7 +73,7 @@ public:
         return HeadlessBackend::PollKey(machine);
     }
 
-private:
+  private:
     std::function<void(host::Machine&)> onPoll_;
 };
 
@@ -97,7 +99,7 @@ ScenarioRun RunScenario(const std::filesystem::path& dir, const Scenario& scenar
     run.machine->TypeAhead(host::KeyScript::Parse(scenario.keys));
     run.files = std::make_unique<host::DosFiles>();
     if (scenario.beforeRun) scenario.beforeRun(*run.files);
-    run.session = std::make_unique<driver::Session>(*run.machine, *run.files);
+    run.session = std::make_unique<ui::Session>(*run.machine, *run.files);
     if (scenario.prepare) scenario.prepare(*run.session);
     run.exitStatus = scenario.firstStep ? app::RunToExitFrom(*run.session, *scenario.firstStep)
                                         : app::RunToExit(*run.session);

@@ -9,17 +9,17 @@
 #include <string>
 #include <vector>
 
-#include "driver/session.h"
-#include "driver/steps.h"
 #include "host/backend.h"
 #include "host/dos_files.h"
 #include "host/machine.h"
+#include "steps/steps.h"
+#include "ui/session.h"
 
 namespace testing_support {
 
 // A fresh directory under the system's temporary directory, removed with its contents.
 class TempDir {
-public:
+  public:
     TempDir();
     ~TempDir();
     TempDir(const TempDir&) = delete;
@@ -28,17 +28,17 @@ public:
     // Path() plus '/', the form the program keeps directories in.
     std::string Dir() const { return path_.string() + "/"; }
 
-private:
+  private:
     std::filesystem::path path_;
 };
 
 // Runs with the working directory changed, and changes it back.
 class ScopedChdir {
-public:
+  public:
     explicit ScopedChdir(const std::filesystem::path& dir);
     ~ScopedChdir();
 
-private:
+  private:
     std::filesystem::path previous_;
 };
 
@@ -47,8 +47,8 @@ std::vector<std::uint8_t> ReadBytes(const std::filesystem::path& file);
 // EGA.PLT as the program expects it beside it: the standard 64-colour table.
 void WriteEgaPlt(const std::filesystem::path& dir);
 // A memory-image file: FDh, segment, offset, length, data.
-std::vector<std::uint8_t> MemoryImage(const std::vector<std::uint8_t>& data, std::uint16_t segment = 0,
-                                      std::uint16_t offset = 0);
+std::vector<std::uint8_t> MemoryImage(const std::vector<std::uint8_t>& data,
+                                      std::uint16_t segment = 0, std::uint16_t offset = 0);
 
 // The characters of `length` text cells from column `from` of a row, as bytes.
 std::string Cells(const host::Machine& m, int row, int from, int length);
@@ -61,8 +61,8 @@ struct Scenario {
     std::function<void(host::DosFiles&)> beforeRun;
     // With a first step, start-up is skipped: the loop starts there, after `prepare` has set
     // the session up (the state a real run would have reached).
-    std::optional<driver::Step> firstStep;
-    std::function<void(driver::Session&)> prepare;
+    std::optional<steps::Step> firstStep;
+    std::function<void(ui::Session&)> prepare;
     // Called at every keyboard poll that reaches the backend, that is once the key script is
     // used up: a test can watch what a rendering shows row by row.
     std::function<void(host::Machine&)> onPoll;
@@ -72,7 +72,7 @@ struct ScenarioRun {
     std::unique_ptr<host::HeadlessBackend> backend;
     std::unique_ptr<host::Machine> machine;
     std::unique_ptr<host::DosFiles> files;
-    std::unique_ptr<driver::Session> session;
+    std::unique_ptr<ui::Session> session;
     int exitStatus = -1;
 
     // Row of the current screen (text rows, or the graphics shadow grid), 1-based, UTF-8.

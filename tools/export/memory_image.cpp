@@ -48,5 +48,4 @@ MemoryImage ReadMemoryImage(const std::string& path, std::size_t minimumLength,
     return ParseMemoryImage(path, bytes, minimumLength, what);
 }
 
-
 }  // namespace tools

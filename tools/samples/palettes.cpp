@@ -4,7 +4,7 @@
 #include <cmath>
 #include <limits>
 
-#include "import/ega_palette.h"
+#include "formats/ega_palette.h"
 
 namespace samples {
 
@@ -13,7 +13,7 @@ EgaRegisters DefaultEgaRegisters() {
 }
 
 Rgb6 EgaColour(int value) {
-    static const auto table = import::StandardEgaTable();
+    static const auto table = formats::StandardEgaTable();
     return {table[3 * value], table[3 * value + 1], table[3 * value + 2]};
 }
 

@@ -9,7 +9,7 @@
 #include "export/file_access.h"
 #include "export/memory_image.h"
 #include "export/tool_error.h"
-#include "import/ega_palette.h"
+#include "formats/ega_palette.h"
 
 namespace samples {
 
@@ -111,7 +111,7 @@ void WriteGif87a(const std::string& path, const ReducedImage& picture, bool inte
 }
 
 void WriteEgaTable(const std::string& path) {
-    const auto table = import::StandardEgaTable();
+    const auto table = formats::StandardEgaTable();
     tools::WriteWholeFile(path, tools::EncodeMemoryImage(0, 0, table));
 }
 

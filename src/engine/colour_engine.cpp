@@ -1,0 +1,181 @@
+#include "engine/colour_engine.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "engine/colour_engine_detail.h"
+#include "host/machine.h"
+
+namespace engine {
+
+void LoadPaletteTables(ColourEngine& engine, std::span<const std::uint8_t, 768> palette) {
+    for (int i = 0; i < 256; ++i) {
+        engine.Red[i] = palette[3 * i] & 63;
+        engine.Green[i] = palette[3 * i + 1] & 63;
+        engine.Blue[i] = palette[3 * i + 2] & 63;
+        engine.Squares[i] = static_cast<std::uint16_t>(i * i);
+    }
+}
+
+void StorePaletteTables(const ColourEngine& engine, std::span<std::uint8_t, 768> palette) {
+    for (int i = 0; i < 256; ++i) {
+        palette[3 * i] = engine.Red[i];
+        palette[3 * i + 1] = engine.Green[i];
+        palette[3 * i + 2] = engine.Blue[i];
+    }
+}
+
+void LoadColumnTable(ColourEngine& engine, std::span<const std::int16_t, ColumnTableSize> table) {
+    // A 3x3 block reads two columns to the right of its entry; the slot padding covers that.
+    for (int x = 0; x < ColumnTableSize; ++x) {
+        engine.Columns[x] = std::clamp<std::int16_t>(table[x], 0, LineSlotBytes - 1);
+    }
+}
+
+void BlockAverage(ColourEngine& engine, const std::uint8_t* window, int column, int matrix) {
+    const auto colour = [&engine](std::uint8_t v) { return detail::PackColour(engine, v); };
+    if (matrix == 9) {
+        detail::AverageBlock<9>(engine, window, column, colour);
+    } else {
+        detail::AverageBlock<4>(engine, window, column, colour);
+    }
+}
+
+void NearestColourScalar(ColourEngine& engine, int lastIndex) {
+    const int candidates = std::clamp(lastIndex, 1, 255);
+    const int red = engine.AverageRed, green = engine.AverageGreen, blue = engine.AverageBlue;
+    unsigned best = 65535;
+    int found = 0;
+    for (int i = 0; i < candidates; ++i) {
+        // Give up on a candidate as soon as part of its distance is already too far.
+        unsigned distance = engine.Squares[std::abs(engine.Red[i] - red)];
+        if (distance > best) continue;
+        distance += engine.Squares[std::abs(engine.Green[i] - green)];
+        if (distance > best) continue;
+        distance += engine.Squares[std::abs(engine.Blue[i] - blue)];
+        if (distance <= best) {
+            best = distance;
+            found = i;
+        }
+    }
+    engine.BestDistance = static_cast<std::uint16_t>(best);
+    engine.FoundIndex = found;
+}
+
+void AddColour(ColourEngine& engine, int index, host::Machine* screen) {
+    engine.Red[index] = engine.AverageRed;
+    engine.Green[index] = engine.AverageGreen;
+    engine.Blue[index] = engine.AverageBlue;
+    // On the visible screen the new colour must show from its first pixel on.
+    if (screen != nullptr) {
+        screen->SetDac(index,
+                       host::Rgb6{engine.AverageRed, engine.AverageGreen, engine.AverageBlue});
+    }
+}
+
+namespace {
+
+bool CpuHas(SearchKind kind) {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_cpu_init();
+    switch (kind) {
+        case SearchKind::Scalar:
+            return true;
+        case SearchKind::Sse2:
+            return __builtin_cpu_supports("sse2");
+        case SearchKind::Avx2:
+            return __builtin_cpu_supports("avx2");
+        case SearchKind::Avx512:
+            return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
+    }
+    return false;
+#else
+    return kind == SearchKind::Scalar;
+#endif
+}
+
+struct ScalarSearch {
+    void Nearest(ColourEngine& engine, int lastIndex) { NearestColourScalar(engine, lastIndex); }
+    void Added(const ColourEngine&, int) {}
+};
+
+int ProcessSpanScalar(ColourEngine& engine, int lastIndex, int cutoff, int matrix,
+                      const std::uint8_t* window, std::uint8_t* dest, int width,
+                      host::Machine* screen) {
+    ScalarSearch search;
+    if (matrix == 9) {
+        return detail::SpanLoop<9>(engine, lastIndex, cutoff, window, dest, width, screen, search);
+    }
+    return detail::SpanLoop<4>(engine, lastIndex, cutoff, window, dest, width, screen, search);
+}
+
+}  // namespace
+
+bool SearchKindAvailable(SearchKind kind) {
+    if (kind != SearchKind::Scalar && detail::VectorSearch(kind) == nullptr) return false;
+    return CpuHas(kind);
+}
+
+SearchKind ActiveSearchKind() {
+    static const SearchKind active = [] {
+        for (SearchKind kind : {SearchKind::Avx512, SearchKind::Avx2, SearchKind::Sse2}) {
+            if (SearchKindAvailable(kind)) return kind;
+        }
+        return SearchKind::Scalar;
+    }();
+    return active;
+}
+
+const char* SearchKindName(SearchKind kind) {
+    switch (kind) {
+        case SearchKind::Scalar:
+            return "scalar";
+        case SearchKind::Sse2:
+            return "sse2";
+        case SearchKind::Avx2:
+            return "avx2";
+        case SearchKind::Avx512:
+            return "avx512";
+    }
+    return "?";
+}
+
+void NearestColourUsing(SearchKind kind, ColourEngine& engine, int lastIndex) {
+    lastIndex = std::clamp(lastIndex, 0, 255);
+    if (kind != SearchKind::Scalar && SearchKindAvailable(kind)) {
+        detail::VectorSearch(kind)(engine, lastIndex);
+    } else {
+        NearestColourScalar(engine, lastIndex);
+    }
+}
+
+void NearestColour(ColourEngine& engine, int lastIndex) {
+    NearestColourUsing(ActiveSearchKind(), engine, lastIndex);
+}
+
+int ProcessSpanUsing(SearchKind kind, ColourEngine& engine, int lastIndex, int cutoff, int matrix,
+                     const std::uint8_t* window, std::uint8_t* dest, int width,
+                     host::Machine* screen) {
+    // Out-of-range arguments would index past the tables; bring them into range once here.
+    lastIndex = std::clamp(lastIndex, 0, 255);
+    width = std::min(width, ColumnTableSize);
+    if (width <= 0) return lastIndex;
+    if (kind != SearchKind::Scalar && SearchKindAvailable(kind)) {
+        return detail::VectorSpan(kind)(engine, lastIndex, cutoff, matrix, window, dest, width,
+                                        screen);
+    }
+    return ProcessSpanScalar(engine, lastIndex, cutoff, matrix, window, dest, width, screen);
+}
+
+int ProcessSpan(ColourEngine& engine, int lastIndex, int cutoff, int matrix,
+                const std::uint8_t* window, std::uint8_t* dest, int width, host::Machine* screen) {
+    return ProcessSpanUsing(ActiveSearchKind(), engine, lastIndex, cutoff, matrix, window, dest,
+                            width, screen);
+}
+
+int ProcessLine(ColourEngine& engine, int lastIndex, int cutoff, int matrix,
+                const std::uint8_t* window, std::uint8_t* dest, int row, host::Machine* screen) {
+    return ProcessSpan(engine, lastIndex, cutoff, matrix, window, dest + row * 320, 320, screen);
+}
+
+}  // namespace engine

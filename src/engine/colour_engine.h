@@ -1,0 +1,72 @@
+// The colour engine: each output pixel is the average of a 2x2 or 3x3 block of source pixels,
+// matched against a palette that grows whenever the nearest colour is at least the cutoff away.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <span>
+
+namespace host {
+class Machine;
+}
+
+namespace engine {
+
+// The line window: three slots, each holding one source row from its first byte. Slots are
+// a little wider than the widest row so a block that reaches past the row reads zeros.
+inline constexpr int LineSlotBytes = 2048;
+inline constexpr int LineSlotStride = 2064;
+inline constexpr int LineWindowBytes = 3 * LineSlotStride;
+inline constexpr int ColumnTableSize = 800;
+
+struct ColourEngine {
+    std::array<std::uint8_t, 256> Red{}, Green{}, Blue{};
+    std::array<std::uint16_t, 256> Squares{};
+    std::array<std::int16_t, ColumnTableSize> Columns{};
+    // Per-pixel state, kept for tests and for the reference implementation's comparisons.
+    std::uint8_t AverageRed = 0, AverageGreen = 0, AverageBlue = 0;
+    int FoundIndex = 0;
+    std::uint16_t BestDistance = 0;
+};
+
+// Components keep their low six bits, as a colour register does; this also keeps every
+// distance within 16 bits.
+void LoadPaletteTables(ColourEngine& engine, std::span<const std::uint8_t, 768> palette);
+void StorePaletteTables(const ColourEngine& engine, std::span<std::uint8_t, 768> palette);
+// Entries outside 0 .. LineSlotBytes-1 are clamped so that every block stays inside its slots.
+void LoadColumnTable(ColourEngine& engine, std::span<const std::int16_t, ColumnTableSize> table);
+
+// Averages the block whose left column is c (slots 0-1, or 0-2 for matrix 9).
+void BlockAverage(ColourEngine& engine, const std::uint8_t* window, int column, int matrix);
+// Nearest of entries 0 .. lastIndex-1 to the current average; ties go to the higher index.
+// Entry 0 is always examined, so the found index is a real entry even when lastIndex is 0.
+void NearestColour(ColourEngine& engine, int lastIndex);
+// Stores the average at index; with a screen, its colour register changes at once.
+void AddColour(ColourEngine& engine, int index, host::Machine* screen);
+
+// Converts width pixels whose blocks start at Columns[0..width-1] into dest[0..width-1].
+// Matrix 9 means 3x3 blocks, anything else 2x2; width is capped at ColumnTableSize.
+// `screen` is the machine when dest is its visible 256-colour memory, else nullptr.
+// Returns the updated last index.
+int ProcessSpan(ColourEngine& engine, int lastIndex, int cutoff, int matrix,
+                const std::uint8_t* window, std::uint8_t* dest, int width, host::Machine* screen);
+// One 320-pixel output row into dest + row * 320.
+int ProcessLine(ColourEngine& engine, int lastIndex, int cutoff, int matrix,
+                const std::uint8_t* window, std::uint8_t* dest, int row, host::Machine* screen);
+
+// The nearest-colour search exists once per instruction set; all give the same index and
+// distance. The plain loop is the reference the vector versions are checked against.
+enum class SearchKind { Scalar, Sse2, Avx2, Avx512 };
+
+// The fastest search this CPU runs, chosen once.
+SearchKind ActiveSearchKind();
+bool SearchKindAvailable(SearchKind kind);
+const char* SearchKindName(SearchKind kind);
+
+void NearestColourScalar(ColourEngine& engine, int lastIndex);
+// A kind the CPU lacks runs the scalar search.
+void NearestColourUsing(SearchKind kind, ColourEngine& engine, int lastIndex);
+int ProcessSpanUsing(SearchKind kind, ColourEngine& engine, int lastIndex, int cutoff, int matrix,
+                     const std::uint8_t* window, std::uint8_t* dest, int width,
+                     host::Machine* screen);
+
+}  // namespace engine

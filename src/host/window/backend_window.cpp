@@ -1,0 +1,459 @@
+#include "host/window/backend_window.h"
+
+#include <SDL.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "host/cell_pacer.h"
+#include "host/cp437.h"
+#include "host/host_exit.h"
+#include "host/key_queue.h"
+#include "host/machine.h"
+#include "host/poll_throttle.h"
+#include "host/screen_render.h"
+
+namespace host {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Every mode is shown on a 640x480 canvas (4:3), scaled by a whole number to the window.
+constexpr int CanvasWidth = 640;
+constexpr int CanvasHeight = 480;
+// Blinking characters and the cursor change every quarter second: a 2 Hz blink.
+constexpr std::chrono::milliseconds BlinkHalf{250};
+// While the program polls (a rendering), the screen is shown at most this often.
+constexpr std::chrono::milliseconds PollFrame{16};
+
+// The beep: a short square tone.
+constexpr int AudioRate = 22050;
+constexpr int BeepHz = 800;
+constexpr int BeepMs = 200;
+constexpr Sint16 BeepLevel = 3000;
+
+// Keeps stderr quiet while SDL probes video and sound drivers: on a machine without them the
+// libraries it tries write their failures there, over the terminal the program runs in. What
+// matters is reported through SDL_GetError.
+class QuietStderr {
+  public:
+    QuietStderr() : saved_(::dup(STDERR_FILENO)), null_(::open("/dev/null", O_WRONLY | O_CLOEXEC)) {
+        if (saved_ >= 0 && null_ >= 0) ::dup2(null_, STDERR_FILENO);
+    }
+    ~QuietStderr() {
+        if (saved_ >= 0 && null_ >= 0) ::dup2(saved_, STDERR_FILENO);
+        if (null_ >= 0) ::close(null_);
+        if (saved_ >= 0) ::close(saved_);
+    }
+    QuietStderr(const QuietStderr&) = delete;
+    QuietStderr& operator=(const QuietStderr&) = delete;
+
+  private:
+    int saved_;
+    int null_;
+};
+
+// SDL falls back to drivers that draw into memory when it finds no display; nobody would see
+// such a window, so they count as no display unless asked for by name.
+bool InvisibleDriver(const char* driver) {
+    if (driver == nullptr) return true;
+    const std::string name = driver;
+    if (name != "offscreen" && name != "dummy" && name != "evdev") return false;
+    const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+    return asked == nullptr || name != asked;
+}
+
+std::runtime_error SdlFailure(const char* what) {
+    return std::runtime_error(std::string(what) + ": " + SDL_GetError());
+}
+
+Key Scan(std::uint8_t scan) {
+    return Key::Extended(scan);
+}
+
+// Keys that SDL reports without text. Printable characters come from text input instead, so
+// that the keyboard layout and Shift are honoured; the keypad gives text when Num Lock is on.
+std::optional<Key> MapKeyDown(const SDL_Keysym& keysym) {
+    const bool numLock = (keysym.mod & KMOD_NUM) != 0;
+    const bool shift = (keysym.mod & KMOD_SHIFT) != 0;
+    switch (keysym.sym) {
+        case SDLK_RETURN:
+        case SDLK_KP_ENTER:
+            return Key::Char(keys::Enter);
+        case SDLK_ESCAPE:
+            return Key::Char(keys::Esc);
+        case SDLK_BACKSPACE:
+            return Key::Char(keys::Backspace);
+        case SDLK_TAB:
+            return shift ? Scan(15) : Key::Char(keys::Tab);
+        case SDLK_UP:
+            return Scan(keys::Up);
+        case SDLK_DOWN:
+            return Scan(keys::Down);
+        case SDLK_LEFT:
+            return Scan(keys::Left);
+        case SDLK_RIGHT:
+            return Scan(keys::Right);
+        case SDLK_HOME:
+            return Scan(keys::Home);
+        case SDLK_END:
+            return Scan(keys::End);
+        case SDLK_PAGEUP:
+            return Scan(keys::PgUp);
+        case SDLK_PAGEDOWN:
+            return Scan(keys::PgDn);
+        case SDLK_INSERT:
+            return Scan(keys::Insert);
+        case SDLK_DELETE:
+            return Scan(keys::Delete);
+        case SDLK_F11:
+            return Scan(133);
+        case SDLK_F12:
+            return Scan(134);
+        default:
+            break;
+    }
+    if (keysym.sym >= SDLK_F1 && keysym.sym <= SDLK_F10) {
+        return Scan(static_cast<std::uint8_t>(keys::F1 + (keysym.sym - SDLK_F1)));
+    }
+    if (!numLock) {
+        switch (keysym.sym) {
+            case SDLK_KP_8:
+                return Scan(keys::Up);
+            case SDLK_KP_2:
+                return Scan(keys::Down);
+            case SDLK_KP_4:
+                return Scan(keys::Left);
+            case SDLK_KP_6:
+                return Scan(keys::Right);
+            case SDLK_KP_7:
+                return Scan(keys::Home);
+            case SDLK_KP_1:
+                return Scan(keys::End);
+            case SDLK_KP_9:
+                return Scan(keys::PgUp);
+            case SDLK_KP_3:
+                return Scan(keys::PgDn);
+            case SDLK_KP_0:
+                return Scan(keys::Insert);
+            case SDLK_KP_PERIOD:
+                return Scan(keys::Delete);
+            default:
+                break;
+        }
+    }
+    // Ctrl with a letter gives its control character, as on a PC; text input stays silent then.
+    if ((keysym.mod & KMOD_CTRL) != 0 && keysym.sym >= SDLK_a && keysym.sym <= SDLK_z) {
+        return Key::Char(static_cast<std::uint8_t>(keysym.sym - SDLK_a + 1));
+    }
+    return std::nullopt;
+}
+
+// Decodes the UTF-8 of a text-input event one code point at a time.
+template <typename Sink>
+void ForEachCodePoint(const char* text, Sink sink) {
+    const auto* p = reinterpret_cast<const unsigned char*>(text);
+    while (*p != 0) {
+        char32_t cp = *p;
+        int extra = 0;
+        if (cp >= 0xf0) {
+            cp &= 0x07;
+            extra = 3;
+        } else if (cp >= 0xe0) {
+            cp &= 0x0f;
+            extra = 2;
+        } else if (cp >= 0xc0) {
+            cp &= 0x1f;
+            extra = 1;
+        }
+        ++p;
+        for (; extra > 0 && (*p & 0xc0) == 0x80; --extra, ++p) cp = (cp << 6) | (*p & 0x3f);
+        if (extra == 0) sink(cp);
+    }
+}
+
+}  // namespace
+
+struct WindowBackend::Impl {
+    SDL_Window* window = nullptr;
+    SDL_Renderer* renderer = nullptr;
+    SDL_Texture* texture = nullptr;
+    int textureWidth = 0;
+    int textureHeight = 0;
+    std::unique_ptr<ScreenImage> image = std::make_unique<ScreenImage>();
+    std::unique_ptr<ScreenImage> shown = std::make_unique<ScreenImage>();  // last frame sent
+
+    SDL_AudioDeviceID audio = 0;
+    bool audioTried = false;
+    std::vector<Sint16> beepSamples;
+
+    KeyQueue keys;
+    bool closed = false;
+    bool exposed = false;
+    Clock::time_point start = Clock::now();
+    Clock::time_point lastPresent{};
+    Clock::duration pollFrame = PollFrame;
+    PollThrottle throttle;
+    CellWritePacer pacer;
+
+    Impl() {
+        int started;
+        {
+            QuietStderr quiet;
+            started = SDL_Init(SDL_INIT_VIDEO);
+        }
+        if (started != 0) throw SdlFailure("cannot start SDL video");
+        if (InvisibleDriver(SDL_GetCurrentVideoDriver())) {
+            SDL_Quit();
+            throw std::runtime_error("no display to open a window on");
+        }
+        try {
+            Open();
+        } catch (...) {
+            Close();
+            throw;
+        }
+    }
+
+    ~Impl() { Close(); }
+
+    void Open() {
+        SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+        int scale = 1;
+        SDL_Rect usable;
+        if (SDL_GetDisplayUsableBounds(0, &usable) == 0) {
+            // The largest whole scale that leaves room for the desktop's own frames.
+            while (CanvasWidth * (scale + 1) <= usable.w * 9 / 10 &&
+                   CanvasHeight * (scale + 1) <= usable.h * 9 / 10) {
+                ++scale;
+            }
+        }
+        window = SDL_CreateWindow("HUEWARP v4.0", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                  CanvasWidth * scale, CanvasHeight * scale, SDL_WINDOW_RESIZABLE);
+        if (window == nullptr) throw SdlFailure("cannot open a window");
+        SDL_SetWindowMinimumSize(window, CanvasWidth / 2, CanvasHeight / 2);
+        renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
+        if (renderer == nullptr) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+        if (renderer == nullptr) throw SdlFailure("cannot draw in the window");
+        SDL_StartTextInput();
+    }
+
+    void Close() {
+        if (audio != 0) SDL_CloseAudioDevice(audio);
+        if (texture != nullptr) SDL_DestroyTexture(texture);
+        if (renderer != nullptr) SDL_DestroyRenderer(renderer);
+        if (window != nullptr) SDL_DestroyWindow(window);
+        audio = 0;
+        texture = nullptr;
+        renderer = nullptr;
+        window = nullptr;
+        SDL_Quit();
+    }
+
+    BlinkPhase Phase(Clock::time_point now) const {
+        const bool on = ((now - start) / BlinkHalf) % 2 == 0;
+        return BlinkPhase{on, on};
+    }
+
+    Clock::time_point NextBlinkChange(Clock::time_point now) const {
+        return start + ((now - start) / BlinkHalf + 1) * BlinkHalf;
+    }
+
+    void Present(const Machine& machine) {
+        const auto now = Clock::now();
+        RenderScreen(machine, Phase(now), *image);
+        lastPresent = now;
+        // Sending a frame to the display costs far more than rendering it: an unchanged
+        // picture (a poll loop waiting for a key) is not sent again.
+        const std::size_t bytes = static_cast<std::size_t>(image->width) * image->height * 3;
+        if (!exposed && shown->width == image->width && shown->height == image->height &&
+            std::memcmp(shown->rgb.data(), image->rgb.data(), bytes) == 0) {
+            return;
+        }
+        shown->width = image->width;
+        shown->height = image->height;
+        std::memcpy(shown->rgb.data(), image->rgb.data(), bytes);
+        if (texture == nullptr || textureWidth != image->width || textureHeight != image->height) {
+            if (texture != nullptr) SDL_DestroyTexture(texture);
+            texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB24,
+                                        SDL_TEXTUREACCESS_STREAMING, image->width, image->height);
+            if (texture == nullptr) throw SdlFailure("cannot draw in the window");
+            textureWidth = image->width;
+            textureHeight = image->height;
+        }
+        SDL_UpdateTexture(texture, nullptr, image->rgb.data(), image->width * 3);
+        SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+        SDL_RenderClear(renderer);
+        const SDL_Rect target = CanvasRect();
+        SDL_RenderCopy(renderer, texture, nullptr, &target);
+        SDL_RenderPresent(renderer);
+        exposed = false;
+        // Polls show the screen at most at 60 frames a second, and less where a frame is slow to
+        // send (a software renderer), so that showing a rendering takes a tenth of its time.
+        pollFrame = std::max<Clock::duration>(PollFrame, (Clock::now() - now) * 9);
+    }
+
+    // The canvas at the largest whole scale that fits, centred; a window smaller than one
+    // canvas gets the canvas shrunk to fit, still 4:3.
+    SDL_Rect CanvasRect() const {
+        int w = CanvasWidth, h = CanvasHeight;
+        SDL_GetRendererOutputSize(renderer, &w, &h);
+        const int scale = std::min(w / CanvasWidth, h / CanvasHeight);
+        int cw, ch;
+        if (scale >= 1) {
+            cw = CanvasWidth * scale;
+            ch = CanvasHeight * scale;
+        } else if (w * 3 <= h * 4) {
+            cw = w;
+            ch = w * 3 / 4;
+        } else {
+            ch = h;
+            cw = h * 4 / 3;
+        }
+        return SDL_Rect{(w - cw) / 2, (h - ch) / 2, cw, ch};
+    }
+
+    void Handle(const SDL_Event& event) {
+        switch (event.type) {
+            case SDL_QUIT:
+                closed = true;
+                break;
+            case SDL_WINDOWEVENT:
+                if (event.window.event == SDL_WINDOWEVENT_CLOSE) closed = true;
+                if (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
+                    event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+                    exposed = true;
+                }
+                break;
+            case SDL_TEXTINPUT:
+                ForEachCodePoint(event.text.text, [this](char32_t cp) {
+                    const int ch = UnicodeToCp437(cp);
+                    if (ch > 0) keys.Push(Key::Char(static_cast<std::uint8_t>(ch)));
+                });
+                break;
+            case SDL_KEYDOWN:
+                if (auto key = MapKeyDown(event.key.keysym)) keys.Push(*key);
+                break;
+            default:
+                break;
+        }
+    }
+
+    void Pump() {
+        SDL_Event event;
+        while (SDL_PollEvent(&event)) Handle(event);
+    }
+
+    void ThrowIfClosed() const {
+        if (closed) throw HostClosed();
+    }
+
+    Key WaitKey(const Machine& machine) {
+        Pump();
+        ThrowIfClosed();
+        Present(machine);
+        for (;;) {
+            if (auto key = keys.Pop()) return *key;
+            auto now = Clock::now();
+            const auto next = NextBlinkChange(now);
+            const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(next - now);
+            SDL_Event event;
+            if (SDL_WaitEventTimeout(&event,
+                                     static_cast<int>(std::max<long long>(1, wait.count()) + 1))) {
+                Handle(event);
+                Pump();
+            }
+            ThrowIfClosed();
+            now = Clock::now();
+            if (exposed || now >= next) Present(machine);
+        }
+    }
+
+    std::optional<Key> PollKey(const Machine& machine) {
+        const auto entry = Clock::now();
+        Pump();
+        ThrowIfClosed();
+        if (exposed || entry - lastPresent >= pollFrame) Present(machine);
+        std::optional<Key> key = keys.Pop();
+        if (key) {
+            throttle.KeyFound();
+        } else if (throttle.EmptyPoll(entry)) {
+            SDL_Delay(1);
+        }
+        throttle.Returned(Clock::now());
+        return key;
+    }
+
+    void PaceCellWrite(const Machine& machine) {
+        ThrowIfClosed();
+        if (auto due = pacer.Count(Clock::now())) {
+            Pump();
+            ThrowIfClosed();
+            Present(machine);
+            std::this_thread::sleep_until(*due);
+            pacer.Resumed(Clock::now());
+        }
+    }
+
+    void Beep() {
+        if (!audioTried) OpenAudio();
+        if (audio == 0) return;
+        // Beeps asked for faster than they sound are not stacked up.
+        if (SDL_GetQueuedAudioSize(audio) > beepSamples.size() * sizeof(Sint16) / 2) return;
+        SDL_QueueAudio(audio, beepSamples.data(),
+                       static_cast<Uint32>(beepSamples.size() * sizeof(Sint16)));
+    }
+
+    // Sound is opened at the first beep; without a sound device the beep is silent.
+    void OpenAudio() {
+        audioTried = true;
+        // Without a sound device the beep is just silent.
+        QuietStderr quiet;
+        if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
+            SDL_AudioSpec want{};
+            want.freq = AudioRate;
+            want.format = AUDIO_S16SYS;
+            want.channels = 1;
+            want.samples = 512;
+            SDL_AudioSpec have{};
+            audio = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+        }
+        if (audio == 0) return;
+        beepSamples.resize(AudioRate * BeepMs / 1000);
+        const int halfWave = AudioRate / BeepHz / 2;
+        for (std::size_t i = 0; i < beepSamples.size(); ++i) {
+            beepSamples[i] = (static_cast<int>(i) / halfWave) % 2 == 0 ? BeepLevel : -BeepLevel;
+        }
+        SDL_PauseAudioDevice(audio, 0);
+    }
+};
+
+WindowBackend::WindowBackend() : impl_(std::make_unique<Impl>()) {}
+WindowBackend::~WindowBackend() = default;
+
+Key WindowBackend::WaitKey(Machine& machine) {
+    return impl_->WaitKey(machine);
+}
+std::optional<Key> WindowBackend::PollKey(Machine& machine) {
+    return impl_->PollKey(machine);
+}
+void WindowBackend::Beep() {
+    impl_->Beep();
+}
+void WindowBackend::PaceCellWrite(Machine& machine) {
+    impl_->PaceCellWrite(machine);
+}
+void WindowBackend::Refresh(Machine& machine) {
+    impl_->Pump();
+    impl_->Present(machine);
+}
+
+}  // namespace host

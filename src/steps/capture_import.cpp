@@ -1,0 +1,99 @@
+#include "steps/capture_import.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+
+#include "steps/dos_primitives.h"
+#include "steps/generation_pass.h"
+#include "ui/display_primitives.h"
+
+namespace steps {
+
+namespace {
+
+constexpr int kEgaRecordBytes = 17;   // 16 palette registers and the border
+constexpr int kVgaPaletteBytes = 64;  // 16 bytes we skip, then 16 red, green, blue triples
+constexpr int kVgaColourStart = 16;
+
+// Reads the first bytes of a small palette file; a file cut short reads as zeros past its end,
+// so a damaged palette gives black entries rather than stale ones.
+template <std::size_t N>
+std::array<std::uint8_t, N> ReadPaletteRecord(ui::Session& session) {
+    std::array<std::uint8_t, N> record{};
+    host::DosFiles& files = session.files;
+    const int handle = files.OpenRead(session.state.PaletteFile);
+    files.Read(handle, record.data(), record.size());
+    files.Close(handle);
+    return record;
+}
+
+void LoadEgaPalette(ui::Session& session) {
+    session.files.LoadMemoryImage("EGA.PLT", session.PaletteBuffer);
+    const auto record = ReadPaletteRecord<kEgaRecordBytes>(session);
+    for (int i = 0; i < 16; ++i) {
+        const int v = record[i] & 63;  // bits 6 and 7 are not part of an EGA colour value
+        session.SourceRed[i] = session.PaletteBuffer[3 * v];
+        session.SourceGreen[i] = session.PaletteBuffer[3 * v + 1];
+        session.SourceBlue[i] = session.PaletteBuffer[3 * v + 2];
+    }
+}
+
+void LoadVgaPalette(ui::Session& session) {
+    const auto bytes = ReadPaletteRecord<kVgaPaletteBytes>(session);
+    for (int i = 0; i < 16; ++i) {
+        const std::uint8_t* rgb = bytes.data() + kVgaColourStart + 3 * i;
+        session.SourceRed[i] = rgb[0];
+        session.SourceGreen[i] = rgb[1];
+        session.SourceBlue[i] = rgb[2];
+    }
+}
+
+void LoadWorkImagePalette(ui::Session& session) {
+    const int colours = std::clamp(session.state.SourceColours, 0, 16);
+    for (int i = 0; i < colours; ++i) {
+        session.SourceRed[i] = session.PaletteBuffer[3 * i];
+        session.SourceGreen[i] = session.PaletteBuffer[3 * i + 1];
+        session.SourceBlue[i] = session.PaletteBuffer[3 * i + 2];
+    }
+}
+
+}  // namespace
+
+steps::Step LoadSourcePalette(ui::Session& session) {
+    // A stored row narrower than the picture leaves columns that must read as colour 0.
+    if (session.state.ImageWidth != session.state.RowLength) steps::ClearLineWindow(session);
+    switch (session.state.SourceFormat) {
+        case 0:
+            LoadEgaPalette(session);
+            break;
+        case 1:
+            LoadVgaPalette(session);
+            break;
+        default:
+            LoadWorkImagePalette(session);
+            break;
+    }
+    return steps::Step::GenerationRun;
+}
+
+void PreviewSource(ui::Session& session) {
+    host::Machine& m = session.machine;
+    const std::string name = session.state.SourcePath + '\0';
+    const DosStatus opened = DosOpen(session.files, name, 2, 0);
+    // Nothing to draw from a file that would not open; the run itself reports it.
+    if (opened.handle == 0) return;
+    const int rowLength = std::clamp(session.state.RowLength, 0, ui::WorkBufferBytes);
+    const int rows = std::min(host::Machine::PlanarHeight, session.state.RowCount);
+    const int columns = std::min(host::Machine::PlanarWidth, rowLength);
+    for (int row = 0; row < rows; ++row) {
+        DosReadBlock(session.files, opened.handle, static_cast<std::size_t>(rowLength),
+                     session.LineBuffer.data());
+        ui::PlotPlanarRow(m, columns, session.LineBuffer.data(), row);
+        const auto key = m.PollKey();
+        if (key && key->Is(static_cast<char>(host::keys::Esc))) break;
+    }
+    DosClose(session.files, opened.handle);
+}
+
+}  // namespace steps

@@ -1,0 +1,93 @@
+#include "steps/generation_pass.h"
+
+#include <cstring>
+
+#include "engine/colour_engine.h"
+#include "steps/dos_primitives.h"
+#include "ui/number_format.h"
+#include "ui/text_screen.h"
+
+namespace steps {
+
+using ui::FormatField;
+using ui::FormatNumber;
+
+void ClearLineWindow(ui::Session& session) {
+    std::memset(session.LineBuffer.data(), 0, engine::LineWindowBytes);
+}
+
+void ReadLineWindow(ui::Session& session, int record) {
+    const int rowLength = session.state.RowLength;
+    steps::DosSeekRecord(session.files, session.run.SourceHandle,
+                         static_cast<std::uint16_t>(rowLength), static_cast<std::uint16_t>(record));
+    for (int slot = 0; slot < 3; ++slot) {
+        steps::DosReadBlock(session.files, session.run.SourceHandle,
+                            static_cast<std::size_t>(rowLength),
+                            session.LineBuffer.data() + slot * engine::LineSlotStride);
+    }
+}
+
+int SourceRecordFor(const ui::Session& session, int outputRow, int outputRows) {
+    const int rowCount = session.state.RowCount;
+    int n =
+        ui::RoundHalfEven(static_cast<double>(session.state.ImageHeight) * outputRow / outputRows);
+    if (n >= rowCount) n = session.run.Matrix == 4 ? rowCount - 1 : rowCount - 2;
+    // Pictures lower than a block start at their first row rather than before it.
+    if (n < 1) n = 1;
+    return n;
+}
+
+std::string ProgressLine(const ui::Session& session, int linesToGo) {
+    return session.run.TypeLabel + "Cut:" + FormatField(session.run.MatchCutoff, 2) +
+           " Colors:" + FormatField(session.run.LastIndex, 3) +
+           " Lines to Go:" + FormatField(linesToGo, 3);
+}
+
+void GenerationPass(ui::Session& session, int start, int step) {
+    host::Machine& m = session.machine;
+    ui::RunState& run = session.run;
+    const bool onScreen = !session.state.NoVga;
+    std::uint8_t* dest = onScreen ? m.Linear() : session.ImageBuffer.data();
+    for (int y = start; y <= 199; y += step) {
+        ReadLineWindow(session, SourceRecordFor(session, y, 200));
+        run.LastIndex = ProcessLine(session.engine, run.LastIndex, run.MatchCutoff, run.Matrix,
+                                    session.LineBuffer.data(), dest, y, onScreen ? &m : nullptr);
+        if (!onScreen) {
+            ui::PrintAt(m, 14, 19, ProgressLine(session, 200 - run.LinesDone));
+            ++run.LinesDone;
+        }
+        const auto key = m.PollKey();
+        if (key && key->Is(static_cast<char>(host::keys::Esc))) {
+            AbortPrompt(session);
+            if (run.KeyPressedEsc) return;
+        }
+    }
+}
+
+void AbortPrompt(ui::Session& session) {
+    host::Machine& m = session.machine;
+    ui::RunState& run = session.run;
+    const bool overPicture = !session.state.NoVga && !run.SecondaryStarted;
+    host::Key key;
+    if (overPicture) {
+        steps::MoveBlock(m.Linear(), session.ImageBuffer.data(), host::Machine::LinearSize);
+        m.SetColour(run.PromptColour);
+        ui::PrintAt(m, 1, 1,
+                    run.TypeLabel + "Cut:" + FormatField(run.MatchCutoff, 2) +
+                        " Colors:" + FormatField(run.LastIndex, 3) + " Abort [Y/n]");
+        key = m.WaitKey();
+        steps::MoveBlock(session.ImageBuffer.data(), m.Linear(), host::Machine::LinearSize);
+    } else {
+        ui::ClearBand(m, 9, 22);
+        ui::ShowBoxedMessage(m,
+                             run.TypeLabel + "Cut:" + FormatNumber(run.MatchCutoff) +
+                                 " Colors:" + FormatNumber(run.LastIndex) + "  ABORT ? [Y/n] ",
+                             14, 15);
+        key = m.WaitKey();
+        ui::ClearBand(m, 9, 22);
+        ui::ShowBoxedMessage(m, std::string(42, ' '), 14, 2);
+    }
+    run.KeyPressedEsc = key.Upper().Is('Y');
+}
+
+}  // namespace steps

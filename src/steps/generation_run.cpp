@@ -1,0 +1,228 @@
+#include "steps/generation_run.h"
+
+#include <algorithm>
+#include <span>
+#include <string>
+
+#include "engine/colour_engine.h"
+#include "steps/capture_import.h"
+#include "steps/dos_primitives.h"
+#include "steps/generation_pass.h"
+#include "steps/palette_editor.h"
+#include "steps/save_result.h"
+#include "ui/display_primitives.h"
+#include "ui/number_format.h"
+#include "ui/text_screen.h"
+
+namespace steps {
+
+namespace {
+
+using ui::Session;
+
+constexpr char kCutoffPrompt[] = "Match Cutoff   (01-99) -> ";
+constexpr char kCutoffShown[] = "Match Cutoff   (01-99) ->";
+constexpr char kMatrixPrompt[] = "Matrix [A]-2x2 [B]-3x3 -> ";
+constexpr int kPromptCol = 27;
+constexpr int kReservedGrey = 48;
+
+int SourceColoursOf(const Session& session) {
+    return std::clamp(session.state.SourceColours, 1, 16);
+}
+
+std::span<std::uint8_t, 768> DacTable(Session& session) {
+    return std::span<std::uint8_t, 768>(session.DacImage.data(), 768);
+}
+
+// Step 1: the run's palette is the source palette as it stands (edited by an earlier palette
+// step), and no file of the import stays open.
+void PrepareDacImage(Session& session) {
+    session.run.KeyPressedEsc = false;
+    for (int i = 0; i < SourceColoursOf(session); ++i) {
+        session.DacImage[3 * i] = static_cast<std::uint8_t>(session.SourceRed[i] & 0xFF);
+        session.DacImage[3 * i + 1] = static_cast<std::uint8_t>(session.SourceGreen[i] & 0xFF);
+        session.DacImage[3 * i + 2] = static_cast<std::uint8_t>(session.SourceBlue[i] & 0xFF);
+    }
+    session.files.CloseAll();
+}
+
+// Rewrites a prompt line with the value in force. Blanks cover whatever the answer typed there
+// reached beyond it, so "250" never shows as "990".
+void ShowAnswer(host::Machine& m, int row, const std::string& shown, std::size_t promptLength,
+                std::size_t typedLength) {
+    const std::size_t reach = promptLength + typedLength;
+    const std::size_t pad = reach > shown.size() ? reach - shown.size() : 0;
+    m.SetColour(15);
+    ui::PrintAt(m, row, kPromptCol, shown + std::string(pad, ' '));
+}
+
+// Step 2. False when the user leaves with Esc.
+bool AskParameters(Session& session) {
+    host::Machine& m = session.machine;
+    ui::RunState& run = session.run;
+    for (;;) {
+        m.SetMode(host::VideoMode::Text);
+        ui::ShowTitleScreen(m);
+        ui::ClearBand(m, 9, 22);
+        ui::PrintCentred(m, "Color Generation Parameters", 11, 2);
+
+        m.SetColour(10);
+        ui::PrintAt(m, 14, kPromptCol, kCutoffPrompt);
+        const std::string cutoffTyped = m.ReadLine();
+        run.MatchCutoff = CorrectedCutoff(ui::ParseWholeNumber(cutoffTyped));
+        ShowAnswer(m, 14, kCutoffShown + ui::FormatNumber(run.MatchCutoff),
+                   sizeof kCutoffPrompt - 1, cutoffTyped.size());
+
+        m.SetColour(10);
+        ui::PrintAt(m, 15, kPromptCol, kMatrixPrompt);
+        const std::string matrixTyped = m.ReadLine();
+        const std::string answer = MatrixAnswer(matrixTyped);
+        run.Matrix = answer == "B" ? 9 : 4;
+        ShowAnswer(m, 15, kMatrixPrompt + answer, sizeof kMatrixPrompt - 1, matrixTyped.size());
+
+        ui::PrintCentred(m, "Correct? [Y/n] or [Esc]", 17, 10);
+        const host::Key key = m.WaitKey().Upper();
+        if (key.Is(static_cast<char>(host::keys::Esc))) return false;
+        if (key.Is('Y')) return true;
+        m.Beep();
+    }
+}
+
+// Step 3, under the preview trap: the source on the 640x480 screen and the palette editor. A
+// failure inside ends the step as if it had finished; what was not yet read back keeps the
+// palette of step 1.
+void PaletteStep(Session& session) {
+    host::Machine& m = session.machine;
+    try {
+        if (!m.SetMode(host::VideoMode::Planar640x480)) return;
+        m.ClearScreen();
+        const int colours = SourceColoursOf(session);
+        for (int i = 0; i < colours; ++i) {
+            ui::SetDacRegister(m, i, session.SourceRed[i], session.SourceGreen[i],
+                               session.SourceBlue[i]);
+        }
+        for (int i = colours; i < 16; ++i) {
+            ui::SetDacRegister(m, i, kReservedGrey, kReservedGrey, kReservedGrey);
+        }
+        steps::PreviewSource(session);
+        steps::PaletteEditor(session);
+        for (int i = 0; i < 16; ++i) {
+            int red = 0, green = 0, blue = 0;
+            ui::GetDacRegister(m, i, red, green, blue);
+            session.DacImage[3 * i] = static_cast<std::uint8_t>(red);
+            session.DacImage[3 * i + 1] = static_cast<std::uint8_t>(green);
+            session.DacImage[3 * i + 2] = static_cast<std::uint8_t>(blue);
+            session.SourceRed[i] = red;
+            session.SourceGreen[i] = green;
+            session.SourceBlue[i] = blue;
+        }
+    } catch (const host::FileError&) {
+        // The preview trap: the run goes on with the 256-colour set-up.
+    }
+}
+
+// Step 4: working palette, column table and destination.
+void SetUpRun(Session& session) {
+    host::Machine& m = session.machine;
+    ui::RunState& run = session.run;
+    if (!session.state.NoVga) {
+        m.SetMode(host::VideoMode::Linear320x200);
+        m.ClearScreen();
+        ui::SetDacTable(m, DacTable(session));
+    }
+    ChoosePromptColour(session);
+    run.LastIndex = StartingLastIndex(SourceColoursOf(session));
+    LoadPaletteTables(session.engine, DacTable(session));
+    const long width = session.state.ImageWidth;
+    for (int x = 0; x < 320; ++x)
+        session.ColumnTable[x] = static_cast<std::int16_t>(width * x / 320);
+    LoadColumnTable(session.engine, session.ColumnTable);
+    if (!session.state.NoVga) {
+        m.ClearScreen();
+    } else {
+        ui::ClearBand(m, 9, 22);
+        ui::ShowBoxedMessage(m, std::string(42, ' '), 14, 2);
+    }
+}
+
+// Step 5. False when an abort was confirmed.
+bool RunPasses(Session& session) {
+    ui::RunState& run = session.run;
+    run.KeyPressedEsc = false;
+    run.TypeLabel = run.Matrix == 4 ? "Type:2x2 " : "Type:3x3 ";
+    const steps::DosStatus opened =
+        steps::DosOpen(session.files, session.state.SourcePath + '\0', 2, 0);
+    steps::HandleOrRaise(opened, session.state.SourcePath);
+    run.SourceHandle = opened.handle;
+    run.LinesDone = 0;
+    // Bytes of a slot past the stored row read as colour 0 in every run, whatever the preview
+    // or an earlier run left there.
+    ClearLineWindow(session);
+    constexpr struct { int start, step; } kPasses[] = {{0, 8}, {4, 8}, {2, 4}, {1, 2}};
+    for (const auto& pass : kPasses) {
+        GenerationPass(session, pass.start, pass.step);
+        if (run.KeyPressedEsc) break;
+    }
+    steps::DosClose(session.files, run.SourceHandle);
+    return !run.KeyPressedEsc;
+}
+
+// Step 6 with the picture on the screen: the colour count over the picture, which is restored
+// afterwards. False when the result is refused.
+bool AcceptResult(Session& session) {
+    host::Machine& m = session.machine;
+    steps::MoveBlock(m.Linear(), session.ImageBuffer.data(), host::Machine::LinearSize);
+    m.SetColour(session.run.PromptColour);
+    ui::PrintAt(m, 1, 1,
+                ui::FormatField(session.run.LastIndex, 3) + " Colors Used.  Save and Exit [Y/n]");
+    const host::Key key = m.WaitKey();
+    steps::MoveBlock(session.ImageBuffer.data(), m.Linear(), host::Machine::LinearSize);
+    return !key.Upper().Is('N');
+}
+
+}  // namespace
+
+int CorrectedCutoff(long typed) {
+    if (typed < 1) typed = 40;
+    if (typed > 99) typed = 99;
+    return static_cast<int>(typed);
+}
+
+std::string MatrixAnswer(std::string_view typed) {
+    return typed == "B" || typed == "b" ? "B" : "A";
+}
+
+void ChoosePromptColour(Session& session) {
+    const int colours = SourceColoursOf(session);
+    auto brightness = [&](int i) {
+        return session.SourceRed[i] + session.SourceGreen[i] + session.SourceBlue[i];
+    };
+    int brightest = 0;
+    for (int i = colours - 1; i >= 0; --i) {
+        if (brightness(i) > brightest) {
+            brightest = brightness(i);
+            session.run.PromptColour = i;
+        }
+    }
+    // On a light two-colour picture the prompt goes to the reserved entry.
+    if (colours == 2 && brightness(0) > 150) session.run.PromptColour = 2;
+}
+
+int StartingLastIndex(int sourceColours) {
+    return sourceColours < 16 ? sourceColours : sourceColours - 1;
+}
+
+steps::Step GenerationRun(Session& session) {
+    for (;;) {
+        PrepareDacImage(session);
+        if (!AskParameters(session)) return steps::Step::MainMenu;
+        if (!session.state.NoVga) PaletteStep(session);
+        SetUpRun(session);
+        if (!RunPasses(session)) continue;
+        if (!session.state.NoVga && !AcceptResult(session)) continue;
+        SaveResult(session);
+        return steps::Step::SecondaryMenu;
+    }
+}
+
+}  // namespace steps

@@ -1,0 +1,191 @@
+#include "steps/gif_reader.h"
+
+#include <string>
+
+#include "steps/dos_primitives.h"
+#include "steps/program.h"
+#include "steps/work_files.h"
+#include "ui/error_trap.h"
+#include "ui/number_format.h"
+#include "ui/path_text.h"
+#include "ui/text_screen.h"
+#include "ui/work_disk.h"
+
+namespace steps {
+
+namespace {
+
+constexpr int MaxScreenWidth = 2048;   // a source row must fit a 2048-byte line slot
+constexpr int MaxSize = 32767;         // sizes are 16-bit signed throughout the program
+constexpr float ProgramBytes = 64784;  // room the later steps need beside the raster
+
+// One decoder for the run: its tables are kept, never allocated per import.
+lzw::LzwDecoder& ImportDecoder() {
+    static lzw::LzwDecoder decoder;
+    return decoder;
+}
+
+// An extension block ('!' already read): its label and sub-blocks up to the terminator.
+void SkipExtension(GifByteReader& reader) {
+    if (reader.Next() < 0) return;
+    for (;;) {
+        const int count = reader.Next();
+        if (count <= 0) return;
+        for (int i = 0; i < count; ++i)
+            if (reader.Next() < 0) return;
+    }
+}
+
+}  // namespace
+
+bool GifByteReader::AtEnd() {
+    if (pos_ < fill_) return false;
+    fill_ = files_.Read(handle_, buffer_.data(), buffer_.size());
+    pos_ = 0;
+    return fill_ == 0;
+}
+
+int GifByteReader::Next() {
+    return AtEnd() ? -1 : buffer_[pos_++];
+}
+
+std::uint8_t GifByteReader::Take() {
+    const int byte = Next();
+    if (byte < 0) throw host::FileError(InputPastEnd, "input past end of the GIF file");
+    return static_cast<std::uint8_t>(byte);
+}
+
+int GifByteReader::TakeWord() {
+    const int low = Take();
+    return low | (Take() << 8);
+}
+
+void GifByteReader::Release() {
+    const std::uint64_t here = files_.Tell(handle_);
+    files_.Seek(handle_, here - (fill_ - pos_));
+    fill_ = pos_ = 0;
+}
+
+void ReadColourTable(ui::Session& session, GifByteReader& reader, int count) {
+    for (int i = 0; i < 3 * count; ++i)
+        session.PaletteBuffer[static_cast<std::size_t>(i)] = reader.Take() / 4;
+}
+
+void ReadGifHeader(ui::Session& session, GifByteReader& reader) {
+    ui::SessionState& state = session.state;
+    int byte;
+    do {
+        byte = reader.Next();
+    } while (byte >= 0 && byte != 'G');
+    // A file that ends inside the signature gets the signature message with what there was.
+    std::string signature, version;
+    for (int i = 0; i < 2 && (byte = reader.Next()) >= 0; ++i) signature += static_cast<char>(byte);
+    for (int i = 0; i < 3 && (byte = reader.Next()) >= 0; ++i) version += static_cast<char>(byte);
+    if (reader.AtEnd() || version != "87a") {
+        state.ErrorText = signature + "Bad GIF siganture";
+        return;
+    }
+    state.ImageWidth = reader.TakeWord();
+    state.ImageHeight = reader.TakeWord();
+    const int flags = reader.Take();
+    reader.Take();  // background colour
+    reader.Take();  // pixel aspect
+    state.SourceColours = 1 << ((flags & 7) + 1);
+    if (flags & 0x80) ReadColourTable(session, reader, state.SourceColours);
+}
+
+void ReadGifImage(ui::Session& session, GifByteReader& reader, lzw::LzwDecoder& decoder) {
+    ui::SessionState& state = session.state;
+    for (;;) {
+        if (reader.AtEnd()) {
+            state.ErrorText = "Bad GIF separator !";
+            return;
+        }
+        const std::uint8_t byte = reader.Take();
+        if (byte == ',') break;
+        // Extension blocks are passed over whole, so a comma inside one is not taken for
+        // the image; any other byte is passed over by itself.
+        if (byte == '!') SkipExtension(reader);
+    }
+    reader.TakeWord();  // left and top: the image's rows go to the raster from its first byte
+    reader.TakeWord();
+    state.RowLength = reader.TakeWord();
+    state.RowCount = reader.TakeWord();
+    const int flags = reader.Take();
+    const bool interlaced = (flags & 0x40) != 0;
+    // An empty image would leave nothing to convert; it is refused like an oversized one.
+    if (state.ImageHeight < state.RowCount || state.ImageWidth < state.RowLength ||
+        state.RowLength == 0 || state.RowCount == 0) {
+        state.ErrorText = "Cannot handle.  Image > Screen.";
+        return;
+    }
+    if (flags & 0x80) ReadColourTable(session, reader, 1 << ((flags & 7) + 1));
+    const int codeSize = reader.Take();
+    reader.Release();
+    lzw::DecodeImage(decoder, codeSize, state.RowLength, state.RowCount, interlaced);
+}
+
+steps::Step ImportGif(ui::Session& session) {
+    ui::SessionState& state = session.state;
+    host::DosFiles& files = session.files;
+    host::Machine& machine = session.machine;
+
+    const int gifHandle = files.OpenRead(state.SourceDir + state.GifName);
+    GifByteReader reader(files, gifHandle);
+    state.ErrorText.clear();
+    ReadGifHeader(session, reader);
+    if (!state.ErrorText.empty()) ui::Fail(session, state.ErrorText);
+
+    float required = static_cast<float>(state.ImageWidth) * static_cast<float>(state.ImageHeight);
+    required += ProgramBytes;
+    if (!state.NoVga) required += ProgramBytes;
+    state.RequiredBytes = required;
+    state.ErrorText = ui::FormatSingle(required) + " free disk req'd.";
+    ui::CheckWorkDiskSpace(session);
+
+    if (state.SourceColours > 16) ui::Fail(session, ">16 colors !  Use HUECUT.");
+    if (state.ImageWidth > MaxScreenWidth) ui::Fail(session, "Screen witdh is > 2048 pixels !");
+    // A screen too high for a 16-bit row count is refused before its raster is written.
+    if (state.ImageHeight > MaxSize) ui::Fail(session, "Cannot handle.  Image > Screen.");
+
+    ui::PrintCentred(machine,
+                     ui::UpperCased(state.GifName) + ui::FormatNumber(state.ImageWidth) + " x" +
+                         ui::FormatNumber(state.ImageHeight) + " x" +
+                         ui::FormatNumber(state.SourceColours),
+                     12, 10);
+    ui::PrintCentred(machine, "Creating TEMP files", 14, 31);
+
+    const DosStatus created = DosCreate(files, state.WorkDisk + "TEMP.RAW" + '\0');
+    if (created.dosError != 0 || created.handle == 0) {
+        machine.Beep();
+        machine.ClearScreen();
+        machine.Print(ui::FormatNumber(created.dosError));
+        machine.NewLine();
+        files.Close(gifHandle);
+        session.exitStatus = 2;
+        return steps::Step::Exit;
+    }
+    const int rawHandle = created.handle;
+    // The raster of an earlier import is gone now: its sizes go too, so that a failure from
+    // here on leaves a set that key T does not offer with a raster cut short.
+    if (steps::FileExists(session, "TEMP.IMG")) files.Delete("TEMP.IMG");
+    // Pre-size the raster, so rows a damaged stream never completes still have their place.
+    for (int row = 0; row < state.ImageHeight; ++row)
+        DosWriteBlock(files, rawHandle, static_cast<std::size_t>(state.ImageWidth),
+                      session.ImageBuffer.data());
+    DosSeekRecord(files, rawHandle, 1, 1);
+
+    lzw::LzwDecoder& decoder = ImportDecoder();
+    lzw::SetDecodeOutput(decoder, files, rawHandle);
+    lzw::SetDecodeInput(decoder, session.ImageBuffer, gifHandle);
+    state.ErrorText.clear();
+    ReadGifImage(session, reader, decoder);
+    DosClose(files, rawHandle);
+    if (!state.ErrorText.empty()) ui::Fail(session, state.ErrorText);
+
+    WriteWorkFiles(session);
+    // The GIF file stays open until the generation run closes all files.
+    return steps::Step::AskOutputNameForWork;
+}
+
+}  // namespace steps

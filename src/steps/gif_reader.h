@@ -1,0 +1,47 @@
+// GIF87a import into TEMP.RAW on the work disk and the small work files.
+#pragma once
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+#include "host/dos_files.h"
+#include "lzw/lzw_decoder.h"
+#include "steps/steps.h"
+#include "ui/session.h"
+
+namespace steps {
+
+// The GIF file read byte by byte through a small buffer on the same handle the decoder then
+// reads in large blocks; Release hands the handle over positioned at the next unread byte.
+class GifByteReader {
+  public:
+    GifByteReader(host::DosFiles& files, int handle) : files_(files), handle_(handle) {}
+
+    bool AtEnd();  // no byte left in the file
+    int Next();    // the next byte, or -1 at the end of the file
+    // The next byte or little-endian word; reading past the end is a file error.
+    std::uint8_t Take();
+    int TakeWord();
+    void Release();
+
+  private:
+    host::DosFiles& files_;
+    int handle_;
+    std::array<std::uint8_t, 512> buffer_{};
+    std::size_t fill_ = 0, pos_ = 0;
+};
+
+// The whole import: header, checks, TEMP.RAW, the decoding, the work files. Ends in the
+// output-name step, in the fatal-message path (FatalError, FileError), or in Step::Exit with
+// exit status 2 when TEMP.RAW cannot be created.
+steps::Step ImportGif(ui::Session& session);
+
+// Signature, screen descriptor and global colour table. A bad signature sets ErrorText.
+void ReadGifHeader(ui::Session& session, GifByteReader& reader);
+// count entries of red, green, blue into PaletteBuffer, each divided by 4.
+void ReadColourTable(ui::Session& session, GifByteReader& reader, int count);
+// Finds the image, checks it against the screen, reads the local table and the code size
+// and decodes the image with the decoder as set up; failures set ErrorText.
+void ReadGifImage(ui::Session& session, GifByteReader& reader, lzw::LzwDecoder& decoder);
+
+}  // namespace steps

@@ -1,0 +1,100 @@
+#include "steps/palette_editor.h"
+
+#include <algorithm>
+#include <string>
+
+#include "ui/display_primitives.h"
+#include "ui/number_format.h"
+#include "ui/text_screen.h"
+
+namespace steps {
+
+namespace {
+
+constexpr int kSwatchRow = 23;
+constexpr int kValueRow = 25;  // red; green and blue follow
+constexpr int kValueCol = 35;
+constexpr int kHelpRow = 29;
+constexpr int kHelpCol = 7;
+constexpr char kHelpLine[] = "[SPC] Color  [Esc] Quit   [+] Increase RGB  [-] Decrease RGB  [U]ndo";
+
+struct PaletteEditorState {
+    host::Machine& m;
+    int EditColour = 0;
+    int EditComponent = 1;  // 1 red, 2 green, 3 blue
+    int UndoRed = 0, UndoGreen = 0, UndoBlue = 0;
+    int EditRed = 0, EditGreen = 0, EditBlue = 0;
+
+    void SaveUndo() { ui::GetDacRegister(m, EditColour, UndoRed, UndoGreen, UndoBlue); }
+
+    // Sixteen five-character swatches fill the row; each is printed in its own colour, the one
+    // being edited solid. The colour left behind is 15, which the value lines then use.
+    void DrawSwatches() {
+        m.Locate(kSwatchRow, 1);
+        for (int i = 0; i < 16; ++i) {
+            m.SetColour(i);
+            m.Print(i == EditColour ? std::string(5, '\xDB') : std::string("*****"));
+        }
+    }
+
+    void ShowValues() {
+        ui::GetDacRegister(m, EditColour, EditRed, EditGreen, EditBlue);
+        const struct {
+            const char* label;
+            int value;
+        } lines[] = {{"[R]ed ", EditRed}, {"[G]rn ", EditGreen}, {"[B]lu ", EditBlue}};
+        for (int k = 0; k < 3; ++k) {
+            const std::string arrow = EditComponent == k + 1 ? "-> " : "   ";
+            ui::PrintAt(m, kValueRow + k, kValueCol,
+                        arrow + lines[k].label + ui::FormatField(lines[k].value, 2));
+        }
+    }
+
+    // Works on the register's true contents: it is read afresh before every change.
+    void Change(int delta) {
+        ui::GetDacRegister(m, EditColour, EditRed, EditGreen, EditBlue);
+        int& component = EditComponent == 1 ? EditRed : EditComponent == 2 ? EditGreen : EditBlue;
+        component = std::clamp(component + delta, 0, 63);
+        ui::SetDacRegister(m, EditColour, EditRed, EditGreen, EditBlue);
+        ShowValues();
+    }
+};
+
+}  // namespace
+
+void PaletteEditor(ui::Session& session) {
+    host::Machine& m = session.machine;
+    PaletteEditorState editor{m};
+    m.SetTextWindow(1, 30);
+    ui::PrintAt(m, kHelpRow, kHelpCol, kHelpLine);
+    editor.SaveUndo();
+    editor.DrawSwatches();
+    editor.ShowValues();
+    for (;;) {
+        // An extended key counts as its second character, as the keyboard reports it.
+        const int key = m.WaitKey().code;
+        if (key == 'U' || key == 'u') {
+            ui::SetDacRegister(m, editor.EditColour, editor.UndoRed, editor.UndoGreen,
+                               editor.UndoBlue);
+            editor.ShowValues();
+        } else if (key == '+') {
+            editor.Change(+1);
+        } else if (key == '-') {
+            editor.Change(-1);
+        } else if (key == ' ') {
+            editor.EditColour = (editor.EditColour + 1) % 16;
+            editor.SaveUndo();
+            editor.DrawSwatches();
+            editor.ShowValues();
+        } else if (key == host::keys::Esc) {
+            return;
+        } else {
+            if (key == 'r' || key == 'R') editor.EditComponent = 1;
+            if (key == 'g' || key == 'G') editor.EditComponent = 2;
+            if (key == 'b' || key == 'B') editor.EditComponent = 3;
+            editor.ShowValues();
+        }
+    }
+}
+
+}  // namespace steps

@@ -1,0 +1,27 @@
+// Start-up, the main menu, the quit routine and the loop that dispatches the screens.
+#pragma once
+#include <string>
+#include <string_view>
+
+#include "steps/steps.h"
+#include "ui/session.h"
+
+namespace steps {
+
+// Runs the whole program and returns its exit status: 0 after the quit routine, 1 after a
+// fatal message, 2 after the stop of the GIF import. Host exits (key script used up, window
+// closed) propagate as their exceptions after every file has been closed.
+int RunProgram(ui::Session& session);
+// The same loop entered at a given step, with the session already set up (tests, tools).
+int RunProgramFrom(ui::Session& session, Step first);
+
+Step StartUp(ui::Session& session);
+Step MainMenu(ui::Session& session);
+Step QuitProgram(ui::Session& session);
+
+// True when the file can be opened for reading; nothing is created or changed.
+bool FileExists(ui::Session& session, std::string_view name);
+// The working directory ending with '/'.
+std::string GetCurrentPath(ui::Session& session);
+
+}  // namespace steps

@@ -1,0 +1,23 @@
+#include "steps/save_result.h"
+
+#include <span>
+#include <string>
+
+#include "engine/colour_engine.h"
+
+namespace steps {
+
+void SaveResult(ui::Session& session) {
+    const std::string& name = session.state.OutputName;
+    const std::uint8_t* picture =
+        session.state.NoVga ? session.ImageBuffer.data() : session.machine.Linear();
+    session.files.SaveMemoryImage(
+        name + ".BLD", PictureSegment, PictureOffset,
+        std::span<const std::uint8_t>(picture, host::Machine::LinearSize));
+    StorePaletteTables(session.engine,
+                       std::span<std::uint8_t, 768>(session.PaletteBuffer.data(), 768));
+    session.files.SaveMemoryImage(name + ".PLT", PaletteSegment, PaletteOffset,
+                                  session.PaletteBuffer);
+}
+
+}  // namespace steps

@@ -1,0 +1,147 @@
+#include "steps/secondary.h"
+
+#include <span>
+#include <string>
+
+#include "engine/colour_engine.h"
+#include "steps/dos_primitives.h"
+#include "steps/generation_pass.h"
+#include "ui/text_screen.h"
+#include "ui/work_disk.h"
+
+namespace steps {
+
+namespace {
+
+constexpr char kRasterName[] = "MVGASCRN.RAW";
+constexpr char kPaletteName[] = "MVGASCRN.PLT";
+constexpr int kPaletteBytes = 768;
+
+void ShowSecondaryMenu(host::Machine& m) {
+    m.SetMode(host::VideoMode::Text);
+    ui::ShowTitleScreen(m);
+    ui::ClearBand(m, 9, 22);
+    ui::PrintCentred(m, "Secondary MVGA/SVGA Processing Options", 10, 10);
+    ui::PrintCentred(m, "[A] - MVGA 320x400x256", 12, 15);
+    ui::PrintCentred(m, "[B] - MVGA 360x480x256", 13, 15);
+    ui::PrintCentred(m, "[C] - SVGA 640x350x256", 14, 15);
+    ui::PrintCentred(m, "[D] - SVGA 640x400x256", 15, 15);
+    ui::PrintCentred(m, "[E] - SVGA 640x480x256", 16, 15);
+    ui::PrintCentred(m, "[F] - SVGA 800x600x256", 17, 15);
+    ui::PrintCentred(m, "[Q]uit                ", 19, 10);
+}
+
+// Entry x is the first source column of output column x; the last entry is ImageWidth itself.
+void FillColumnTable(ui::Session& session, int lastColumn) {
+    const long width = session.state.ImageWidth;
+    for (int x = 0; x <= lastColumn; ++x) {
+        session.ColumnTable[x] = static_cast<std::int16_t>(width * x / lastColumn);
+    }
+}
+
+void SavePalette(ui::Session& session) {
+    auto& buffer = session.PaletteBuffer;
+    engine::StorePaletteTables(
+        session.engine, std::span<std::uint8_t, kPaletteBytes>(buffer.data(), kPaletteBytes));
+    // The viewer wants a white entry 255 unless the picture itself uses it.
+    if (session.run.LastIndex < 255) {
+        buffer[765] = 63;
+        buffer[766] = 63;
+        buffer[767] = 63;
+    }
+    session.files.SaveMemoryImage(kPaletteName, 0, 0, std::span<const std::uint8_t>(buffer));
+}
+
+}  // namespace
+
+std::optional<SecondaryMode> SecondaryModeFor(host::Key key) {
+    const host::Key upper = key.Upper();
+    if (upper.Is('A')) return SecondaryMode{319, 399};
+    if (upper.Is('B')) return SecondaryMode{359, 479};
+    if (upper.Is('C')) return SecondaryMode{639, 349};
+    if (upper.Is('D')) return SecondaryMode{639, 399};
+    if (upper.Is('E')) return SecondaryMode{639, 479};
+    if (upper.Is('F')) return SecondaryMode{799, 599};
+    return std::nullopt;
+}
+
+steps::Step SecondaryMenu(ui::Session& session) {
+    host::Machine& m = session.machine;
+    for (;;) {
+        ShowSecondaryMenu(m);
+        const host::Key key = m.WaitKey().Upper();
+        if (key.Is('Q')) return steps::Step::Quit;
+        const auto mode = SecondaryModeFor(key);
+        if (!mode) {
+            m.Beep();
+            continue;
+        }
+        session.state.RequiredBytes =
+            static_cast<float>(mode->LastColumn + 1) * static_cast<float>(mode->LastRow + 1);
+        ui::CheckWorkDiskSpace(session);
+        if (SecondaryRun(session, *mode)) return steps::Step::Quit;
+    }
+}
+
+bool SecondaryRun(ui::Session& session, SecondaryMode mode) {
+    host::Machine& m = session.machine;
+    host::DosFiles& files = session.files;
+    ui::SessionState& st = session.state;
+    ui::RunState& run = session.run;
+
+    run.KeyPressedEsc = false;
+    ui::ClearBand(m, 9, 22);
+    run.SecondaryStarted = true;
+    ui::ShowBoxedMessage(m, std::string(42, ' '), 14, 2);
+
+    const int lastColumn = mode.LastColumn;
+    FillColumnTable(session, lastColumn);
+    engine::LoadColumnTable(session.engine, session.ColumnTable);
+    // Bytes past the stored row must read as colour 0, whatever used the buffer before.
+    steps::ClearLineWindow(session);
+
+    run.SourceHandle =
+        steps::HandleOrRaise(steps::DosOpen(files, st.SourcePath + '\0', 2, 0), st.SourcePath);
+    run.LinesDone = 0;
+    // The palette of an earlier rendering must not stand beside a raster this run may leave
+    // unfinished: it would pass for a complete pair.
+    if (files.FileExists(kPaletteName)) files.Delete(kPaletteName);
+    const int rasterHandle =
+        steps::HandleOrRaise(steps::DosCreate(files, std::string(kRasterName) + '\0'), kRasterName);
+
+    const int outputRows = mode.LastRow + 1;
+    const int outputWidth = lastColumn + 1;
+    // At the source's own width the last block would start past the row: that pixel is not
+    // converted but repeats its left neighbour.
+    const int computedWidth = st.ImageWidth == outputWidth ? lastColumn : outputWidth;
+    std::uint8_t* row = session.ImageBuffer.data();
+
+    for (int y = 0; y < outputRows; ++y) {
+        steps::ReadLineWindow(session, steps::SourceRecordFor(session, y, outputRows));
+        run.LastIndex =
+            engine::ProcessSpan(session.engine, run.LastIndex, run.MatchCutoff, run.Matrix,
+                                session.LineBuffer.data(), row, computedWidth, nullptr);
+        if (computedWidth < outputWidth) row[computedWidth] = row[computedWidth - 1];
+
+        m.SetColour(10);
+        ui::PrintAt(m, 14, 19, steps::ProgressLine(session, outputRows - run.LinesDone));
+        ++run.LinesDone;
+
+        steps::DosWriteBlock(files, rasterHandle, static_cast<std::size_t>(outputWidth), row);
+
+        const auto key = m.PollKey();
+        if (key && key->Is(static_cast<char>(host::keys::Esc))) {
+            steps::AbortPrompt(session);
+            if (run.KeyPressedEsc) break;
+        }
+    }
+
+    steps::DosClose(files, run.SourceHandle);
+    steps::DosClose(files, rasterHandle);
+    if (run.KeyPressedEsc) return false;
+
+    SavePalette(session);
+    return true;
+}
+
+}  // namespace steps

@@ -1,0 +1,29 @@
+// The six larger renderings: the same source and engine state as the 320x200 result, written
+// to MVGASCRN.RAW (one palette index per byte, no header) and MVGASCRN.PLT.
+#pragma once
+#include <optional>
+
+#include "host/key.h"
+#include "steps/steps.h"
+#include "ui/session.h"
+
+namespace steps {
+
+struct SecondaryMode {
+    int LastColumn;  // output width - 1
+    int LastRow;     // output height - 1
+};
+
+// The mode a menu key chooses (A to F, either case); none for any other key.
+std::optional<SecondaryMode> SecondaryModeFor(host::Key key);
+
+// The menu: A to F render, Q quits, other keys beep and redraw. Renderings need the work disk
+// to hold the whole raster. A completed rendering leads to the quit routine, an aborted one
+// back to the menu with the engine's palette kept.
+steps::Step SecondaryMenu(ui::Session& session);
+
+// Renders one picture; returns false when the user aborted it. The engine carries on from
+// its current palette and LastIndex. Open, create and write failures raise host::FileError.
+bool SecondaryRun(ui::Session& session, SecondaryMode mode);
+
+}  // namespace steps

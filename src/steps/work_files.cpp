@@ -1,0 +1,152 @@
+#include "steps/work_files.h"
+
+#include <string>
+#include <vector>
+
+#include "formats/text_items.h"
+#include "steps/program.h"
+#include "ui/number_format.h"
+#include "ui/text_screen.h"
+
+namespace steps {
+
+namespace {
+
+constexpr const char* TempRaw = "TEMP.RAW";  // on the work disk; the others here
+constexpr const char* TempPlt = "TEMP.PLT";
+constexpr const char* TempXy = "TEMP.X&Y";
+constexpr const char* TempImg = "TEMP.IMG";
+constexpr const char* TempDrv = "TEMP.DRV";
+
+constexpr int MaxWidth = 2048;
+constexpr int MaxHeight = 32767;
+
+std::string NumberLine(long value) {
+    return ui::FormatFileNumber(value) + "\r\n";
+}
+
+// Half the size less half the 320 x 200 view, rounded half to even as the program rounds.
+long CentreOffset(int size, float half) {
+    return ui::RoundHalfEven(static_cast<float>(size) / 2.0f - half);
+}
+
+[[noreturn]] void DamagedWorkFile(const char* name) {
+    throw host::FileError(host::error::BadFileMode, std::string("damaged work file ") + name);
+}
+
+// The text items of a file as a sequential read takes them: leading blanks and line ends are
+// passed over; an item ends at a comma, a blank (numbers only), a line end or the end.
+std::vector<std::string> NumberItems(const std::vector<std::string>& lines) {
+    std::vector<std::string> items;
+    for (const std::string& line : lines) {
+        std::string item;
+        for (char c : line) {
+            if (c == ' ' || c == ',' || c == '\t') {
+                if (!item.empty()) items.push_back(item);
+                item.clear();
+            } else {
+                item += c;
+            }
+        }
+        if (!item.empty()) items.push_back(item);
+    }
+    return items;
+}
+
+int ParseItem(const std::string& item, const char* name) {
+    std::size_t i = 0;
+    bool negative = false;
+    if (item[i] == '+' || item[i] == '-') negative = item[i++] == '-';
+    if (i == item.size()) DamagedWorkFile(name);
+    long value = 0;
+    for (; i < item.size(); ++i) {
+        if (item[i] < '0' || item[i] > '9') DamagedWorkFile(name);
+        value = value * 10 + (item[i] - '0');
+        if (value > 1000000) DamagedWorkFile(name);
+    }
+    return static_cast<int>(negative ? -value : value);
+}
+
+// TEMP.DRV holds the work-disk directory as one text item.
+std::string ReadWorkDisk(ui::Session& session) {
+    const std::vector<std::string> lines = session.files.ReadTextLines(TempDrv);
+    if (lines.empty()) throw host::FileError(InputPastEnd, "TEMP.DRV is empty");
+    std::string disk = formats::FirstTextItem(lines.front());
+    if (disk.empty()) throw host::FileError(InputPastEnd, "TEMP.DRV holds no directory");
+    if (disk.back() != '/' && disk.back() != '\\') disk += '/';
+    return disk;
+}
+
+// The logical screen, then the image's own size when it is smaller. Sizes a raster reader
+// could not take are a damaged file.
+void ReadImageSize(ui::Session& session) {
+    const std::vector<std::string> items = NumberItems(session.files.ReadTextLines(TempImg));
+    if (items.size() < 2 || items.size() == 3)
+        throw host::FileError(InputPastEnd, "TEMP.IMG holds too few numbers");
+    const int width = ParseItem(items[0], TempImg);
+    const int height = ParseItem(items[1], TempImg);
+    int rowLength = width, rowCount = height;
+    if (items.size() >= 4) {
+        rowLength = ParseItem(items[2], TempImg);
+        rowCount = ParseItem(items[3], TempImg);
+    }
+    if (width < 1 || width > MaxWidth || height < 1 || height > MaxHeight || rowLength < 1 ||
+        rowLength > width || rowCount < 1 || rowCount > height)
+        DamagedWorkFile(TempImg);
+    ui::SessionState& state = session.state;
+    state.ImageWidth = width;
+    state.ImageHeight = height;
+    state.RowLength = rowLength;
+    state.RowCount = rowCount;
+}
+
+}  // namespace
+
+void WriteWorkFiles(ui::Session& session) {
+    const ui::SessionState& state = session.state;
+    host::DosFiles& files = session.files;
+
+    session.PaletteBuffer[765] = session.PaletteBuffer[766] = session.PaletteBuffer[767] = 63;
+    files.SaveMemoryImage(TempPlt, 0, 0, session.PaletteBuffer);
+
+    files.WriteTextFile(TempXy, NumberLine(CentreOffset(state.ImageWidth, 160.0f)) +
+                                    NumberLine(CentreOffset(state.ImageHeight, 100.0f)));
+
+    std::string size = NumberLine(state.ImageWidth) + NumberLine(state.ImageHeight);
+    if (state.RowLength != state.ImageWidth || state.RowCount != state.ImageHeight)
+        size += NumberLine(state.RowLength) + NumberLine(state.RowCount);
+    files.WriteTextFile(TempImg, size);
+
+    files.WriteTextFile(TempDrv, state.WorkDisk + "\r\n");
+}
+
+steps::Step ReuseWorkFiles(ui::Session& session) {
+    ui::SessionState& state = session.state;
+    host::Machine& machine = session.machine;
+
+    if (!steps::FileExists(session, TempDrv)) {
+        machine.Beep();
+        return steps::Step::MainMenu;
+    }
+    state.WorkDisk = ReadWorkDisk(session);
+    // An incomplete set is made anew by an import onto the work disk just read.
+    if (!steps::FileExists(session, state.WorkDisk + TempRaw) ||
+        !steps::FileExists(session, TempPlt) || !steps::FileExists(session, TempXy) ||
+        !steps::FileExists(session, TempImg))
+        return steps::Step::SelectGif;
+
+    ui::ShowBoxedMessage(machine, "Use TEMP files ? [Y/N]", 15, 15);
+    if (!machine.WaitKey().Upper().Is('Y')) return steps::Step::MainMenu;
+
+    // A palette cut short (a disk that filled while it was written) would leave the colours
+    // of an earlier picture behind its end: it is a damaged file, not a palette.
+    std::size_t received = 0;
+    const std::size_t length =
+        session.files.LoadMemoryImage(TempPlt, session.PaletteBuffer, &received);
+    if (received < length) throw host::FileError(InputPastEnd, "TEMP.PLT is cut short");
+    ReadImageSize(session);
+    state.SourceColours = 16;
+    return steps::Step::AskOutputNameForWork;
+}
+
+}  // namespace steps

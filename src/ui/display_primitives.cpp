@@ -1,0 +1,33 @@
+#include "ui/display_primitives.h"
+
+namespace ui {
+
+namespace {
+std::uint8_t LowByte(int v) {
+    return static_cast<std::uint8_t>(v & 0xFF);
+}
+}  // namespace
+
+void SetDacRegister(host::Machine& m, int index, int red, int green, int blue) {
+    m.SetDac(index & 0xFF, host::Rgb6{LowByte(red), LowByte(green), LowByte(blue)});
+}
+
+void GetDacRegister(host::Machine& m, int index, int& red, int& green, int& blue) {
+    const host::Rgb6 c = m.Dac(index & 0xFF);
+    red = c.r;
+    green = c.g;
+    blue = c.b;
+}
+
+void SetDacTable(host::Machine& m, std::span<const std::uint8_t, 768> palette) {
+    for (int i = 0; i < 256; ++i)
+        SetDacRegister(m, i, palette[3 * i], palette[3 * i + 1], palette[3 * i + 2]);
+}
+
+void PlotPlanarRow(host::Machine& m, int count, const std::uint8_t* pixels, int row) {
+    if (row < 0 || row >= host::Machine::PlanarHeight) return;
+    if (count > host::Machine::PlanarWidth) count = host::Machine::PlanarWidth;
+    for (int p = 0; p < count; ++p) m.SetPlanarPixel(p, row, pixels[p]);
+}
+
+}  // namespace ui

@@ -1,0 +1,55 @@
+#include "ui/error_trap.h"
+
+#include "host/host_exit.h"
+#include "ui/text_screen.h"
+
+namespace ui {
+
+void Fail(Session& session, std::string text) {
+    session.state.ErrorText = text;
+    throw FatalError(std::move(text));
+}
+
+std::string ErrorMessageFor(int number) {
+    switch (number) {
+        case 64:
+        case 68:
+            return " Bad Pathname or Filename ! ";
+        case 61:
+            return " Drive/Directory FULL ! ";
+        case 53:
+        case 75:
+        case 76:
+            return " Path or File not found. ";
+        case 52:
+        case 54:
+            return " Incorrect file format ! ";
+        case 25:
+        case 57:
+        case 71:
+        case 72:
+            return "Check Disk.";
+        case 70:
+            return " Locked File ??? ";
+        default:
+            return " Could not access file !";
+    }
+}
+
+int ShowFatalMessage(Session& session) {
+    host::Machine& m = session.machine;
+    // A failure in a graphics mode is reported on the text screen, where it can be read.
+    if (m.Mode() != host::VideoMode::Text) m.SetMode(host::VideoMode::Text);
+    ClearBand(m, 9, 22);
+    m.Beep();
+    ShowBoxedMessage(m, session.state.ErrorText, 14, 15);
+    try {
+        m.WaitKey();
+    } catch (const host::ScriptExhausted&) {
+        // The program ends here whatever key comes; a script that ran out changes nothing.
+    }
+    session.files.CloseAll();
+    return 1;
+}
+
+}  // namespace ui

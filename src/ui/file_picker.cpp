@@ -1,0 +1,194 @@
+#include "ui/file_picker.h"
+
+#include <algorithm>
+
+#include "ui/path_text.h"
+#include "ui/text_screen.h"
+
+namespace ui {
+
+namespace {
+
+constexpr int GridTop = 10;
+constexpr int GridBottom = 21;
+constexpr int CellsPerRow = 5;
+constexpr int CellWidth = 12;
+constexpr int CellPitch = 16;
+constexpr std::size_t NameBuffer = 12;
+constexpr std::uint8_t LeftAttribute = 0x02;  // green on black, the grid's own colour
+constexpr std::string_view More = "\xAE\xAEMORE\xAF\xAF";
+constexpr std::string_view HelpLine =
+    "<-\x18\x19-> to select.  <Return> to accept.  <Spc> to change path.  <Esc> to exit.";
+
+bool HasCurrentEntry(const PickerSearch& search) {
+    return search.current < search.names.size();
+}
+
+// What a grid cell shows: the name right-aligned in 12 columns and 4 blanks. This host's
+// names can be longer than DOS's 8.3; such a name is cut to 11 characters and "~".
+std::string CellText(std::string_view name) {
+    std::string shown(name);
+    if (shown.size() > NameBuffer) shown = shown.substr(0, NameBuffer - 1) + "~";
+    return std::string(NameBuffer - shown.size(), ' ') + shown + "    ";
+}
+
+void PaintBar(host::Machine& m, int row, int cell, std::uint8_t attr) {
+    const int first = CellPitch * cell + 1;
+    for (int col = first; col < first + CellWidth; ++col) m.SetAttribute(row, col, attr);
+}
+
+void DrawPickerScreen(host::Machine& m, std::string_view directory) {
+    ClearBand(m, 9, 22);
+    m.SetColour(15);
+    // "PATH >" leaves 74 columns; a longer directory shows its end.
+    PrintAt(m, 8, 1, "PATH >" + std::string(TailToFit(UpperCased(directory), 74)));
+    PrintCentred(m, HelpLine, 22, 15);
+    m.SetColour(2);
+}
+
+// A new search, stepped on to entry number `entry` (from 1) of the listing order; false when
+// the directory no longer holds that many matching names.
+bool SelectEntry(Session& session, std::string_view directory, std::string_view mask, int entry) {
+    int result = FindFirstFile(session, std::string(directory) + std::string(mask));
+    for (int n = 1; n < entry && result == find_result::Found; ++n) result = FindNextFile(session);
+    if (result != find_result::Found) return false;
+    std::string name(NameBuffer, ' ');
+    const int length = GetFoundName(session, name);
+    if (length <= 0) return false;
+    session.state.ChosenName = name.substr(0, static_cast<std::size_t>(length));
+    return true;
+}
+
+// The bar's moves over all 60 cells, with the wrap-arounds of each arrow; false for any
+// other key.
+bool MoveBar(const host::Key& key, int& row, int& cell) {
+    if (key.IsExtended(host::keys::Right)) {
+        if (++cell == CellsPerRow) {
+            cell = 0;
+            if (row < GridBottom) ++row;  // the bottom row wraps onto itself
+        }
+    } else if (key.IsExtended(host::keys::Left)) {
+        if (--cell < 0) {
+            cell = CellsPerRow - 1;
+            if (row > GridTop) --row;  // the top row wraps onto itself
+        }
+    } else if (key.IsExtended(host::keys::Down)) {
+        row = row == GridBottom ? GridTop : row + 1;
+    } else if (key.IsExtended(host::keys::Up)) {
+        row = row == GridTop ? GridBottom : row - 1;
+    } else {
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+int FindFirstFile(Session& session, std::string_view searchText) {
+    PickerSearch& search = session.pickerSearch;
+    search.names.clear();
+    search.current = 0;
+    if (searchText.empty()) return find_result::EmptySearch;
+    std::string text(searchText);
+    std::replace(text.begin(), text.end(), '\\', '/');
+    const std::size_t slash = text.rfind('/');
+    const std::string dir = slash == std::string::npos ? std::string() : text.substr(0, slash + 1);
+    const std::string mask = slash == std::string::npos ? text : text.substr(slash + 1);
+    for (host::FoundFile& found : session.files.Find(dir, mask))
+        search.names.push_back(std::move(found.name));
+    return search.names.empty() ? find_result::FileNotFound : find_result::Found;
+}
+
+int FindNextFile(Session& session) {
+    PickerSearch& search = session.pickerSearch;
+    if (search.current < search.names.size()) ++search.current;
+    return HasCurrentEntry(search) ? find_result::Found : find_result::NoMoreFiles;
+}
+
+int GetFoundName(const Session& session, std::string& buffer) {
+    if (buffer.size() < NameBuffer) return -1;
+    const PickerSearch& search = session.pickerSearch;
+    if (!HasCurrentEntry(search)) return 0;
+    const std::string& name = search.names[search.current];
+    if (name.size() > buffer.size()) buffer.resize(name.size());
+    buffer.replace(0, name.size(), name);
+    return static_cast<int>(name.size());
+}
+
+void ListFilePage(Session& session, std::string_view directory, std::string_view mask) {
+    host::Machine& m = session.machine;
+    SessionState& st = session.state;
+    int result = find_result::Found;
+    if (st.PickerCount != 0) {
+        // After a full page the search goes on: the entry found last was not shown yet.
+        ++st.PickerPage;
+        st.PickerCount = 0;
+        if (!HasCurrentEntry(session.pickerSearch)) result = find_result::NoMoreFiles;
+    } else {
+        st.PickerPage = 0;
+        result = FindFirstFile(session, std::string(directory) + std::string(mask));
+    }
+    m.Locate(GridTop, 1);
+    while (result == find_result::Found && st.PickerCount < PickerPageNames) {
+        std::string name(NameBuffer, ' ');
+        const int length = GetFoundName(session, name);
+        if (length <= 0) break;
+        m.Print(CellText(std::string_view(name).substr(0, static_cast<std::size_t>(length))));
+        ++st.PickerCount;
+        result = FindNextFile(session);
+    }
+}
+
+void PickFile(Session& session, std::string_view directory, std::string_view mask) {
+    host::Machine& m = session.machine;
+    SessionState& st = session.state;
+    st.PickerStatus = 0;
+    st.PickerCount = 0;
+    st.PickerPage = 0;
+    const std::uint8_t bar = m.AdapterKind() == host::Adapter::Mono ? 0x70 : 0x4E;
+    for (;;) {  // one pass per page drawn
+        DrawPickerScreen(m, directory);
+        if (st.PickerCount != PickerPageNames) {
+            st.PickerCount = 0;
+            st.PickerPage = 0;
+        }
+        ListFilePage(session, directory, mask);
+        m.Print(More);  // the cursor stands at the cell after the last name
+
+        int row = GridTop, cell = 0;
+        PaintBar(m, row, cell, bar);
+        for (;;) {
+            const host::Key key = m.WaitKey();
+            if (!key.extended && key.code == host::keys::Enter) {
+                const int index = CellsPerRow * (row - GridTop) + cell + 1;
+                if (index <= st.PickerCount) {
+                    if (SelectEntry(session, directory, mask,
+                                    st.PickerPage * PickerPageNames + index)) {
+                        return;
+                    }
+                    st.PickerCount = 0;  // the name left the directory meanwhile
+                }
+                // Redrawn: the bottom-right cell of a full page lists the next page; an empty
+                // cell or the ««MORE»» of a last page starts again at the first.
+                break;
+            }
+            if (key.Is(' ')) {
+                st.ChosenName.clear();
+                return;
+            }
+            if (!key.extended && key.code == host::keys::Esc) {
+                st.PickerStatus = PickerEscStatus;
+                return;
+            }
+            int newRow = row, newCell = cell;
+            if (MoveBar(key, newRow, newCell)) {
+                PaintBar(m, row, cell, LeftAttribute);
+                row = newRow;
+                cell = newCell;
+                PaintBar(m, row, cell, bar);
+            }
+        }
+    }
+}
+
+}  // namespace ui

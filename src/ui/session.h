@@ -1,0 +1,80 @@
+// The one record of shared state and the fixed buffers, created at start-up and kept for the
+// whole run of the program; every screen of the program works on it.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/colour_engine.h"
+#include "host/dos_files.h"
+#include "host/machine.h"
+
+namespace ui {
+
+inline constexpr int WorkBufferBytes = 64010;  // 32,005 16-bit cells
+inline constexpr int PaletteBufferBytes = 777;
+
+struct SessionState {
+    bool NoVga = false;
+    std::string SourceDir;  // ends with '/'
+    std::string WorkDisk;   // ends with '/'
+    char SourceKind = 0;    // main-menu key, upper-cased
+    int SourceFormat = 0;   // 0 EGA/XEGA capture, 1 VGA capture, 2 work image
+    std::string SourcePath;
+    std::string PaletteFile;
+    int ImageWidth = 0, ImageHeight = 0;
+    int RowLength = 0, RowCount = 0;
+    int SourceColours = 16;
+    std::string ChosenName;
+    std::string GifName;
+    std::string FileMask;
+    int PickerCount = 0, PickerPage = 0, PickerStatus = 0;
+    std::string OutputName;
+    std::string ErrorText;
+    float FreeBytes = 0, RequiredBytes = 0;
+    std::string WorkDrive;
+};
+
+// The file picker's directory search, kept from one page of the listing to the next: the
+// matching names in directory order and the entry found last (names.size(): none).
+struct PickerSearch {
+    std::vector<std::string> names;
+    std::size_t current = 0;
+};
+
+// Parameters and state of the colour generation and the secondary step.
+struct RunState {
+    int MatchCutoff = 40;
+    int Matrix = 4;
+    std::string TypeLabel = "Type:2x2 ";
+    int LastIndex = 0;
+    int PromptColour = 0;
+    bool KeyPressedEsc = false;  // an abort was confirmed
+    int LinesDone = 0;
+    int SourceHandle = 0;
+    bool SecondaryStarted = false;
+};
+
+struct Session {
+    Session(host::Machine& m, host::DosFiles& f) : machine(m), files(f) {}
+
+    host::Machine& machine;
+    host::DosFiles& files;
+    SessionState state;
+    RunState run;
+    PickerSearch pickerSearch;
+
+    std::array<int, 16> SourceRed{}, SourceGreen{}, SourceBlue{};
+    std::array<std::uint8_t, WorkBufferBytes> ImageBuffer{};
+    std::array<std::uint8_t, WorkBufferBytes> LineBuffer{};  // starts with the line window
+    std::array<std::uint8_t, PaletteBufferBytes> PaletteBuffer{};
+    std::array<std::uint8_t, 768> DacImage{};
+    std::array<std::int16_t, engine::ColumnTableSize> ColumnTable{};
+    engine::ColourEngine engine;
+
+    // Set when the entry point asked for no pacing of frames, for example.
+    int exitStatus = 0;
+};
+
+}  // namespace ui
