@@ -310,7 +310,7 @@ class Secondary : public ::testing::Test {
     void Run(const std::string& keys, steps::Step first = steps::Step::SecondaryMenu) {
         backend.SetKeys(keys);
         ScopedChdir here(dir.Path());
-        exitStatus = app::RunToExitFrom(session, first);
+        exitStatus = ui::StatusCode(app::RunToExitFrom(session, first));
     }
 
     fs::path Raw() const { return dir.Path() / "MVGASCRN.RAW"; }
@@ -682,7 +682,7 @@ TEST_F(Secondary, FromTheMainMenuThroughTheSavedResultToMvgaScreen) {
         int status = -1;
         {
             ScopedChdir inside(here.Path());
-            status = app::RunToExit(s);
+            status = ui::StatusCode(app::RunToExit(s));
         }
         ASSERT_EQ(status, 0);
 

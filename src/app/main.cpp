@@ -8,6 +8,7 @@
 #include "app/run.h"
 #include "formats/png_writer.h"
 #include "host/key_script.h"
+#include "ui/exit_status.h"
 #include "ui/session.h"
 
 int main(int argc, char** argv) {
@@ -15,28 +16,28 @@ int main(int argc, char** argv) {
     auto options = app::ParseOptions(argc, argv, error);
     if (!options) {
         std::fprintf(stderr, "huewarp: %s\n", error.c_str());
-        return 64;
+        return ui::StatusCode(ui::ExitStatus::BadHostOption);
     }
     if (options->help) {
         std::fputs(app::UsageText(), stdout);
-        return 0;
+        return ui::StatusCode(ui::ExitStatus::Quit);
     }
     if (options->version) {
         std::puts("HUEWARP v4.0");
-        return 0;
+        return ui::StatusCode(ui::ExitStatus::Quit);
     }
     host::KeyScript script;
     try {
         script = host::KeyScript::Parse(options->keys);
     } catch (const host::KeyScriptError& e) {
         std::fprintf(stderr, "huewarp: %s\n", e.what());
-        return 64;
+        return ui::StatusCode(ui::ExitStatus::BadHostOption);
     }
 
     std::unique_ptr<host::Backend> backend = app::MakeBackend(*options, error);
     if (!backend) {
         std::fprintf(stderr, "huewarp: %s\n", error.c_str());
-        return 64;
+        return ui::StatusCode(ui::ExitStatus::BadHostOption);
     }
 
     host::Machine machine(*backend);
@@ -44,7 +45,7 @@ int main(int argc, char** argv) {
     machine.TypeAhead(script);
     host::DosFiles files;
     auto session = std::make_unique<ui::Session>(machine, files);
-    const int status = app::RunToExit(*session);
+    const ui::ExitStatus status = app::RunToExit(*session);
 
     if (!options->dumpScreen.empty()) {
         std::ofstream out(options->dumpScreen, std::ios::binary);
@@ -55,5 +56,5 @@ int main(int argc, char** argv) {
         !formats::WriteScreenPng(machine, options->dumpImage, error)) {
         std::fprintf(stderr, "huewarp: cannot write %s\n", error.c_str());
     }
-    return status;
+    return ui::StatusCode(status);
 }
