@@ -54,7 +54,7 @@ int main(int argc, char** argv) {
     }
     if (!options->dumpImage.empty() &&
         !formats::WriteScreenPng(machine, options->dumpImage, error)) {
-        std::fprintf(stderr, "huewarp: cannot write %s\n", error.c_str());
+        std::fprintf(stderr, "huewarp: %s\n", error.c_str());
     }
     return status;
 }
