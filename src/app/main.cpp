@@ -8,6 +8,7 @@
 #include "app/run.h"
 #include "formats/png_writer.h"
 #include "host/key_script.h"
+#include "huewarp_version.h"
 #include "ui/exit_status.h"
 #include "ui/session.h"
 
@@ -23,7 +24,7 @@ int main(int argc, char** argv) {
         return ui::StatusCode(ui::ExitStatus::Quit);
     }
     if (options->version) {
-        std::puts("HUEWARP v4.0");
+        std::puts("HUEWARP v" HUEWARP_VERSION);
         return ui::StatusCode(ui::ExitStatus::Quit);
     }
     host::KeyScript script;
@@ -54,7 +55,7 @@ int main(int argc, char** argv) {
     }
     if (!options->dumpImage.empty() &&
         !formats::WriteScreenPng(machine, options->dumpImage, error)) {
-        std::fprintf(stderr, "huewarp: cannot write %s\n", error.c_str());
+        std::fprintf(stderr, "huewarp: %s\n", error.c_str());
     }
     return ui::StatusCode(status);
 }
