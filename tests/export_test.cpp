@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "huewarp_version.h"
+
 namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
 
@@ -755,7 +757,8 @@ TEST(ExportCommandLine, HelpAndVersionStopTheReading) {
     EXPECT_EQ(RunExport(dir.Path(), {"--help", "--bad"}).status, 0);
     const Outcome version = RunExport(dir.Path(), {"--version", "--output"});
     EXPECT_EQ(version.status, 0);
-    EXPECT_FALSE(version.out.empty());
+    // The version is the project's, the one the program's title screen shows.
+    EXPECT_EQ(version.out, "huewarp-export " HUEWARP_VERSION "\n");
 }
 
 TEST(ExportCommandLine, HelpDescribesEveryInput) {

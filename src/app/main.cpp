@@ -11,6 +11,7 @@
 #include "app/summary.h"
 #include "formats/png_writer.h"
 #include "host/key_script.h"
+#include "huewarp_version.h"
 #include "ui/session.h"
 
 namespace {
@@ -43,7 +44,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (options->version) {
-        std::puts("HUEWARP v4.0");
+        std::puts("HUEWARP v" HUEWARP_VERSION);
         return 0;
     }
     host::KeyScript script;

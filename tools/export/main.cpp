@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "export_command.h"
+#include "huewarp_version.h"
 #include "png_file.h"
 #include "screen_shape.h"
 #include "tool_error.h"
