@@ -75,7 +75,7 @@ int main(int argc, char** argv) {
     }
     if (!options->dumpImage.empty() &&
         !formats::WriteScreenPng(machine, options->dumpImage, error)) {
-        std::fprintf(stderr, "huewarp: cannot write %s\n", error.c_str());
+        std::fprintf(stderr, "huewarp: %s\n", error.c_str());
     }
     // The terminal is given back (or the window closed) before anything is said there.
     backend.reset();
