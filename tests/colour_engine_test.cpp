@@ -10,9 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "host/backend.h"
-#include "host/machine.h"
-
 namespace engine {
 // Failure messages name the search instead of dumping its bytes.
 void PrintTo(SearchKind kind, std::ostream* out) {
@@ -134,10 +131,10 @@ struct SpanRun {
 };
 
 SpanRun RunSpan(SearchKind kind, ColourEngine& engine, int lastIndex, int cutoff, int matrix,
-                const Window& window, int width, host::Machine* screen = nullptr) {
+                const Window& window, int width, const engine::ColourAdded& added = {}) {
     SpanRun run{0, std::vector<std::uint8_t>(width, 0xEE)};
     run.lastIndex = engine::ProcessSpanUsing(kind, engine, lastIndex, cutoff, matrix,
-                                             window.bytes.data(), run.dest.data(), width, screen);
+                                             window.bytes.data(), run.dest.data(), width, added);
     return run;
 }
 
@@ -431,29 +428,36 @@ TEST_P(ColourEngineKinds, CutoffOneAddsEveryInexactBlock) {
     }
 }
 
-TEST_P(ColourEngineKinds, NewColoursReachTheColourRegistersOnlyWithAScreen) {
-    host::HeadlessBackend backend;
-    host::Machine machine(backend);
-    for (int i = 0; i < 256; ++i) machine.SetDac(i, host::Rgb6{1, 2, 3});
+// Every new colour is reported as it is added, in order, with its components.
+TEST_P(ColourEngineKinds, NewColoursAreReportedAsTheyAreAdded) {
     ColourEngine engine;
     engine::LoadPaletteTables(engine, PaletteTable(SixteenColourSource()));
-    LoadColumns(engine, {0, 2});
+    LoadColumns(engine, {0, 2, 4});
     Window window;
     window.Fill(15);
     window.At(0, 2) = 0;  // second block: three parts yellow, one part black
 
-    RunSpan(GetParam(), engine, 15, 40, 4, window, 2, nullptr);
-    EXPECT_EQ(EngineEntry(engine, 16), (Rgb{63, 63, 0}));
-    EXPECT_EQ(EngineEntry(engine, 17), (Rgb{47, 47, 0}));
-    for (int i = 0; i < 256; ++i) ASSERT_EQ(machine.Dac(i), (host::Rgb6{1, 2, 3})) << i;
-
-    engine::LoadPaletteTables(engine, PaletteTable(SixteenColourSource()));
-    const SpanRun run = RunSpan(GetParam(), engine, 15, 40, 4, window, 2, &machine);
+    struct Report {
+        int index;
+        Rgb colour;
+        int lastIndexSoFar;  // entries the engine already holds when it reports
+        bool operator==(const Report&) const = default;
+    };
+    std::vector<Report> reports;
+    const engine::ColourAdded hear = [&](int index, std::uint8_t r, std::uint8_t g,
+                                         std::uint8_t b) {
+        reports.push_back({index, {r, g, b}, EngineEntry(engine, index) == Rgb{r, g, b} ? 1 : 0});
+    };
+    const SpanRun run = RunSpan(GetParam(), engine, 15, 40, 4, window, 3, hear);
     EXPECT_EQ(run.lastIndex, 17);
-    EXPECT_EQ(machine.Dac(16), (host::Rgb6{63, 63, 0}));
-    EXPECT_EQ(machine.Dac(17), (host::Rgb6{47, 47, 0}));
-    EXPECT_EQ(machine.Dac(15), (host::Rgb6{1, 2, 3}));
-    EXPECT_EQ(machine.Dac(18), (host::Rgb6{1, 2, 3}));
+    EXPECT_EQ(run.dest, (std::vector<std::uint8_t>{16, 17, 16}));
+    EXPECT_EQ(reports, (std::vector<Report>{{16, {63, 63, 0}, 1}, {17, {47, 47, 0}, 1}}));
+
+    // Without a listener the same conversion runs the same.
+    engine::LoadPaletteTables(engine, PaletteTable(SixteenColourSource()));
+    const SpanRun quiet = RunSpan(GetParam(), engine, 15, 40, 4, window, 3);
+    EXPECT_EQ(quiet.dest, run.dest);
+    EXPECT_EQ(EngineEntry(engine, 17), (Rgb{47, 47, 0}));
 }
 
 // ---- Rows ----
@@ -469,8 +473,7 @@ TEST(ColourEngineLine, WritesExactlyItsOwnRow) {
         window.At(0, x) = window.At(1, x) = static_cast<std::uint8_t>(x / 2 % 15);
 
     std::vector<std::uint8_t> screen(64000, 0xEE);
-    const int last =
-        engine::ProcessLine(engine, 15, 1, 4, window.bytes.data(), screen.data(), 7, nullptr);
+    const int last = engine::ProcessLine(engine, 15, 1, 4, window.bytes.data(), screen.data(), 7);
     EXPECT_EQ(last, 15);
     for (int i = 0; i < 64000; ++i) {
         const int expected = i / 320 == 7 ? (i % 320) % 15 : 0xEE;
