@@ -10,6 +10,7 @@
 #include "host/dos_files.h"
 #include "host/machine.h"
 #include "ui/exit_status.h"
+#include "ui/run_report.h"
 
 namespace ui {
 
@@ -65,6 +66,7 @@ struct Session {
     SessionState state;
     RunState run;
     PickerSearch pickerSearch;
+    RunReport report;
 
     std::array<int, 16> SourceRed{}, SourceGreen{}, SourceBlue{};
     std::array<std::uint8_t, WorkBufferBytes> ImageBuffer{};
