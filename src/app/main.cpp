@@ -78,9 +78,6 @@ int main(int argc, char** argv) {
         !formats::WriteScreenPng(machine, options->dumpImage, error)) {
         std::fprintf(stderr, "huewarp: %s\n", error.c_str());
     }
-<<<<<<< HEAD
-    return ui::StatusCode(status);
-=======
     // The terminal is given back (or the window closed) before anything is said there.
     backend.reset();
     if (!options->quiet) {
@@ -89,6 +86,5 @@ int main(int argc, char** argv) {
         for (const std::string& line : app::SummaryLines(session->report, status, machine, tools))
             std::fprintf(stderr, "huewarp: %s\n", line.c_str());
     }
-    return status;
->>>>>>> main
+    return ui::StatusCode(status);
 }
