@@ -4,6 +4,8 @@
 #include <sstream>
 #include <string_view>
 
+#include "host/command_line.h"
+
 namespace app {
 
 namespace {
@@ -100,7 +102,9 @@ std::optional<HostOptions> ParseOptions(int argc, const char* const* argv, std::
         } else if (TakeValue(arg, "--dump-image", value)) {
             o.dumpImage = value;
         } else {
-            error = "unknown option '" + std::string(arg) + "' (see --help)";
+            error =
+                (arg.starts_with('-') ? host::UnknownOption(arg) : host::UnexpectedArgument(arg)) +
+                std::string(host::SeeHelp);
             return std::nullopt;
         }
     }
