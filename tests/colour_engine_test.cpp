@@ -67,7 +67,7 @@ void LoadColumns(ColourEngine& engine, const std::vector<int>& columns) {
     for (std::size_t x = 0; x < columns.size(); ++x) {
         table[x] = static_cast<std::int16_t>(columns[x]);
     }
-    engine::LoadColumnTable(engine, table);
+    engine::LoadColumnTable(engine, table, LineSlotBytes);
 }
 
 // A window of three slots, every pixel of one colour unless set otherwise.
@@ -140,7 +140,7 @@ TEST(ColourEngineTables, ColumnTableIsCopiedAndOutOfRangeEntriesClamped) {
     table[3] = -5;
     table[799] = 30000;
     ColourEngine engine;
-    engine::LoadColumnTable(engine, table);
+    engine::LoadColumnTable(engine, table, LineSlotBytes);
     EXPECT_EQ(engine.Columns[0], 0);
     EXPECT_EQ(engine.Columns[2], 4);
     EXPECT_EQ(engine.Columns[3], 0);
@@ -481,23 +481,62 @@ TEST(ColourEngineLine, WritesExactlyItsOwnRow) {
     }
 }
 
-// A block at the last column of a slot reads the padding, never past the window.
-TEST_P(ColourEngineKinds, BlocksAtTheEndOfASlotStayInsideTheWindow) {
+// Columns at or past the picture's width read its last column: blocks at the right edge, and
+// blocks that start past it (the last column of the wider renderings), are averaged from the
+// row's last pixels, never from what the slots hold beyond them.
+TEST_P(ColourEngineKinds, ColumnsPastThePictureReadItsLastColumn) {
     ModelPalette palette;
-    palette.entries[0] = {0, 0, 0};
-    palette.entries[5] = {36, 36, 36};
-    ColourEngine engine;
-    engine::LoadPaletteTables(engine, PaletteTable(palette));
-    LoadColumns(engine, {LineSlotBytes - 1, 32000});
-    Window window;
-    window.Fill(5);
-    const SpanRun run = RunSpan(GetParam(), engine, 6, 1, 9, window, 2);
-    // Three of nine pixels are row pixels of colour 5; the padding holds colour 0. The second
-    // block cannot match the first one's new colour: the last index is never a candidate.
-    EXPECT_EQ(run.lastIndex, 8);
-    EXPECT_EQ(EngineEntry(engine, 7), (Rgb{12, 12, 12}));
-    EXPECT_EQ(EngineEntry(engine, 8), (Rgb{12, 12, 12}));
-    EXPECT_EQ(run.dest, (std::vector<std::uint8_t>{7, 8}));
+    for (int k = 0; k < 8; ++k) palette.entries[k + 1] = {k * 8, 63 - k * 8, k};
+    palette.entries[9] = {63, 63, 63};  // what the slots hold past the picture
+    const auto table = PaletteTable(palette);
+    for (const int width : {5, 640, LineSlotBytes}) {
+        for (const int matrix : {4, 9}) {
+            const int side = matrix == 9 ? 3 : 2;
+            Window window;
+            window.Fill(9);
+            for (int slot = 0; slot < 3; ++slot) {
+                for (int x = 0; x < width; ++x) {
+                    window.At(slot, x) = static_cast<std::uint8_t>(1 + (x + slot * 3) % 8);
+                }
+            }
+            std::vector<int> columns;
+            for (int c = std::max(0, width - 3); c < width + 3; ++c) columns.push_back(c);
+            ColourEngine engine;
+            engine::LoadPaletteTables(engine, table);
+            std::array<std::int16_t, ColumnTableSize> entries{};
+            for (std::size_t x = 0; x < columns.size(); ++x) {
+                entries[x] = static_cast<std::int16_t>(columns[x]);
+            }
+            engine::LoadColumnTable(engine, entries, width);
+            for (const int c : columns) {
+                SCOPED_TRACE(testing::Message()
+                             << "width " << width << " matrix " << matrix << " column " << c);
+                Rgb sum{0, 0, 0};
+                for (int slot = 0; slot < side; ++slot) {
+                    for (int dx = 0; dx < side; ++dx) {
+                        const int x = std::min(std::min(c, LineSlotBytes - 1) + dx, width - 1);
+                        const Rgb e = palette.entries[window.At(slot, x)];
+                        sum = {sum.r + e.r, sum.g + e.g, sum.b + e.b};
+                    }
+                }
+                engine::BlockAverage(engine, window.bytes.data(), std::min(c, LineSlotBytes - 1),
+                                     matrix);
+                EXPECT_EQ((Rgb{engine.AverageRed, engine.AverageGreen, engine.AverageBlue}),
+                          (Rgb{sum.r / matrix, sum.g / matrix, sum.b / matrix}));
+            }
+            // The span loop averages the same blocks: with cutoff 1 each inexact block adds
+            // its average as a colour, and a block past the edge that read the slots' 63s
+            // would come out brighter than any.
+            const SpanRun run =
+                RunSpan(GetParam(), engine, 9, 1, matrix, window, static_cast<int>(columns.size()));
+            testing_support::ReferenceEngine reference(table, 9, 1, matrix, width);
+            reference.SetSlots(window.bytes, LineSlotStride);
+            std::vector<std::uint8_t> expected(columns.size());
+            reference.ConvertRow(columns, expected.data());
+            EXPECT_EQ(run.dest, expected) << "width " << width << " matrix " << matrix;
+            EXPECT_EQ(run.lastIndex, reference.LastIndex());
+        }
+    }
 }
 
 // Whole rows against the model: random pictures, palettes and cutoffs, palette carried over
@@ -525,7 +564,8 @@ TEST_P(ColourEngineKinds, RandomRowsMatchTheModel) {
         ColourEngine engine;
         engine::LoadPaletteTables(engine, PaletteTable(model));
         LoadColumns(engine, columns);
-        testing_support::ReferenceEngine reference(PaletteTable(model), lastIndex, cutoff, matrix);
+        testing_support::ReferenceEngine reference(PaletteTable(model), lastIndex, cutoff, matrix,
+                                                   LineSlotBytes);
         for (int row = 0; row < 6; ++row) {
             Window window;
             // Mostly source colours; an occasional stray byte is looked up like any other.
@@ -550,3 +590,118 @@ TEST_P(ColourEngineKinds, RandomRowsMatchTheModel) {
 }
 
 }  // namespace
+
+// ---- Remembered answers ----
+
+namespace {
+
+// Two engines on the same tables, one remembering its answers and one searching every pixel
+// in full with the plain loop; every span must come out the same from both.
+struct CachedAndFull {
+    ColourEngine cached, full;
+    explicit CachedAndFull(const std::array<std::uint8_t, 768>& table,
+                           const std::vector<int>& columns) {
+        full.UseCache = false;
+        for (ColourEngine* e : {&cached, &full}) {
+            engine::LoadPaletteTables(*e, table);
+            LoadColumns(*e, columns);
+        }
+    }
+    // Runs one span on both; false (with a failure) when they differ.
+    int Span(SearchKind kind, int lastIndex, int cutoff, int matrix, const Window& window,
+             int width, const std::string& where) {
+        const SpanRun a = RunSpan(kind, cached, lastIndex, cutoff, matrix, window, width);
+        const SpanRun b =
+            RunSpan(SearchKind::Scalar, full, lastIndex, cutoff, matrix, window, width);
+        EXPECT_EQ(a.lastIndex, b.lastIndex) << where;
+        EXPECT_EQ(a.dest, b.dest) << where;
+        std::array<std::uint8_t, 768> pa{}, pb{};
+        engine::StorePaletteTables(cached, pa);
+        engine::StorePaletteTables(full, pb);
+        EXPECT_EQ(pa, pb) << where;
+        return b.lastIndex;
+    }
+};
+
+// Random palettes with many equal entries, source pictures of few colours (so that averages
+// repeat) and a stray byte now and then.
+std::array<std::uint8_t, 768> TiedPalette(std::mt19937& random, int levels) {
+    std::array<std::uint8_t, 768> table{};
+    std::uniform_int_distribution<int> level(0, levels - 1);
+    for (std::uint8_t& c : table) c = static_cast<std::uint8_t>(level(random) * 63 / (levels - 1));
+    return table;
+}
+
+void FillWindow(Window& window, std::mt19937& random, int colours) {
+    std::uniform_int_distribution<int> pixel(0, colours - 1);
+    for (std::uint8_t& b : window.bytes) {
+        b = static_cast<std::uint8_t>(random() % 200 == 0 ? random() % 256 : pixel(random));
+    }
+}
+
+}  // namespace
+
+// Every cutoff from 1 to 99 (and the out-of-range 0 and 200), 2x2 and 3x3, palettes that fill
+// up to the 255 cap: rows carried over as in a run, so answers are reused and extended over
+// the colours added since.
+TEST_P(ColourEngineKinds, RememberedAnswersEqualTheFullSearchAtEveryCutoff) {
+    std::mt19937 random(4321);
+    std::vector<int> cutoffs = {0, 200};
+    for (int c = 1; c <= 99; ++c) cutoffs.push_back(c);
+    for (const int cutoff : cutoffs) {
+        const int matrix = cutoff % 2 == 0 ? 4 : 9;
+        const int sourceColours = std::array{2, 4, 16}[cutoff % 3];
+        const auto table = TiedPalette(random, cutoff % 4 == 0 ? 3 : 64);
+        std::vector<int> columns(320);
+        for (int x = 0; x < 320; ++x) columns[x] = x * 637 / 319;
+        CachedAndFull engines(table, columns);
+        int lastIndex = cutoff % 5 == 0 ? 240 : sourceColours - 1;
+        for (int row = 0; row < 8 && !HasFailure(); ++row) {
+            Window window;
+            FillWindow(window, random, sourceColours);
+            lastIndex =
+                engines.Span(GetParam(), lastIndex, cutoff, matrix, window, 320,
+                             "cutoff " + std::to_string(cutoff) + " row " + std::to_string(row));
+        }
+    }
+}
+
+// A remembered answer followed by an entry at exactly the same distance coming in: the later
+// entry wins, as it does in the full search.
+TEST_P(ColourEngineKinds, RememberedAnswersGiveWayToLaterEqualEntries) {
+    ModelPalette palette;
+    for (Rgb& e : palette.entries) e = {0, 0, 0};
+    palette.entries[1] = {20, 20, 20};  // 100 from the block's average (30, 20, 20)
+    palette.entries[2] = {40, 20, 20};  // as far on the other side
+    palette.entries[5] = {28, 20, 20};  // the block: two pixels of 5, two of 6
+    palette.entries[6] = {32, 20, 20};
+    CachedAndFull engines(PaletteTable(palette), {0});
+    Window window;
+    window.Fill(5);
+    window.At(0, 1) = window.At(1, 1) = 6;
+    // Last index 2: candidates 0 and 1; 100 is below cutoff 200, so entry 1 is reused.
+    engines.Span(GetParam(), 2, 200, 4, window, 1, "first");
+    EXPECT_EQ(engines.cached.FoundIndex, 1);
+    // Last index 3: entry 2 has come in, at the same distance.
+    engines.Span(GetParam(), 3, 200, 4, window, 1, "second");
+    EXPECT_EQ(engines.cached.FoundIndex, 2);
+    EXPECT_EQ(engines.cached.BestDistance, 100);
+}
+
+// A caller that goes back to a lower last index overwrites entries that earlier answers were
+// found among; those answers must not be used again.
+TEST_P(ColourEngineKinds, GoingBackToALowerLastIndexForgetsTheAnswers) {
+    std::mt19937 random(77);
+    for (int trial = 0; trial < 20 && !HasFailure(); ++trial) {
+        const auto table = TiedPalette(random, 64);
+        std::vector<int> columns(200);
+        for (int x = 0; x < 200; ++x) columns[x] = x * 3;
+        CachedAndFull engines(table, columns);
+        Window window;
+        FillWindow(window, random, 4);
+        engines.Span(GetParam(), 230, 30, 4, window, 200, "high");
+        engines.Span(GetParam(), 10, 30, 4, window, 200, "low");
+        FillWindow(window, random, 4);
+        engines.Span(GetParam(), 10, 30, 4, window, 200, "low again");
+    }
+}

@@ -14,6 +14,17 @@ void LoadPaletteTables(ColourEngine& engine, std::span<const std::uint8_t, 768> 
         engine.Blue[i] = palette[3 * i + 2] & 63;
         engine.Squares[i] = static_cast<std::uint16_t>(i * i);
     }
+    ForgetNearest(engine);
+}
+
+void ForgetNearest(ColourEngine& engine) {
+    NearestCache& cache = engine.Cache;
+    cache.Reach = 0;
+    if (++cache.Generation == 0) {
+        // Answers of the generation that comes round again must not be taken for new ones.
+        cache.Entries.fill(0);
+        cache.Generation = 1;
+    }
 }
 
 void StorePaletteTables(const ColourEngine& engine, std::span<std::uint8_t, 768> palette) {
@@ -24,28 +35,32 @@ void StorePaletteTables(const ColourEngine& engine, std::span<std::uint8_t, 768>
     }
 }
 
-void LoadColumnTable(ColourEngine& engine, std::span<const std::int16_t, ColumnTableSize> table) {
-    // A 3x3 block reads two columns to the right of its entry; the slot padding covers that.
+void LoadColumnTable(ColourEngine& engine, std::span<const std::int16_t, ColumnTableSize> table,
+                     int pictureWidth) {
     for (int x = 0; x < ColumnTableSize; ++x) {
         engine.Columns[x] = std::clamp<std::int16_t>(table[x], 0, LineSlotBytes - 1);
     }
+    engine.PictureWidth = std::clamp(pictureWidth, 1, LineSlotBytes);
 }
 
 void BlockAverage(ColourEngine& engine, const std::uint8_t* window, int column, int matrix) {
     const auto colour = [&engine](std::uint8_t v) { return detail::PackColour(engine, v); };
     if (matrix == 9) {
-        detail::AverageBlock<9>(engine, window, column, colour);
+        detail::AverageBlock<9>(engine, window, column, engine.PictureWidth - 1, colour);
     } else {
-        detail::AverageBlock<4>(engine, window, column, colour);
+        detail::AverageBlock<4>(engine, window, column, engine.PictureWidth - 1, colour);
     }
 }
 
 void NearestColourScalar(ColourEngine& engine, int lastIndex) {
-    const int candidates = std::clamp(lastIndex, 1, 255);
+    detail::NearestInRange(engine, 0, std::clamp(lastIndex, 1, 255), 65535, 0);
+}
+
+namespace detail {
+
+void NearestInRange(ColourEngine& engine, int first, int candidates, unsigned best, int found) {
     const int red = engine.AverageRed, green = engine.AverageGreen, blue = engine.AverageBlue;
-    unsigned best = 65535;
-    int found = 0;
-    for (int i = 0; i < candidates; ++i) {
+    for (int i = first; i < candidates; ++i) {
         // Give up on a candidate as soon as part of its distance is already too far.
         unsigned distance = engine.Squares[std::abs(engine.Red[i] - red)];
         if (distance > best) continue;
@@ -61,10 +76,11 @@ void NearestColourScalar(ColourEngine& engine, int lastIndex) {
     engine.FoundIndex = found;
 }
 
+}  // namespace detail
+
 void AddColour(ColourEngine& engine, int index) {
-    engine.Red[index] = engine.AverageRed;
-    engine.Green[index] = engine.AverageGreen;
-    engine.Blue[index] = engine.AverageBlue;
+    detail::StoreAverage(engine, index);
+    ForgetNearest(engine);
 }
 
 namespace {
