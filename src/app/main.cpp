@@ -1,12 +1,11 @@
 // HUEWARP entry point: host options, the backend, the program, the exit status.
 #include <cstdio>
-#include <fstream>
 #include <memory>
 
 #include "app/backend_select.h"
+#include "app/dumps.h"
 #include "app/options.h"
 #include "app/run.h"
-#include "formats/png_writer.h"
 #include "host/key_script.h"
 #include "ui/session.h"
 
@@ -45,15 +44,5 @@ int main(int argc, char** argv) {
     host::DosFiles files;
     auto session = std::make_unique<ui::Session>(machine, files);
     const int status = app::RunToExit(*session);
-
-    if (!options->dumpScreen.empty()) {
-        std::ofstream out(options->dumpScreen, std::ios::binary);
-        out << machine.DumpText();
-        if (!out) std::fprintf(stderr, "huewarp: cannot write %s\n", options->dumpScreen.c_str());
-    }
-    if (!options->dumpImage.empty() &&
-        !formats::WriteScreenPng(machine, options->dumpImage, error)) {
-        std::fprintf(stderr, "huewarp: cannot write %s\n", error.c_str());
-    }
-    return status;
+    return app::WriteDumps(machine, *options, status);
 }

@@ -7,6 +7,8 @@ namespace app {
 
 inline constexpr int ExitScriptExhausted = 3;
 inline constexpr int ExitClosed = 4;
+inline constexpr int ExitBadOption = 64;
+inline constexpr int ExitDumpFailed = 74;
 
 // 0 quit, 1 fatal message, 2 GIF work file not created, 3 key script used up while waiting,
 // 4 window closed or interrupted. Every file is closed on return.

@@ -58,7 +58,7 @@ bool WritePng(const std::string& path, const std::uint8_t* rgb, int width, int h
     const std::string temp = path + ".tmp";
     std::FILE* file = std::fopen(temp.c_str(), "wb");
     if (file == nullptr) {
-        error = temp + ": " + std::strerror(errno);
+        error = path + ": " + std::strerror(errno);  // the temporary name means nothing to a user
         return false;
     }
     char message[128] = {};

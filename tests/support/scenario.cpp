@@ -66,15 +66,24 @@ namespace {
 
 class WatchedBackend : public host::HeadlessBackend {
   public:
-    WatchedBackend(host::Adapter adapter, std::function<void(host::Machine&)> onPoll)
-        : HeadlessBackend(adapter), onPoll_(std::move(onPoll)) {}
+    WatchedBackend(host::Adapter adapter, std::function<void(host::Machine&)> onPoll,
+                   std::function<void(host::Machine&)> onWait)
+        : HeadlessBackend(adapter), onPoll_(std::move(onPoll)), onWait_(std::move(onWait)) {}
     std::optional<host::Key> PollKey(host::Machine& machine) override {
         if (onPoll_) onPoll_(machine);
         return HeadlessBackend::PollKey(machine);
     }
+    host::Key WaitKey(host::Machine& machine) override {
+        if (auto hook = std::exchange(onWait_, nullptr)) {
+            hook(machine);
+            if (!machine.TypeAheadEmpty()) return machine.WaitKey();
+        }
+        return HeadlessBackend::WaitKey(machine);
+    }
 
   private:
     std::function<void(host::Machine&)> onPoll_;
+    std::function<void(host::Machine&)> onWait_;
 };
 
 }  // namespace
@@ -93,7 +102,8 @@ std::string Upper(std::string s) {
 ScenarioRun RunScenario(const std::filesystem::path& dir, const Scenario& scenario) {
     ScopedChdir inDir(dir);
     ScenarioRun run;
-    run.backend = std::make_unique<WatchedBackend>(scenario.adapter, scenario.onPoll);
+    run.backend =
+        std::make_unique<WatchedBackend>(scenario.adapter, scenario.onPoll, scenario.onWait);
     run.machine = std::make_unique<host::Machine>(*run.backend);
     run.machine->SetPacing(false);
     run.machine->TypeAhead(host::KeyScript::Parse(scenario.keys));

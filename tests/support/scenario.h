@@ -66,6 +66,10 @@ struct Scenario {
     // Called at every keyboard poll that reaches the backend, that is once the key script is
     // used up: a test can watch what a rendering shows row by row.
     std::function<void(host::Machine&)> onPoll;
+    // Called once, when the program first waits for a key after the script is used up: a test
+    // can change the files under the program, raise a signal, or type ahead more keys (the
+    // run goes on with them; without any it ends as a used-up script does).
+    std::function<void(host::Machine&)> onWait;
 };
 
 struct ScenarioRun {
