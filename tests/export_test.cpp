@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "huewarp_version.h"
+
 namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
 
@@ -727,6 +729,18 @@ TEST(ExportCommandLine, WrongUsageIsStatusTwo) {
          "--ega-plt only goes with an E or X capture"},
         {{"PIC.BLD", "-o"}, "-o needs a value"},
         {{"PIC.BLD", "-o", "PIC.PLT"}, "the output must be a .png file"},
+        {{"PIC.BLD", "-o", "a.png", "--output=b.png"}, "--output given twice"},
+        {{"PIC.BLD", "--aspect=yes", "-o", "x.png"}, "--aspect takes no value"},
+        {{"PIC.BLD", "P1.PLT", "--palette", "P2.PLT", "-o", "x.png"}, "the palette is given twice"},
+        {{"PIC.BLD", "P1.PLT", "P2.PLT", "-o", "x.png"}, "unexpected argument P2.PLT"},
+        {{"--gif", "A.GIF", "--palette", "P.PLT", "-o", "x.png"},
+         "--palette does not go with work files or a GIF"},
+        {{"PIC.BLD", "--temp-raw", "T.RAW", "-o", "x.png"}, "--temp-raw only goes with work files"},
+        {{"PIC.BLD", "--kind", "E", "-o", "x.png"}, "--kind only goes with --capture"},
+        {{"PIC.BLD", "--side-by-side", "NOTES.TXT", "-o", "x.png"},
+         "cannot tell what NOTES.TXT is (--side-by-side)"},
+        {{"--bad", "--help"}, "unknown option --bad"},
+        {{"--", "-o", "x.png"}, "cannot tell what -o is"},
     };
     ScratchDir dir;
     for (const auto& [args, message] : cases) {
@@ -736,6 +750,15 @@ TEST(ExportCommandLine, WrongUsageIsStatusTwo) {
         EXPECT_NE(run.err.find(message), std::string::npos) << run.err;
     }
     EXPECT_TRUE(Listing(dir.Path()).empty());
+}
+
+TEST(ExportCommandLine, HelpAndVersionStopTheReading) {
+    ScratchDir dir;
+    EXPECT_EQ(RunExport(dir.Path(), {"--help", "--bad"}).status, 0);
+    const Outcome version = RunExport(dir.Path(), {"--version", "--output"});
+    EXPECT_EQ(version.status, 0);
+    // The version is the project's, the one the program's title screen shows.
+    EXPECT_EQ(version.out, "huewarp-export " HUEWARP_VERSION "\n");
 }
 
 TEST(ExportCommandLine, HelpDescribesEveryInput) {

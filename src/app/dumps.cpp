@@ -26,7 +26,7 @@ int WriteDumps(const host::Machine& machine, const HostOptions& options, int sta
     }
     std::string error;
     if (!options.dumpImage.empty() && !formats::WriteScreenPng(machine, options.dumpImage, error)) {
-        std::fprintf(stderr, "huewarp: cannot write %s\n", error.c_str());
+        std::fprintf(stderr, "huewarp: %s\n", error.c_str());
         failed = true;
     }
     // A dump asked for and missing is a failure, but never hides the run's own status.

@@ -7,6 +7,7 @@
 #include "app/options.h"
 #include "app/run.h"
 #include "host/key_script.h"
+#include "huewarp_version.h"
 #include "ui/session.h"
 
 int main(int argc, char** argv) {
@@ -21,7 +22,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (options->version) {
-        std::puts("HUEWARP v4.0");
+        std::puts("HUEWARP v" HUEWARP_VERSION);
         return 0;
     }
     host::KeyScript script;

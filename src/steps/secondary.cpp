@@ -4,6 +4,7 @@
 #include <string>
 
 #include "engine/colour_engine.h"
+#include "formats/memory_image.h"
 #include "steps/dos_primitives.h"
 #include "steps/generation_pass.h"
 #include "ui/text_screen.h"
@@ -49,7 +50,8 @@ void SavePalette(ui::Session& session) {
         buffer[766] = 63;
         buffer[767] = 63;
     }
-    session.files.SaveMemoryImage(kPaletteName, 0, 0, std::span<const std::uint8_t>(buffer));
+    formats::SaveMemoryImage(session.files, kPaletteName, 0, 0,
+                             std::span<const std::uint8_t>(buffer));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "formats/memory_image.h"
 #include "formats/work_files.h"
 #include "steps/program.h"
 #include "ui/number_format.h"
@@ -101,7 +102,7 @@ void WriteWorkFiles(ui::Session& session) {
     host::DosFiles& files = session.files;
 
     session.PaletteBuffer[765] = session.PaletteBuffer[766] = session.PaletteBuffer[767] = 63;
-    files.SaveMemoryImage(work_file::Palette, 0, 0, session.PaletteBuffer);
+    formats::SaveMemoryImage(files, work_file::Palette, 0, 0, session.PaletteBuffer);
 
     files.WriteTextFile(work_file::Offsets,
                         NumberLine(CentreOffset(state.ImageWidth, 160.0f)) +
@@ -137,8 +138,8 @@ steps::Step ReuseWorkFiles(ui::Session& session) {
     // A palette cut short (a disk that filled while it was written) would leave the colours
     // of an earlier picture behind its end: it is a damaged file, not a palette.
     std::size_t received = 0;
-    const std::size_t length =
-        session.files.LoadMemoryImage(work_file::Palette, session.PaletteBuffer, &received);
+    const std::size_t length = formats::LoadMemoryImage(session.files, work_file::Palette,
+                                                        session.PaletteBuffer, &received);
     if (received < length) throw host::FileError(InputPastEnd, "TEMP.PLT is cut short");
     ReadImageSize(session);
     state.SourceColours = 16;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <string>
 
+#include "huewarp_version.h"
+
 namespace ui {
 
 namespace {
@@ -79,7 +81,7 @@ void DrawFrame(host::Machine& m, int left, int top, int right, int bottom, int s
 
 void ShowTitleScreen(host::Machine& m) {
     DrawFrame(m, 2, 2, 78, 6, 2, true, 15, 0);
-    PrintCentred(m, "HUEWARP v4.0", 2, 10);
+    PrintCentred(m, "HUEWARP v" HUEWARP_VERSION, 2, 10);
     PrintCentred(m, std::string(73, '\xCD'), 3, 7);
     PrintCentred(m, "GIF and 'Graphics Interchange Format' are trademarks (tm)", 5, 8);
     PrintCentred(m, "of CompuServe, Inc. an H&R Block Company", 6, 8);

@@ -13,8 +13,8 @@
 
 #include "app/run.h"
 #include "formats/ega_palette.h"
+#include "formats/memory_image.h"
 #include "host/key_script.h"
-#include "host/memory_image.h"
 
 namespace testing_support {
 
@@ -54,7 +54,7 @@ std::vector<std::uint8_t> ReadBytes(const std::filesystem::path& file) {
 
 std::vector<std::uint8_t> MemoryImage(const std::vector<std::uint8_t>& data, std::uint16_t segment,
                                       std::uint16_t offset) {
-    return host::EncodeMemoryImage(segment, offset, data);
+    return formats::EncodeMemoryImage(segment, offset, data);
 }
 
 void WriteEgaPlt(const std::filesystem::path& dir) {

@@ -5,7 +5,8 @@
 #include <vector>
 
 #include "export_command.h"
-#include "png_file.h"
+#include "formats/png_writer.h"
+#include "huewarp_version.h"
 #include "screen_shape.h"
 #include "tool_error.h"
 
@@ -34,7 +35,11 @@ int main(int argc, char** argv) {
             if (request.aspect) source = tools::ToScreenShape(source);
             picture = tools::PlaceSideBySide(source, picture);
         }
-        tools::WritePngFile(request.output, picture);
+        std::string problem;
+        if (!formats::WritePng(request.output, picture.rgb.data(), picture.width, picture.height,
+                               problem)) {
+            throw tools::ToolError("", problem);
+        }
     } catch (const tools::ToolError& error) {
         std::fprintf(stderr, "huewarp-export: %s\n", error.what());
         return 1;

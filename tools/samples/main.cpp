@@ -9,6 +9,7 @@
 #include <string>
 
 #include "export/tool_error.h"
+#include "huewarp_version.h"
 #include "sample_set.h"
 
 static const char HelpText[] = R"(Usage: huewarp-samples [DIRECTORY]

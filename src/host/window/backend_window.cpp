@@ -19,6 +19,7 @@
 #include "host/machine.h"
 #include "host/poll_throttle.h"
 #include "host/screen_render.h"
+#include "huewarp_version.h"
 
 namespace host {
 
@@ -236,8 +237,9 @@ struct WindowBackend::Impl {
                 ++scale;
             }
         }
-        window = SDL_CreateWindow("HUEWARP v4.0", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                  CanvasWidth * scale, CanvasHeight * scale, SDL_WINDOW_RESIZABLE);
+        window = SDL_CreateWindow("HUEWARP v" HUEWARP_VERSION, SDL_WINDOWPOS_CENTERED,
+                                  SDL_WINDOWPOS_CENTERED, CanvasWidth * scale, CanvasHeight * scale,
+                                  SDL_WINDOW_RESIZABLE);
         if (window == nullptr) throw SdlFailure("cannot open a window");
         SDL_SetWindowMinimumSize(window, CanvasWidth / 2, CanvasHeight / 2);
         renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
