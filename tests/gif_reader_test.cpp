@@ -230,6 +230,17 @@ TEST_F(GifImport, TooLittleFreeSpaceStopsBeforeAnyFileIsWritten) {
     EXPECT_EQ(RunImport().message, "");
 }
 
+// The free space is checked before the number of colours: a GIF of 32 colours on a work disk
+// too small for it is refused for the space, and only with room enough for its colours.
+TEST_F(GifImport, FreeSpaceIsCheckedBeforeTheColourCount) {
+    WriteBytes(here.Path() / "pic.gif", EncodeGif(MakePicture(640, 480, 32)));
+    files.SetFreeSpaceOverride(436767);
+    EXPECT_EQ(RunImport().message, " 436768 free disk req'd.");
+    files.SetFreeSpaceOverride(436768);
+    EXPECT_EQ(RunImport().message, ">16 colors !  Use HUECUT.");
+    EXPECT_FALSE(fs::exists(work.Path() / "TEMP.RAW"));
+}
+
 TEST_F(GifImport, WithoutAGlobalTableThePaletteStaysAndTheFlagsGiveTheColours) {
     GifPicture picture = MakePicture(12, 8, 16);
     picture.globalTable.clear();

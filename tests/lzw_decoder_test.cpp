@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "steps/gif_reader.h"
 #include "support/gif_fixture.h"
+#include "support/lzw_memory.h"
 #include "support/scenario.h"
 
 namespace {
@@ -129,6 +131,9 @@ struct Decoded {
     std::uint64_t position = 0;  // of the GIF file afterwards
 };
 
+// The decoder on the files, as the import runs it (61,440-byte reads of the GIF file, one
+// seek and write per row of the raster file); and the same decoding from memory, which must
+// give the same rows and stop at the same byte.
 Decoded DecodeWithProgram(const std::vector<std::uint8_t>& gif, std::size_t dataOffset,
                           int codeSize, int width, int height, bool interlaced) {
     TempDir dir;
@@ -143,13 +148,24 @@ Decoded DecodeWithProgram(const std::vector<std::uint8_t>& gif, std::size_t data
     files.Seek(in, dataOffset);
     auto decoder = std::make_unique<lzw::LzwDecoder>();
     std::vector<std::uint8_t> buffer(64010);
-    lzw::SetDecodeOutput(*decoder, files, out);
-    lzw::SetDecodeInput(*decoder, buffer, in);
-    lzw::DecodeImage(*decoder, codeSize, width, height, interlaced);
+    steps::GifFileSource source(files, in, buffer);
+    steps::RasterFileSink sink(files, out);
+    lzw::DecodeImage(*decoder, source, sink, codeSize, width, height, interlaced);
     Decoded result;
     result.position = files.Tell(in);
     files.CloseAll();
     result.raster = ReadBytes(rawPath);
+
+    MemorySource memorySource(std::span<const std::uint8_t>(gif).subspan(dataOffset));
+    MemorySink memorySink(width, height, Fill);
+    lzw::DecodeImage(*decoder, memorySource, memorySink, codeSize, width, height, interlaced);
+    EXPECT_FALSE(memorySource.misused);
+    EXPECT_FALSE(memorySink.misused);
+    EXPECT_EQ(memorySink.raster, result.raster);
+    const bool decodes =
+        codeSize >= 2 && codeSize <= 8 && width >= 1 && width <= lzw::DecodeRowBytes && height >= 1;
+    EXPECT_EQ(memorySource.giveBacks, decodes ? 1 : 0);
+    EXPECT_EQ(dataOffset + memorySource.Consumed(), result.position);
     return result;
 }
 
@@ -282,6 +298,32 @@ INSTANTIATE_TEST_SUITE_P(Table, BlockBoundary,
                          ::testing::Values(std::size_t{61437}, std::size_t{61438},
                                            std::size_t{61439}, std::size_t{61440},
                                            std::size_t{61441}));
+
+// Blocks of any size, down to one byte, give the same rows and stop at the same byte.
+TEST(LzwStreams, RowsDoNotDependOnTheSourceBlockSize) {
+    const int width = 97, height = 61;
+    const Stream s =
+        MakeStream(width, height, 16, RandomPixels(width * height, 16, 8), 4, {}, {}, true);
+    const std::span<const std::uint8_t> data = std::span(s.gif).subspan(s.offset);
+    std::size_t consumed = 0;
+    for (const std::size_t block :
+         {std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{255}, std::size_t{256},
+          std::size_t{4096}, lzw::DecodeBlockBytes}) {
+        SCOPED_TRACE(block);
+        auto decoder = std::make_unique<lzw::LzwDecoder>();
+        MemorySource source(data, block);
+        MemorySink sink(width, height, Fill);
+        lzw::DecodeImage(*decoder, source, sink, 4, width, height, true);
+        EXPECT_EQ(sink.raster, s.picture.image.pixels);
+        EXPECT_EQ(sink.order, InterlacedRowOrder(height));
+        EXPECT_FALSE(sink.misused);
+        EXPECT_EQ(s.gif[s.offset + source.Consumed()], ';');
+        if (consumed != 0) {
+            EXPECT_EQ(source.Consumed(), consumed);
+        }
+        consumed = source.Consumed();
+    }
+}
 
 TEST(LzwStreams, FullTableWithoutClearGoesOnWithTwelveBitCodes) {
     const int width = 256, height = 256;

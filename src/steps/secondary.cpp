@@ -122,7 +122,7 @@ bool SecondaryRun(ui::Session& session, SecondaryMode mode) {
         steps::ReadLineWindow(session, steps::SourceRecordFor(session, y, outputRows));
         run.LastIndex =
             engine::ProcessSpan(session.engine, run.LastIndex, run.MatchCutoff, run.Matrix,
-                                session.LineBuffer.data(), row, computedWidth, nullptr);
+                                session.LineBuffer.data(), row, computedWidth);
         if (computedWidth < outputWidth) row[computedWidth] = row[computedWidth - 1];
 
         m.SetColour(10);
