@@ -434,9 +434,34 @@ INSTANTIATE_TEST_SUITE_P(Table, InterlacedOrder,
                                     std::to_string(param.param.rows) + "complete";
                          });
 
+// The decoder hands an interlaced image's rows over in the four passes' order (every 8th row
+// from 0, every 8th from 4, every 4th from 2, every 2nd from 1), passing over passes that start
+// below the picture; each row gets the pixels that the file gives it.
 TEST(LzwOrder, TenAndThreeRows) {
-    EXPECT_EQ(InterlacedRowOrder(10), (std::vector<int>{0, 8, 4, 2, 6, 1, 3, 5, 7, 9}));
-    EXPECT_EQ(InterlacedRowOrder(3), (std::vector<int>{0, 2, 1}));
+    const std::pair<int, std::vector<int>> cases[] = {
+        {10, {0, 8, 4, 2, 6, 1, 3, 5, 7, 9}},
+        {3, {0, 2, 1}},
+        {5, {0, 4, 2, 1, 3}},
+        {2, {0, 1}},
+        {1, {0}},
+    };
+    const int width = 6;
+    for (const auto& [height, order] : cases) {
+        SCOPED_TRACE(height);
+        std::vector<std::uint8_t> pixels;
+        for (int y = 0; y < height; ++y)
+            pixels.insert(pixels.end(), width, static_cast<std::uint8_t>(y));
+        const Stream s = MakeStream(width, height, 16, pixels, 4, {}, {}, true);
+        auto decoder = std::make_unique<lzw::LzwDecoder>();
+        MemorySource source(std::span(s.gif).subspan(s.offset));
+        MemorySink sink(width, height, Fill);
+        lzw::DecodeImage(*decoder, source, sink, 4, width, height, true);
+        EXPECT_EQ(sink.order, order);
+        EXPECT_EQ(sink.raster, pixels);
+        EXPECT_FALSE(sink.misused);
+    }
+    // The fixtures write interlaced files in the same order.
+    EXPECT_EQ(InterlacedRowOrder(10), cases[0].second);
 }
 
 TEST(LzwStreams, PixelsPastTheLastRowAreDropped) {

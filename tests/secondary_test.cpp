@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -62,6 +63,15 @@ class RecordingBackend : public host::HeadlessBackend {
         if (onPoll) onPoll(static_cast<int>(progress.size()));
         return keys_.Poll();
     }
+
+    void PaceWork(host::Machine&, std::chrono::microseconds share) override {
+        paces.push_back({share, progress.size()});
+    }
+    struct Pace {
+        std::chrono::microseconds share;
+        std::size_t pollsBefore;
+    };
+    std::vector<Pace> paces;
 
     struct Screen {
         host::VideoMode mode;
@@ -284,7 +294,7 @@ const ModeCase& ModeOf(char key) {
 }
 
 // Polls find no key while a rendering runs; the quit routine's question then gets N.
-constexpr char kThenNoToQuit[] = "{idle 100000}n";
+constexpr char kThenNoToQuit[] = "{await}n";
 
 // ---- The program, entered at the secondary menu with the state a saved 320x200 run leaves ----
 
@@ -580,6 +590,31 @@ TEST_F(Secondary, FullPaletteKeepsTheEnginesEntry255) {
 
 // ---- Esc during a rendering ----
 
+// Paced, every row gets its share of about three seconds and waits for it after it is written
+// and before the keyboard is polled; without pacing (--no-delay) nothing waits.
+TEST_F(Secondary, EveryRowIsPacedToAboutThreeSecondsInAll) {
+    for (const char* key : {"A", "F"}) {
+        backend.paces.clear();
+        backend.progress.clear();
+        Prepare(Ega350());
+        machine.SetPacing(true);
+        Run(std::string(key) + kThenNoToQuit);
+        const int rows = ModeOf(key[0]).height;
+        ASSERT_EQ(backend.paces.size(), static_cast<std::size_t>(rows)) << key;
+        std::chrono::microseconds total{0};
+        for (std::size_t i = 0; i < backend.paces.size(); ++i) {
+            EXPECT_EQ(backend.paces[i].pollsBefore, i) << key << " row " << i;
+            total += backend.paces[i].share;
+        }
+        EXPECT_LE(total.count(), 3'000'000) << key;
+        EXPECT_GT(total.count(), 2'990'000) << key;
+    }
+    backend.paces.clear();
+    Prepare(Ega350());
+    Run(std::string("A") + kThenNoToQuit);
+    EXPECT_TRUE(backend.paces.empty());
+}
+
 TEST_F(Secondary, EscThenYesStopsAfterTheRowAndReturnsToTheMenu) {
     Prepare(Ega350());
     Run("C{idle 5}{Esc}yQn");
@@ -617,7 +652,7 @@ TEST_F(Secondary, AnAbortedRunLeavesNoEarlierPaletteBesideItsRaster) {
 
 TEST_F(Secondary, RunAfterAnAbortContinuesFromItsPalette) {
     Prepare(Ega350());
-    Run("C{idle 40}{Esc}YA{idle 100000}n");
+    Run("C{idle 40}{Esc}YA{await}n");
     ASSERT_EQ(exitStatus, 0);
     Model model = ModelFor();
     Render(model, Ega350(), 640, 350, 41);
@@ -639,7 +674,7 @@ TEST_F(Secondary, RunAfterAnAbortContinuesFromItsPalette) {
 
 TEST_F(Secondary, EscThenAnotherKeyLosesNoRow) {
     Prepare(Ega350());
-    Run("C{idle 5}{Esc}n{idle 100000}n");
+    Run("C{idle 5}{Esc}n{await}n");
     ASSERT_EQ(exitStatus, 0);
     Model model = ModelFor();
     const ModelRun expected = Render(model, Ega350(), 640, 350);
@@ -747,7 +782,7 @@ TEST_F(Secondary, FromTheMainMenuThroughTheSavedResultToMvgaScreen) {
 
         const bool vga = adapter == host::Adapter::Vga;
         keyboard.SetKeys(std::string(" V{Enter}PIC{Enter}40{Enter}A{Enter}Y") +
-                         (vga ? "{Esc}{Esc}{idle 300}Y" : "{idle 300}") + "B" + kThenNoToQuit);
+                         (vga ? "{Esc}{Esc}{await}Y" : "{await}") + "B" + kThenNoToQuit);
         int status = -1;
         {
             ScopedChdir inside(here.Path());

@@ -1,14 +1,35 @@
 // HUEWARP entry point: host options, the backend, the program, the exit status.
 #include <cstdio>
+#include <filesystem>
 #include <memory>
+#include <system_error>
 
 #include "app/backend_select.h"
 #include "app/dumps.h"
 #include "app/options.h"
 #include "app/run.h"
+#include "app/summary.h"
 #include "host/key_script.h"
 #include "huewarp_version.h"
 #include "ui/session.h"
+
+namespace {
+
+// A companion tool as the user can type it from here: the build puts it in tools/ beside the
+// program; elsewhere it is expected on the PATH.
+std::string ToolCommand(const char* name) {
+    std::error_code ec;
+    const auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (ec) return name;
+    const auto tool = self.parent_path() / "tools" / name;
+    if (!std::filesystem::exists(tool, ec)) return name;
+    const auto relative = std::filesystem::proximate(tool, ec);
+    if (ec) return tool.string();
+    const std::string shown = relative.string();
+    return shown.find('/') == std::string::npos ? "./" + shown : shown;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     std::string error;
@@ -45,5 +66,14 @@ int main(int argc, char** argv) {
     host::DosFiles files;
     auto session = std::make_unique<ui::Session>(machine, files);
     const int status = app::RunToExit(*session);
-    return app::WriteDumps(machine, *options, status);
+    const int exitStatus = app::WriteDumps(machine, *options, status);
+    // The terminal is given back (or the window closed) before anything is said there.
+    backend.reset();
+    if (!options->quiet) {
+        const app::SummaryTools tools{ToolCommand("huewarp-export"),
+                                      ToolCommand("huewarp-samples")};
+        for (const std::string& line : app::SummaryLines(session->report, status, machine, tools))
+            std::fprintf(stderr, "huewarp: %s\n", line.c_str());
+    }
+    return exitStatus;
 }

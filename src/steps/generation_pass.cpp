@@ -1,5 +1,6 @@
 #include "steps/generation_pass.h"
 
+#include <chrono>
 #include <cstring>
 
 #include "engine/colour_engine.h"
@@ -11,6 +12,11 @@ namespace steps {
 
 using ui::FormatField;
 using ui::FormatNumber;
+
+namespace {
+// The four passes of a 320x200 run are watched for about two seconds, row by row.
+constexpr auto kRunRowShare = std::chrono::microseconds(2'000'000) / 200;
+}  // namespace
 
 void ClearLineWindow(ui::Session& session) {
     std::memset(session.LineBuffer.data(), 0, engine::LineWindowBytes);
@@ -63,6 +69,7 @@ void GenerationPass(ui::Session& session, int start, int step) {
             ui::PrintAt(m, 14, 19, ProgressLine(session, 200 - run.LinesDone));
             ++run.LinesDone;
         }
+        m.PaceWork(kRunRowShare);
         const auto key = m.PollKey();
         if (key && key->Is(static_cast<char>(host::keys::Esc))) {
             AbortPrompt(session);

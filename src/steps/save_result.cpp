@@ -18,6 +18,8 @@ void SaveResult(ui::Session& session) {
                        std::span<std::uint8_t, 768>(session.PaletteBuffer.data(), 768));
     formats::SaveMemoryImage(session.files, name + ".PLT", PaletteSegment, PaletteOffset,
                              session.PaletteBuffer);
+    session.report.written.push_back({name + ".BLD", name + ".PLT", host::Machine::LinearWidth,
+                                      host::Machine::LinearHeight, session.run.LastIndex});
 }
 
 }  // namespace steps

@@ -1,5 +1,6 @@
 #include "steps/secondary.h"
 
+#include <chrono>
 #include <span>
 #include <string>
 
@@ -17,6 +18,8 @@ namespace {
 constexpr char kRasterName[] = "MVGASCRN.RAW";
 constexpr char kPaletteName[] = "MVGASCRN.PLT";
 constexpr int kPaletteBytes = 768;
+// A secondary rendering is watched for about three seconds, whatever its number of rows.
+constexpr std::chrono::microseconds kRenderingTime{3'000'000};
 
 void ShowSecondaryMenu(host::Machine& m) {
     m.SetMode(host::VideoMode::Text);
@@ -131,6 +134,7 @@ bool SecondaryRun(ui::Session& session, SecondaryMode mode) {
 
         steps::DosWriteBlock(files, rasterHandle, static_cast<std::size_t>(outputWidth), row);
 
+        m.PaceWork(kRenderingTime / outputRows);
         const auto key = m.PollKey();
         if (key && key->Is(static_cast<char>(host::keys::Esc))) {
             steps::AbortPrompt(session);
@@ -143,6 +147,7 @@ bool SecondaryRun(ui::Session& session, SecondaryMode mode) {
     if (run.KeyPressedEsc) return false;
 
     SavePalette(session);
+    session.report.written.push_back({kRasterName, kPaletteName, outputWidth, outputRows, 0});
     return true;
 }
 

@@ -43,6 +43,7 @@ int ShowFatalMessage(Session& session) {
     ClearBand(m, 9, 22);
     m.Beep();
     ShowBoxedMessage(m, session.state.ErrorText, 14, 15);
+    session.report.fatalMessage = session.state.ErrorText;
     try {
         m.WaitKey();
     } catch (const host::ScriptExhausted&) {

@@ -9,6 +9,7 @@
 #include "engine/colour_engine.h"
 #include "host/dos_files.h"
 #include "host/machine.h"
+#include "ui/run_report.h"
 
 namespace ui {
 
@@ -64,6 +65,7 @@ struct Session {
     SessionState state;
     RunState run;
     PickerSearch pickerSearch;
+    RunReport report;
 
     std::array<int, 16> SourceRed{}, SourceGreen{}, SourceBlue{};
     std::array<std::uint8_t, WorkBufferBytes> ImageBuffer{};

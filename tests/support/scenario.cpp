@@ -67,8 +67,12 @@ namespace {
 class WatchedBackend : public host::HeadlessBackend {
   public:
     WatchedBackend(host::Adapter adapter, std::function<void(host::Machine&)> onPoll,
-                   std::function<void(host::Machine&)> onWait)
-        : HeadlessBackend(adapter), onPoll_(std::move(onPoll)), onWait_(std::move(onWait)) {}
+                   std::function<void(host::Machine&)> onWait,
+                   std::function<void(host::Machine&, std::chrono::microseconds)> onPace)
+        : HeadlessBackend(adapter),
+          onPoll_(std::move(onPoll)),
+          onWait_(std::move(onWait)),
+          onPace_(std::move(onPace)) {}
     std::optional<host::Key> PollKey(host::Machine& machine) override {
         if (onPoll_) onPoll_(machine);
         return HeadlessBackend::PollKey(machine);
@@ -80,10 +84,14 @@ class WatchedBackend : public host::HeadlessBackend {
         }
         return HeadlessBackend::WaitKey(machine);
     }
+    void PaceWork(host::Machine& machine, std::chrono::microseconds share) override {
+        if (onPace_) onPace_(machine, share);
+    }
 
   private:
     std::function<void(host::Machine&)> onPoll_;
     std::function<void(host::Machine&)> onWait_;
+    std::function<void(host::Machine&, std::chrono::microseconds)> onPace_;
 };
 
 }  // namespace
@@ -102,10 +110,10 @@ std::string Upper(std::string s) {
 ScenarioRun RunScenario(const std::filesystem::path& dir, const Scenario& scenario) {
     ScopedChdir inDir(dir);
     ScenarioRun run;
-    run.backend =
-        std::make_unique<WatchedBackend>(scenario.adapter, scenario.onPoll, scenario.onWait);
+    run.backend = std::make_unique<WatchedBackend>(scenario.adapter, scenario.onPoll,
+                                                   scenario.onWait, scenario.onPace);
     run.machine = std::make_unique<host::Machine>(*run.backend);
-    run.machine->SetPacing(false);
+    run.machine->SetPacing(static_cast<bool>(scenario.onPace));
     run.machine->TypeAhead(host::KeyScript::Parse(scenario.keys));
     run.files = std::make_unique<host::DosFiles>();
     if (scenario.beforeRun) scenario.beforeRun(*run.files);

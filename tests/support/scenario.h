@@ -1,6 +1,7 @@
 // Whole-program runs on the headless backend, in a fresh temporary directory, with a key
 // script; the machine, the files and the session stay for the assertions.
 #pragma once
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -70,6 +71,9 @@ struct Scenario {
     // can change the files under the program, raise a signal, or type ahead more keys (the
     // run goes on with them; without any it ends as a used-up script does).
     std::function<void(host::Machine&)> onWait;
+    // With it the run is paced and this is called for every row of a rendering, with the
+    // row's share of the time the rendering is watched; without it nothing is paced.
+    std::function<void(host::Machine&, std::chrono::microseconds)> onPace;
 };
 
 struct ScenarioRun {
