@@ -41,6 +41,26 @@ TEST_F(Screen, PrintCentredColumnsAndLineEnd) {
     }
 }
 
+// A line longer than the frame's inside (a 90-character name after "Selected File: ") keeps
+// its start and its end around a '~', on its own row: the row below is untouched.
+TEST_F(Screen, PrintCentredShortensALongLineInTheMiddle) {
+    const std::string name = std::string(45, 'a') + std::string(45, 'z');
+    const std::string line = "Selected File: " + name;
+    for (int row = 1; row <= 25; ++row) ui::PrintAt(m, row, 1, std::string(80, '.'));
+    ui::PrintCentred(m, line, 10, 2);
+    const std::string shown = ui::ShortenedInTheMiddle(line, ui::CentredWidth);
+    ASSERT_EQ(shown.size(), 77u);
+    EXPECT_EQ(shown, "Selected File: " + std::string(23, 'a') + "~" + std::string(38, 'z'));
+    EXPECT_EQ(Text(10, 2, 78), shown);
+    EXPECT_EQ(Text(11, 1, 80), std::string(80, '.'));
+    EXPECT_EQ(m.CursorRow(), 11);
+    for (std::size_t width : {0, 1, 2, 5}) {
+        EXPECT_EQ(ui::ShortenedInTheMiddle("abcdefgh", width).size(), width) << width;
+    }
+    EXPECT_EQ(ui::ShortenedInTheMiddle("abcdefgh", 5), "ab~gh");
+    EXPECT_EQ(ui::ShortenedInTheMiddle("abcdefgh", 8), "abcdefgh");
+}
+
 TEST_F(Screen, PrintCentredEmptyMovesToNextRow) {
     ui::PrintCentred(m, "", 10, 2);
     EXPECT_EQ(m.CursorRow(), 11);

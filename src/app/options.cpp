@@ -7,6 +7,8 @@
 #include <fstream>
 #include <string_view>
 
+#include "host/command_line.h"
+
 namespace app {
 
 namespace {
@@ -137,7 +139,9 @@ std::optional<HostOptions> ParseOptions(int argc, const char* const* argv, std::
             }
             o.dumpImage = value;
         } else {
-            error = "unknown option '" + std::string(arg) + "' (see --help)";
+            error =
+                (arg.starts_with('-') ? host::UnknownOption(arg) : host::UnexpectedArgument(arg)) +
+                std::string(host::SeeHelp);
             return std::nullopt;
         }
     }

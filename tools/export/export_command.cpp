@@ -3,6 +3,7 @@
 #include <map>
 
 #include "file_access.h"
+#include "host/command_line.h"
 
 namespace tools {
 
@@ -206,7 +207,7 @@ Tokens ReadTokens(const std::vector<std::string>& arguments) {
             value = argument.substr(equals + 1);
         }
         const auto found = Options().find(name);
-        if (found == Options().end()) throw UsageProblem{"unknown option " + name};
+        if (found == Options().end()) throw UsageProblem{host::UnknownOption(name)};
         const OptionInfo info = found->second;
         if (info.takesValue && !value) {
             if (i + 1 >= arguments.size()) throw UsageProblem{name + " needs a value"};
@@ -229,7 +230,7 @@ PictureSource ChoosePicture(Tokens& tokens) {
         picture = *tokens.chosen;
         paletteArguments = positional.size();
         if (picture.kind != SourceKind::Raw && !positional.empty()) {
-            throw UsageProblem{"unexpected argument " + positional.front()};
+            throw UsageProblem{host::UnexpectedArgument(positional.front())};
         }
         if (picture.kind == SourceKind::Capture && !tokens.kind) {
             picture.captureKind = CaptureKindFromName(picture.picture);
@@ -245,11 +246,11 @@ PictureSource ChoosePicture(Tokens& tokens) {
         paletteArguments = positional.size() - 1;
         if (paletteArguments > 0 && picture.kind != SourceKind::Bld &&
             picture.kind != SourceKind::Raw) {
-            throw UsageProblem{"unexpected argument " + positional[1] +
+            throw UsageProblem{host::UnexpectedArgument(positional[1]) +
                                " (only a .BLD or raw picture takes a palette file)"};
         }
     }
-    if (paletteArguments > 1) throw UsageProblem{"unexpected argument " + positional.back()};
+    if (paletteArguments > 1) throw UsageProblem{host::UnexpectedArgument(positional.back())};
     if (paletteArguments == 1) {
         if (tokens.palette) throw UsageProblem{"the palette is given twice"};
         tokens.palette = positional.back();

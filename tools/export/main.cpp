@@ -6,6 +6,7 @@
 
 #include "export_command.h"
 #include "formats/png_writer.h"
+#include "host/command_line.h"
 #include "huewarp_version.h"
 #include "screen_shape.h"
 #include "tool_error.h"
@@ -21,7 +22,8 @@ int main(int argc, char** argv) {
             std::puts("huewarp-export " HUEWARP_VERSION);
             return 0;
         case tools::ExportCommand::Action::Usage:
-            std::fprintf(stderr, "huewarp-export: %s (see --help)\n", command.problem.c_str());
+            std::fprintf(stderr, "huewarp-export: %s%s\n", command.problem.c_str(),
+                         std::string(host::SeeHelp).c_str());
             return 2;
         case tools::ExportCommand::Action::Export:
             break;

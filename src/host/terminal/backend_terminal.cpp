@@ -364,8 +364,8 @@ struct TerminalBackend::Impl {
                 output += message;
                 Flush();
             }
+            // Keys typed meanwhile wait in the queue, as typed-ahead keys do.
             ReadInput(-1);
-            keys.Clear();
             CheckSignals();
         }
         if (tooSmall) {
