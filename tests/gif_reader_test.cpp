@@ -76,7 +76,7 @@ class GifImport : public ::testing::Test {
         Outcome outcome;
         try {
             outcome.step = steps::ImportGif(*session);
-            outcome.exitStatus = session->exitStatus;
+            outcome.exitStatus = ui::StatusCode(session->exitStatus);
         } catch (const ui::FatalError& e) {
             outcome.exitStatus = 1;
             outcome.message = e.Text();

@@ -22,6 +22,7 @@
 #include "host/key_script.h"
 #include "support/gif_fixture.h"
 #include "support/scenario.h"
+#include "ui/exit_status.h"
 
 namespace {
 
@@ -434,8 +435,8 @@ INSTANTIATE_TEST_SUITE_P(
 struct DumpCase {
     const char* name;
     bool screen;  // the text dump fails, else the PNG
-    int runStatus;
-    int exitStatus;
+    ui::ExitStatus runStatus;
+    ui::ExitStatus exitStatus;
 };
 
 class FailedDumps : public ::testing::TestWithParam<DumpCase> {};
@@ -449,7 +450,7 @@ TEST_P(FailedDumps, AreAFailureWhenTheRunSucceeded) {
     const std::string unwritable = (dir.Path() / "missing" / "dump").string();
     (c.screen ? options.dumpScreen : options.dumpImage) = unwritable + (c.screen ? ".txt" : ".png");
     ::testing::internal::CaptureStderr();
-    const int status = app::WriteDumps(machine, options, c.runStatus);
+    const ui::ExitStatus status = app::WriteDumps(machine, options, c.runStatus);
     const std::string said = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(status, c.exitStatus);
     EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
@@ -457,14 +458,14 @@ TEST_P(FailedDumps, AreAFailureWhenTheRunSucceeded) {
     EXPECT_EQ(said.find(".tmp"), std::string::npos) << said;
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, FailedDumps,
-                         ::testing::Values(DumpCase{"TextAfterQuit", true, 0, 74},
-                                           DumpCase{"PngAfterQuit", false, 0, 74},
-                                           DumpCase{"TextAfterFatal", true, 1, 1},
-                                           DumpCase{"PngAfterInterrupt", false, 4, 4}),
-                         [](const ::testing::TestParamInfo<DumpCase>& p) {
-                             return std::string(p.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Table, FailedDumps,
+    ::testing::Values(
+        DumpCase{"TextAfterQuit", true, ui::ExitStatus::Quit, ui::ExitStatus::DumpFailed},
+        DumpCase{"PngAfterQuit", false, ui::ExitStatus::Quit, ui::ExitStatus::DumpFailed},
+        DumpCase{"TextAfterFatal", true, ui::ExitStatus::Fatal, ui::ExitStatus::Fatal},
+        DumpCase{"PngAfterInterrupt", false, ui::ExitStatus::Closed, ui::ExitStatus::Closed}),
+    [](const ::testing::TestParamInfo<DumpCase>& p) { return std::string(p.param.name); });
 
 // ---- 8. Signals end a headless run as a closed window ----
 
@@ -483,7 +484,8 @@ TEST_P(HeadlessSignals, EndWithStatusFourAndTheDumps) {
     EXPECT_FALSE(Present(here.Path() / "temp.xxx"));  // the quit never ran
     app::HostOptions options;
     options.dumpScreen = (here.Path() / "screen.txt").string();
-    EXPECT_EQ(app::WriteDumps(*run.machine, options, run.exitStatus), 4);
+    EXPECT_EQ(app::WriteDumps(*run.machine, options, static_cast<ui::ExitStatus>(run.exitStatus)),
+              ui::ExitStatus::Closed);
     EXPECT_NE(Text(here.Path() / "screen.txt").find("Select Input File Type"), std::string::npos);
 }
 

@@ -347,7 +347,7 @@ class Secondary : public ::testing::Test {
     void Run(const std::string& keys, steps::Step first = steps::Step::SecondaryMenu) {
         backend.SetKeys(keys);
         ScopedChdir here(dir.Path());
-        exitStatus = app::RunToExitFrom(session, first);
+        exitStatus = ui::StatusCode(app::RunToExitFrom(session, first));
     }
 
     // Runs as Run does and returns the source record (from 1) each output row started at, read
@@ -786,7 +786,7 @@ TEST_F(Secondary, FromTheMainMenuThroughTheSavedResultToMvgaScreen) {
         int status = -1;
         {
             ScopedChdir inside(here.Path());
-            status = app::RunToExit(s);
+            status = ui::StatusCode(app::RunToExit(s));
         }
         ASSERT_EQ(status, 0);
 

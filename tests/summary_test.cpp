@@ -34,7 +34,8 @@ void WriteEgaCapture(const TempDir& dir) {
 }
 
 std::vector<std::string> Summary(const ScenarioRun& run) {
-    return app::SummaryLines(run.session->report, run.exitStatus, *run.machine, kTools);
+    return app::SummaryLines(run.session->report, static_cast<ui::ExitStatus>(run.exitStatus),
+                             *run.machine, kTools);
 }
 
 TEST(Summary, AFullRunNamesTheResultTheRenderingAndHowToSeeThem) {

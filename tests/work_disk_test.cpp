@@ -124,7 +124,7 @@ TEST(WorkDisk, ShortageEndsWithTheRequiredNumberFramed) {
     try {
         ui::CheckWorkDiskSpace(bench.session);
     } catch (const ui::FatalError&) {
-        status = ui::ShowFatalMessage(bench.session);
+        status = ui::StatusCode(ui::ShowFatalMessage(bench.session));
     }
     EXPECT_EQ(status, 1);
     const std::string text = "  436768 free disk req'd. ";

@@ -6,12 +6,12 @@
 #include <fstream>
 #include <string>
 
-#include "app/run.h"
 #include "formats/png_writer.h"
 
 namespace app {
 
-int WriteDumps(const host::Machine& machine, const HostOptions& options, int status) {
+ui::ExitStatus WriteDumps(const host::Machine& machine, const HostOptions& options,
+                          ui::ExitStatus status) {
     bool failed = false;
     if (!options.dumpScreen.empty()) {
         std::ofstream out(options.dumpScreen, std::ios::binary | std::ios::trunc);
@@ -30,7 +30,7 @@ int WriteDumps(const host::Machine& machine, const HostOptions& options, int sta
         failed = true;
     }
     // A dump asked for and missing is a failure, but never hides the run's own status.
-    return failed && status == 0 ? ExitDumpFailed : status;
+    return failed && status == ui::ExitStatus::Quit ? ui::ExitStatus::DumpFailed : status;
 }
 
 }  // namespace app

@@ -2,12 +2,14 @@
 #pragma once
 #include "app/options.h"
 #include "host/machine.h"
+#include "ui/exit_status.h"
 
 namespace app {
 
 // Writes the dumps of what the screen shows now, saying on stderr in one line each which
-// could not be written. Returns the run's exit status, or ExitDumpFailed when a dump failed
-// after a run that otherwise ended with 0.
-int WriteDumps(const host::Machine& machine, const HostOptions& options, int status);
+// could not be written. Returns the run's exit status, or DumpFailed when a dump failed after
+// a run that otherwise ended with Quit.
+ui::ExitStatus WriteDumps(const host::Machine& machine, const HostOptions& options,
+                          ui::ExitStatus status);
 
 }  // namespace app

@@ -11,6 +11,7 @@
 #include "app/summary.h"
 #include "host/key_script.h"
 #include "huewarp_version.h"
+#include "ui/exit_status.h"
 #include "ui/session.h"
 
 namespace {
@@ -36,28 +37,28 @@ int main(int argc, char** argv) {
     auto options = app::ParseOptions(argc, argv, error);
     if (!options) {
         std::fprintf(stderr, "huewarp: %s\n", error.c_str());
-        return 64;
+        return ui::StatusCode(ui::ExitStatus::BadHostOption);
     }
     if (options->help) {
         std::fputs(app::UsageText(), stdout);
-        return 0;
+        return ui::StatusCode(ui::ExitStatus::Quit);
     }
     if (options->version) {
         std::puts("HUEWARP v" HUEWARP_VERSION);
-        return 0;
+        return ui::StatusCode(ui::ExitStatus::Quit);
     }
     host::KeyScript script;
     try {
         script = host::KeyScript::Parse(options->keys);
     } catch (const host::KeyScriptError& e) {
         std::fprintf(stderr, "huewarp: %s\n", e.what());
-        return 64;
+        return ui::StatusCode(ui::ExitStatus::BadHostOption);
     }
 
     std::unique_ptr<host::Backend> backend = app::MakeBackend(*options, error);
     if (!backend) {
         std::fprintf(stderr, "huewarp: %s\n", error.c_str());
-        return 64;
+        return ui::StatusCode(ui::ExitStatus::BadHostOption);
     }
 
     host::Machine machine(*backend);
@@ -65,8 +66,8 @@ int main(int argc, char** argv) {
     machine.TypeAhead(script);
     host::DosFiles files;
     auto session = std::make_unique<ui::Session>(machine, files);
-    const int status = app::RunToExit(*session);
-    const int exitStatus = app::WriteDumps(machine, *options, status);
+    const ui::ExitStatus status = app::RunToExit(*session);
+    const ui::ExitStatus exitStatus = app::WriteDumps(machine, *options, status);
     // The terminal is given back (or the window closed) before anything is said there.
     backend.reset();
     if (!options->quiet) {
@@ -75,5 +76,5 @@ int main(int argc, char** argv) {
         for (const std::string& line : app::SummaryLines(session->report, status, machine, tools))
             std::fprintf(stderr, "huewarp: %s\n", line.c_str());
     }
-    return exitStatus;
+    return ui::StatusCode(exitStatus);
 }

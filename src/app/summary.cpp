@@ -45,7 +45,7 @@ bool Contains(const std::string& text, const char* part) {
 
 }  // namespace
 
-std::vector<std::string> SummaryLines(const ui::RunReport& report, int exitStatus,
+std::vector<std::string> SummaryLines(const ui::RunReport& report, ui::ExitStatus exitStatus,
                                       const host::Machine& machine, const SummaryTools& tools) {
     std::vector<std::string> lines;
     std::string view;
@@ -71,7 +71,7 @@ std::vector<std::string> SummaryLines(const ui::RunReport& report, int exitStatu
                 "`convert IN -colors 16 GIF87:OUT.gif`");
         }
     }
-    if (exitStatus == ExitScriptExhausted) {
+    if (exitStatus == ui::ExitStatus::ScriptExhausted) {
         lines.push_back("the key script ran out while the program waited for a key at: " +
                         Trimmed(machine.RowText(machine.LastPrintedRow())));
     }

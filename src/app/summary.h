@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "host/machine.h"
+#include "ui/exit_status.h"
 #include "ui/run_report.h"
 
 namespace app {
@@ -16,7 +17,7 @@ struct SummaryTools {
 };
 
 // One line per element, without line ends or the program's name.
-std::vector<std::string> SummaryLines(const ui::RunReport& report, int exitStatus,
+std::vector<std::string> SummaryLines(const ui::RunReport& report, ui::ExitStatus exitStatus,
                                       const host::Machine& machine, const SummaryTools& tools);
 
 }  // namespace app

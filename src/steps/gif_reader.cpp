@@ -177,7 +177,7 @@ steps::Step ImportGif(ui::Session& session) {
         machine.Print(ui::FormatNumber(created.dosError));
         machine.NewLine();
         files.Close(gifHandle);
-        session.exitStatus = 2;
+        session.exitStatus = ui::ExitStatus::GifWorkFileNotCreated;
         return steps::Step::Exit;
     }
     const int rawHandle = created.handle;

@@ -36,7 +36,7 @@ std::string ErrorMessageFor(int number) {
     }
 }
 
-int ShowFatalMessage(Session& session) {
+ExitStatus ShowFatalMessage(Session& session) {
     host::Machine& m = session.machine;
     // A failure in a graphics mode is reported on the text screen, where it can be read.
     if (m.Mode() != host::VideoMode::Text) m.SetMode(host::VideoMode::Text);
@@ -50,7 +50,7 @@ int ShowFatalMessage(Session& session) {
         // The program ends here whatever key comes; a script that ran out changes nothing.
     }
     session.files.CloseAll();
-    return 1;
+    return ExitStatus::Fatal;
 }
 
 }  // namespace ui

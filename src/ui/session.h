@@ -9,6 +9,7 @@
 #include "engine/colour_engine.h"
 #include "host/dos_files.h"
 #include "host/machine.h"
+#include "ui/exit_status.h"
 #include "ui/run_report.h"
 
 namespace ui {
@@ -75,8 +76,7 @@ struct Session {
     std::array<std::int16_t, engine::ColumnTableSize> ColumnTable{};
     engine::ColourEngine engine;
 
-    // Set when the entry point asked for no pacing of frames, for example.
-    int exitStatus = 0;
+    ExitStatus exitStatus = ExitStatus::Quit;
 };
 
 }  // namespace ui

@@ -119,8 +119,9 @@ ScenarioRun RunScenario(const std::filesystem::path& dir, const Scenario& scenar
     if (scenario.beforeRun) scenario.beforeRun(*run.files);
     run.session = std::make_unique<ui::Session>(*run.machine, *run.files);
     if (scenario.prepare) scenario.prepare(*run.session);
-    run.exitStatus = scenario.firstStep ? app::RunToExitFrom(*run.session, *scenario.firstStep)
-                                        : app::RunToExit(*run.session);
+    run.exitStatus =
+        ui::StatusCode(scenario.firstStep ? app::RunToExitFrom(*run.session, *scenario.firstStep)
+                                          : app::RunToExit(*run.session));
     return run;
 }
 
