@@ -109,29 +109,37 @@ struct Capture {
     std::vector<std::uint8_t> pixels;
 };
 
-// Rectangles of the 16 colours: blocks on their edges mix two or four colours, so renderings
-// add colours without filling the palette.
-Capture Tiles(std::string name, int width, int height) {
+// A capture whose pixel (x, y) has the colour colourAt(x, y).
+Capture Painted(std::string name, int width, int height, int (*colourAt)(int x, int y)) {
     Capture c{std::move(name), width, height, {}};
     c.pixels.resize(static_cast<std::size_t>(width) * height);
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
             c.pixels[static_cast<std::size_t>(y) * width + x] =
-                static_cast<std::uint8_t>((x / 37 + (y / 23) * 5) % 16);
+                static_cast<std::uint8_t>(colourAt(x, y));
         }
     }
     return c;
 }
 
+// Rectangles of the 16 colours: blocks on their edges mix two or four colours, so renderings
+// add colours without filling the palette.
+Capture Tiles(std::string name, int width, int height) {
+    return Painted(std::move(name), width, height,
+                   [](int x, int y) { return (x / 37 + (y / 23) * 5) % 16; });
+}
+
 // Stripes four columns wide: the 320x200 run's blocks (at even columns) never straddle two
 // stripes, blocks at odd columns do.
 Capture Stripes(std::string name, int width, int height) {
-    Capture c{std::move(name), width, height, {}};
-    c.pixels.resize(static_cast<std::size_t>(width) * height);
-    for (std::size_t i = 0; i < c.pixels.size(); ++i) {
-        c.pixels[i] = static_cast<std::uint8_t>((i % static_cast<std::size_t>(width)) / 4 % 16);
-    }
-    return c;
+    return Painted(std::move(name), width, height, [](int x, int) { return x / 4 % 16; });
+}
+
+// Every row differs from the ones beside it, so a block that starts one row off averages
+// other colours.
+Capture RowBands(std::string name, int width, int height) {
+    return Painted(std::move(name), width, height,
+                   [](int x, int y) { return (x / 37 + y * 7) % 16; });
 }
 
 Capture Noise(std::string name, int width, int height) {
@@ -139,20 +147,6 @@ Capture Noise(std::string name, int width, int height) {
     std::mt19937 rng(12345);
     c.pixels.resize(static_cast<std::size_t>(width) * height);
     for (auto& p : c.pixels) p = static_cast<std::uint8_t>(rng() % 16);
-    return c;
-}
-
-// Every row differs from the ones beside it, so a block that starts one row off averages
-// other colours.
-Capture RowBands(std::string name, int width, int height) {
-    Capture c{std::move(name), width, height, {}};
-    c.pixels.resize(static_cast<std::size_t>(width) * height);
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            c.pixels[static_cast<std::size_t>(y) * width + x] =
-                static_cast<std::uint8_t>((x / 37 + y * 7) % 16);
-        }
-    }
     return c;
 }
 
