@@ -230,7 +230,8 @@ ModelRun Render(Model& model, const Capture& src, int outW, int outH, int rowsDo
         table[3 * i + 2] = static_cast<std::uint8_t>(model.pal[i].b);
     }
     // A new engine per run: its line slots start empty, as the program clears its window.
-    testing_support::ReferenceEngine engine(table, model.last, model.cutoff, model.matrix);
+    testing_support::ReferenceEngine engine(table, model.last, model.cutoff, model.matrix,
+                                            src.width);
     const testing_support::ReferenceRaster raster{src.pixels, src.width, src.height, src.width,
                                                   src.height};
     ModelRun out;
@@ -550,6 +551,40 @@ TEST_F(Secondary, SvgaFromEgaCaptureUses800Columns) {
     EXPECT_EQ(session.ColumnTable[798], 639);
     EXPECT_EQ(session.ColumnTable[799], 640);
     EXPECT_EQ(ReadBytes(Raw()).size(), 800u * 600u);
+}
+
+// The last column of an 800x600 rendering starts past the picture's last column; it reads that
+// column, so the right edge is the picture's, not a stripe of colour 0.
+TEST_F(Secondary, LastColumnOf800x600ReadsThePicturesLastColumn) {
+    Prepare(Ega350());
+    Run(std::string("F") + kThenNoToQuit);
+    ASSERT_EQ(exitStatus, 0);
+    Model model = ModelFor();
+    const ModelRun expected = Render(model, Ega350(), 800, 600);
+    const auto raw = ReadBytes(Raw());
+    ASSERT_EQ(raw.size(), 800u * 600u);
+    EXPECT_TRUE(raw == expected.raster);
+    int zero = 0;
+    for (int y = 0; y < 600; ++y) zero += raw[y * 800 + 799] == 0;
+    EXPECT_LT(zero, 600);
+}
+
+// A picture of one colour stays that colour to its last column in every rendering and with
+// both block sizes.
+TEST_F(Secondary, UniformPictureKeepsItsColourToTheRightEdge) {
+    Capture uniform{"UNIFORM.RAW", 640, 350, std::vector<std::uint8_t>(640 * 350, 12)};
+    for (const int matrix : {4, 9}) {
+        for (const ModeCase& mode : kModes) {
+            SCOPED_TRACE(testing::Message() << mode.key << " matrix " << matrix);
+            Prepare(uniform, matrix);
+            Run(std::string(1, mode.key) + kThenNoToQuit);
+            ASSERT_EQ(exitStatus, 0);
+            const auto raw = ReadBytes(Raw());
+            ASSERT_EQ(raw.size(), static_cast<std::size_t>(mode.fileSize));
+            EXPECT_EQ(std::count(raw.begin(), raw.end(), 12), mode.fileSize);
+            EXPECT_EQ(session.run.LastIndex, kEarlierLastIndex);
+        }
+    }
 }
 
 TEST_F(Secondary, FullWidthRowsEndWithTheirLastConvertedPixel) {
