@@ -2,7 +2,8 @@
 # Keys typed into the window (through the X server's test extension, as a person would type
 # them) reach the program: any key leaves the title, Q opens the quit question, a refused answer
 # beeps and asks again, Shift+Y answers it and the program ends with status 0. Then + from the
-# main keys and the keypad in the palette editor recolour the 640x480 preview.
+# main keys and the keypad in the palette editor recolour the 640x480 preview; Esc typed during
+# the paced passes reaches the abort prompt.
 # Usage: window_keyboard.sh PATH-TO-HUEWARP
 set -euo pipefail
 
@@ -123,4 +124,28 @@ for check in "${checks[@]}"; do
 done
 [[ $(cat status) == 4 ]] || { echo "FAIL: closing the editor ended with status $(cat status)"; exit 1; }
 
-echo "PASS: keys typed into the window reached the program and the palette editor"
+# The passes are paced (about two seconds): Esc typed while they run reaches the abort prompt,
+# over the part of the picture formed so far.
+cat > inside.sh <<'INSIDE'
+set -u
+huewarp=$1
+ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 SDL_AUDIODRIVER=dummy "$huewarp" \
+    --display=window --keys=' V{Enter}PIC{Enter}40{Enter}A{Enter}Y{await}{Esc}' \
+    --dump-screen=abort.txt > program.out 2> program.err &
+pid=$!
+sleep 1
+python3 press.py Escape
+sleep 1
+import -window "HUEWARP v4.0" abort.png
+kill -TERM "$pid"
+wait "$pid"
+echo $? > status
+INSIDE
+xvfb-run -a -s "-screen 0 1024x768x24" bash inside.sh "$huewarp"
+grep -q "Abort \[Y/n\]" abort.txt || { echo "FAIL: Esc during the passes did not reach the abort prompt"; cat abort.txt; exit 1; }
+[[ $(cat status) == 4 ]] || { echo "FAIL: closing at the abort prompt ended with status $(cat status)"; exit 1; }
+# Only part of the picture was formed: its last row (pass 4) is still black.
+[[ $(/usr/bin/convert abort.png -crop 640x1+0+479 +repage -format %k info:-) == 1 ]] ||
+    { echo "FAIL: the picture was complete before the abort prompt"; exit 1; }
+
+echo "PASS: keys typed into the window reached the program, the palette editor and the abort prompt"
