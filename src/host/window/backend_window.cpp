@@ -1,11 +1,11 @@
 #include "host/window/backend_window.h"
 
-#include <SDL.h>
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <stdexcept>
 #include <string>
@@ -19,6 +19,7 @@
 #include "host/machine.h"
 #include "host/poll_throttle.h"
 #include "host/screen_render.h"
+#include "host/window/sdl_library.h"
 
 namespace host {
 
@@ -67,12 +68,12 @@ bool InvisibleDriver(const char* driver) {
     if (driver == nullptr) return true;
     const std::string name = driver;
     if (name != "offscreen" && name != "dummy" && name != "evdev") return false;
-    const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+    const char* asked = std::getenv("SDL_VIDEODRIVER");
     return asked == nullptr || name != asked;
 }
 
-std::runtime_error SdlFailure(const char* what) {
-    return std::runtime_error(std::string(what) + ": " + SDL_GetError());
+std::runtime_error SdlFailure(const SdlApi& sdl, const char* what) {
+    return std::runtime_error(std::string(what) + ": " + sdl.GetError());
 }
 
 Key Scan(std::uint8_t scan) {
@@ -183,6 +184,7 @@ void ForEachCodePoint(const char* text, Sink sink) {
 }  // namespace
 
 struct WindowBackend::Impl {
+    SdlApi sdl;
     SDL_Window* window = nullptr;
     SDL_Renderer* renderer = nullptr;
     SDL_Texture* texture = nullptr;
@@ -204,15 +206,15 @@ struct WindowBackend::Impl {
     PollThrottle throttle;
     CellWritePacer pacer;
 
-    Impl() {
+    explicit Impl(const char* library) : sdl(LoadSdl(library)) {
         int started;
         {
             QuietStderr quiet;
-            started = SDL_Init(SDL_INIT_VIDEO);
+            started = sdl.Init(SDL_INIT_VIDEO);
         }
-        if (started != 0) throw SdlFailure("cannot start SDL video");
-        if (InvisibleDriver(SDL_GetCurrentVideoDriver())) {
-            SDL_Quit();
+        if (started != 0) throw SdlFailure(sdl, "cannot start SDL video");
+        if (InvisibleDriver(sdl.GetCurrentVideoDriver())) {
+            sdl.Quit();
             throw std::runtime_error("no display to open a window on");
         }
         try {
@@ -226,36 +228,36 @@ struct WindowBackend::Impl {
     ~Impl() { Close(); }
 
     void Open() {
-        SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+        sdl.SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
         int scale = 1;
         SDL_Rect usable;
-        if (SDL_GetDisplayUsableBounds(0, &usable) == 0) {
+        if (sdl.GetDisplayUsableBounds(0, &usable) == 0) {
             // The largest whole scale that leaves room for the desktop's own frames.
             while (CanvasWidth * (scale + 1) <= usable.w * 9 / 10 &&
                    CanvasHeight * (scale + 1) <= usable.h * 9 / 10) {
                 ++scale;
             }
         }
-        window = SDL_CreateWindow("HUEWARP v4.0", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+        window = sdl.CreateWindow("HUEWARP v4.0", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                   CanvasWidth * scale, CanvasHeight * scale, SDL_WINDOW_RESIZABLE);
-        if (window == nullptr) throw SdlFailure("cannot open a window");
-        SDL_SetWindowMinimumSize(window, CanvasWidth / 2, CanvasHeight / 2);
-        renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
-        if (renderer == nullptr) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
-        if (renderer == nullptr) throw SdlFailure("cannot draw in the window");
-        SDL_StartTextInput();
+        if (window == nullptr) throw SdlFailure(sdl, "cannot open a window");
+        sdl.SetWindowMinimumSize(window, CanvasWidth / 2, CanvasHeight / 2);
+        renderer = sdl.CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
+        if (renderer == nullptr) renderer = sdl.CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+        if (renderer == nullptr) throw SdlFailure(sdl, "cannot draw in the window");
+        sdl.StartTextInput();
     }
 
     void Close() {
-        if (audio != 0) SDL_CloseAudioDevice(audio);
-        if (texture != nullptr) SDL_DestroyTexture(texture);
-        if (renderer != nullptr) SDL_DestroyRenderer(renderer);
-        if (window != nullptr) SDL_DestroyWindow(window);
+        if (audio != 0) sdl.CloseAudioDevice(audio);
+        if (texture != nullptr) sdl.DestroyTexture(texture);
+        if (renderer != nullptr) sdl.DestroyRenderer(renderer);
+        if (window != nullptr) sdl.DestroyWindow(window);
         audio = 0;
         texture = nullptr;
         renderer = nullptr;
         window = nullptr;
-        SDL_Quit();
+        sdl.Quit();
     }
 
     BlinkPhase Phase(Clock::time_point now) const {
@@ -282,19 +284,19 @@ struct WindowBackend::Impl {
         shown->height = image->height;
         std::memcpy(shown->rgb.data(), image->rgb.data(), bytes);
         if (texture == nullptr || textureWidth != image->width || textureHeight != image->height) {
-            if (texture != nullptr) SDL_DestroyTexture(texture);
-            texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB24,
+            if (texture != nullptr) sdl.DestroyTexture(texture);
+            texture = sdl.CreateTexture(renderer, SDL_PIXELFORMAT_RGB24,
                                         SDL_TEXTUREACCESS_STREAMING, image->width, image->height);
-            if (texture == nullptr) throw SdlFailure("cannot draw in the window");
+            if (texture == nullptr) throw SdlFailure(sdl, "cannot draw in the window");
             textureWidth = image->width;
             textureHeight = image->height;
         }
-        SDL_UpdateTexture(texture, nullptr, image->rgb.data(), image->width * 3);
-        SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
-        SDL_RenderClear(renderer);
+        sdl.UpdateTexture(texture, nullptr, image->rgb.data(), image->width * 3);
+        sdl.SetRenderDrawColor(renderer, 0, 0, 0, 255);
+        sdl.RenderClear(renderer);
         const SDL_Rect target = CanvasRect();
-        SDL_RenderCopy(renderer, texture, nullptr, &target);
-        SDL_RenderPresent(renderer);
+        sdl.RenderCopy(renderer, texture, nullptr, &target);
+        sdl.RenderPresent(renderer);
         exposed = false;
         // Polls show the screen at most at 60 frames a second, and less where a frame is slow to
         // send (a software renderer), so that showing a rendering takes a tenth of its time.
@@ -305,7 +307,7 @@ struct WindowBackend::Impl {
     // canvas gets the canvas shrunk to fit, still 4:3.
     SDL_Rect CanvasRect() const {
         int w = CanvasWidth, h = CanvasHeight;
-        SDL_GetRendererOutputSize(renderer, &w, &h);
+        sdl.GetRendererOutputSize(renderer, &w, &h);
         const int scale = std::min(w / CanvasWidth, h / CanvasHeight);
         int cw, ch;
         if (scale >= 1) {
@@ -349,7 +351,7 @@ struct WindowBackend::Impl {
 
     void Pump() {
         SDL_Event event;
-        while (SDL_PollEvent(&event)) Handle(event);
+        while (sdl.PollEvent(&event)) Handle(event);
     }
 
     void ThrowIfClosed() const {
@@ -366,7 +368,7 @@ struct WindowBackend::Impl {
             const auto next = NextBlinkChange(now);
             const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(next - now);
             SDL_Event event;
-            if (SDL_WaitEventTimeout(&event,
+            if (sdl.WaitEventTimeout(&event,
                                      static_cast<int>(std::max<long long>(1, wait.count()) + 1))) {
                 Handle(event);
                 Pump();
@@ -386,7 +388,7 @@ struct WindowBackend::Impl {
         if (key) {
             throttle.KeyFound();
         } else if (throttle.EmptyPoll(entry)) {
-            SDL_Delay(1);
+            sdl.Delay(1);
         }
         throttle.Returned(Clock::now());
         return key;
@@ -407,8 +409,8 @@ struct WindowBackend::Impl {
         if (!audioTried) OpenAudio();
         if (audio == 0) return;
         // Beeps asked for faster than they sound are not stacked up.
-        if (SDL_GetQueuedAudioSize(audio) > beepSamples.size() * sizeof(Sint16) / 2) return;
-        SDL_QueueAudio(audio, beepSamples.data(),
+        if (sdl.GetQueuedAudioSize(audio) > beepSamples.size() * sizeof(Sint16) / 2) return;
+        sdl.QueueAudio(audio, beepSamples.data(),
                        static_cast<Uint32>(beepSamples.size() * sizeof(Sint16)));
     }
 
@@ -417,14 +419,14 @@ struct WindowBackend::Impl {
         audioTried = true;
         // Without a sound device the beep is just silent.
         QuietStderr quiet;
-        if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
+        if (sdl.InitSubSystem(SDL_INIT_AUDIO) == 0) {
             SDL_AudioSpec want{};
             want.freq = AudioRate;
             want.format = AUDIO_S16SYS;
             want.channels = 1;
             want.samples = 512;
             SDL_AudioSpec have{};
-            audio = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+            audio = sdl.OpenAudioDevice(nullptr, 0, &want, &have, 0);
         }
         if (audio == 0) return;
         beepSamples.resize(AudioRate * BeepMs / 1000);
@@ -432,11 +434,11 @@ struct WindowBackend::Impl {
         for (std::size_t i = 0; i < beepSamples.size(); ++i) {
             beepSamples[i] = (static_cast<int>(i) / halfWave) % 2 == 0 ? BeepLevel : -BeepLevel;
         }
-        SDL_PauseAudioDevice(audio, 0);
+        sdl.PauseAudioDevice(audio, 0);
     }
 };
 
-WindowBackend::WindowBackend() : impl_(std::make_unique<Impl>()) {}
+WindowBackend::WindowBackend(const char* sdlLibrary) : impl_(std::make_unique<Impl>(sdlLibrary)) {}
 WindowBackend::~WindowBackend() = default;
 
 Key WindowBackend::WaitKey(Machine& machine) {
