@@ -52,9 +52,8 @@ void ReportPerPixel(benchmark::State& state) {
 void SpanBench(benchmark::State& state, SearchKind kind, int matrix) {
     Scene scene = MakeScene();
     for (auto _ : state) {
-        const int last =
-            engine::ProcessSpanUsing(kind, scene.engine, 255, 1, matrix, scene.window.data(),
-                                     scene.dest.data(), RowPixels, nullptr);
+        const int last = engine::ProcessSpanUsing(
+            kind, scene.engine, 255, 1, matrix, scene.window.data(), scene.dest.data(), RowPixels);
         benchmark::DoNotOptimize(last);
         benchmark::DoNotOptimize(scene.dest.data());
         benchmark::ClobberMemory();

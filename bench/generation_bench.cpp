@@ -1,13 +1,16 @@
 // A full 320x200 generation from a 640x480 capture without the 256-colour screen (cutoff 40,
 // 2x2 blocks): the engine alone on rows already in memory, and the four passes as the program
 // runs them (a seek and three row reads per output row, the progress line after each row).
+// Then the 800x600 secondary rendering that follows such a run.
 #include <benchmark/benchmark.h>
+#include <gif_lib.h>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <span>
@@ -20,6 +23,7 @@
 #include "host/machine.h"
 #include "steps/dos_primitives.h"
 #include "steps/generation_pass.h"
+#include "steps/secondary.h"
 
 namespace {
 
@@ -88,7 +92,7 @@ void BM_EngineFourPasses(benchmark::State& state) {
             for (int y = pass[0]; y < 200; y += pass[1]) {
                 lastIndex = engine::ProcessLine(*engine, lastIndex, kCutoff, kMatrix,
                                                 windows.data() + y * engine::LineWindowBytes,
-                                                picture.data(), y, nullptr);
+                                                picture.data(), y);
             }
         }
         benchmark::DoNotOptimize(picture.data());
@@ -143,6 +147,98 @@ void BM_GenerationPassesFromFile(benchmark::State& state) {
     SetCounters(state, s.run.LastIndex);
 }
 BENCHMARK(BM_GenerationPassesFromFile)->Unit(benchmark::kMillisecond);
+
+// The source of the secondary rendering: SPHERES.GIF of huewarp-samples when HUEWARP_SAMPLES
+// names their folder (bench/compare does), else the dithered capture above.
+struct Source {
+    std::vector<std::uint8_t> raster;
+    std::array<std::uint8_t, 768> palette{};
+    int colours = 16;
+};
+
+Source LoadSource() {
+    Source source{MakeCapture(), SourcePalette(), 16};
+    const char* samples = std::getenv("HUEWARP_SAMPLES");
+    if (samples == nullptr) return source;
+    const std::string path = (std::filesystem::path(samples) / "SPHERES.GIF").string();
+    int error = 0;
+    GifFileType* gif = DGifOpenFileName(path.c_str(), &error);
+    if (gif == nullptr) return source;
+    if (DGifSlurp(gif) == GIF_OK && gif->ImageCount > 0 && gif->SColorMap != nullptr &&
+        gif->SavedImages[0].ImageDesc.Width == kWidth &&
+        gif->SavedImages[0].ImageDesc.Height == kHeight) {
+        const SavedImage& image = gif->SavedImages[0];
+        source.raster.assign(image.RasterBits, image.RasterBits + kWidth * kHeight);
+        source.palette.fill(0);
+        source.colours = gif->SColorMap->ColorCount;
+        for (int i = 0; i < source.colours; ++i) {
+            const GifColorType c = gif->SColorMap->Colors[i];
+            source.palette[3 * i] = static_cast<std::uint8_t>(c.Red / 4);
+            source.palette[3 * i + 1] = static_cast<std::uint8_t>(c.Green / 4);
+            source.palette[3 * i + 2] = static_cast<std::uint8_t>(c.Blue / 4);
+        }
+    }
+    DGifCloseFile(gif, &error);
+    return source;
+}
+
+// Rendering [F] 800x600 after a 320x200 run at cutoff 40 with 2x2 blocks, as the end-to-end
+// job does; each iteration first repeats that run (not timed), so every rendering starts from
+// the state the program would be in.
+void BM_Secondary800x600(benchmark::State& state) {
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / "huewarp-secondary-bench";
+    std::filesystem::create_directories(dir);
+    const Source source = LoadSource();
+    const std::string file = (dir / "TEMP.RAW").string();
+    {
+        std::FILE* out = std::fopen(file.c_str(), "wb");
+        if (out == nullptr) {
+            state.SkipWithError("cannot write the source raster");
+            return;
+        }
+        std::fwrite(source.raster.data(), 1, source.raster.size(), out);
+        std::fclose(out);
+    }
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(dir);  // the renderings are written to the current folder
+    auto backend = std::make_unique<host::HeadlessBackend>(host::Adapter::Colour);
+    auto machine = std::make_unique<host::Machine>(*backend);
+    machine->SetPacing(false);
+    auto files = std::make_unique<host::DosFiles>();
+    auto session = std::make_unique<ui::Session>(*machine, *files);
+    ui::Session& s = *session;
+    s.state.NoVga = true;
+    s.state.SourcePath = file;
+    s.state.ImageWidth = s.state.RowLength = kWidth;
+    s.state.ImageHeight = s.state.RowCount = kHeight;
+    s.run.MatchCutoff = kCutoff;
+    s.run.Matrix = kMatrix;
+    s.run.TypeLabel = "Type:2x2 ";
+    for (auto _ : state) {
+        state.PauseTiming();
+        for (int x = 0; x < 320; ++x)
+            s.ColumnTable[x] = static_cast<std::int16_t>(kWidth * x / 320);
+        engine::LoadPaletteTables(s.engine, source.palette);
+        engine::LoadColumnTable(s.engine, s.ColumnTable);
+        steps::ClearLineWindow(s);
+        const auto opened = steps::DosOpen(s.files, file, 2, 0);
+        s.run.SourceHandle = opened.handle;
+        s.run.LastIndex = source.colours - 1;
+        s.run.LinesDone = 0;
+        for (const auto& pass : kPasses) steps::GenerationPass(s, pass[0], pass[1]);
+        steps::DosClose(s.files, opened.handle);
+        state.ResumeTiming();
+        if (!steps::SecondaryRun(s, steps::SecondaryMode{799, 599})) {
+            state.SkipWithError("the rendering was aborted");
+            break;
+        }
+    }
+    state.counters["colours"] = s.run.LastIndex;
+    std::filesystem::current_path(before);
+    std::filesystem::remove_all(dir);
+}
+BENCHMARK(BM_Secondary800x600)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 BENCHMARK_MAIN();

@@ -19,6 +19,7 @@
 
 #include "host/dos_files.h"
 #include "lzw/lzw_decoder.h"
+#include "steps/gif_reader.h"
 
 namespace {
 
@@ -112,9 +113,9 @@ void DecodeOnce(host::DosFiles& files, lzw::LzwDecoder& decoder,
     // The import pre-sizes TEMP.RAW and the decoder writes over it in place.
     const int out = files.Open(bench.rawPath).handle;
     files.Seek(in, bench.dataOffset);
-    lzw::SetDecodeOutput(decoder, files, out);
-    lzw::SetDecodeInput(decoder, buffer, in);
-    lzw::DecodeImage(decoder, bench.codeSize, Size, Size, false);
+    steps::GifFileSource source(files, in, buffer);
+    steps::RasterFileSink sink(files, out);
+    lzw::DecodeImage(decoder, source, sink, bench.codeSize, Size, Size, false);
     files.Close(in);
     files.Close(out);
 }

@@ -10,8 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "host/backend.h"
-#include "host/machine.h"
+#include "support/reference_engine.h"
 
 namespace engine {
 // Failure messages name the search instead of dumping its bytes.
@@ -34,48 +33,9 @@ struct Rgb {
     friend bool operator==(Rgb, Rgb) = default;
 };
 
-// ---- An independent model of the conversion, written for clarity, not speed ----
-
 struct ModelPalette {
     std::array<Rgb, 256> entries{};
 };
-
-int ModelSpan(ModelPalette& palette, int lastIndex, int cutoff, int matrix,
-              const std::vector<std::uint8_t>& window, const std::vector<int>& columns,
-              std::vector<std::uint8_t>& dest) {
-    const int side = matrix == 9 ? 3 : 2;
-    for (std::size_t x = 0; x < columns.size(); ++x) {
-        Rgb sum{0, 0, 0};
-        for (int row = 0; row < side; ++row) {
-            for (int col = 0; col < side; ++col) {
-                const Rgb c = palette.entries[window[row * LineSlotStride + columns[x] + col]];
-                sum.r += c.r;
-                sum.g += c.g;
-                sum.b += c.b;
-            }
-        }
-        const Rgb average{sum.r / matrix, sum.g / matrix, sum.b / matrix};
-        long best = -1;
-        int found = 0;
-        for (int i = 0; i < std::max(lastIndex, 1); ++i) {
-            const Rgb c = palette.entries[i];
-            const long d = (c.r - average.r) * (c.r - average.r) +
-                           (c.g - average.g) * (c.g - average.g) +
-                           (c.b - average.b) * (c.b - average.b);
-            if (best < 0 || d <= best) {
-                best = d;
-                found = i;
-            }
-        }
-        if (best >= cutoff && lastIndex != 255) {
-            ++lastIndex;
-            found = lastIndex;
-            palette.entries[found] = average;
-        }
-        dest[x] = static_cast<std::uint8_t>(found);
-    }
-    return lastIndex;
-}
 
 // ---- Fixture helpers ----
 
@@ -134,10 +94,10 @@ struct SpanRun {
 };
 
 SpanRun RunSpan(SearchKind kind, ColourEngine& engine, int lastIndex, int cutoff, int matrix,
-                const Window& window, int width, host::Machine* screen = nullptr) {
+                const Window& window, int width, const engine::ColourAdded& added = {}) {
     SpanRun run{0, std::vector<std::uint8_t>(width, 0xEE)};
     run.lastIndex = engine::ProcessSpanUsing(kind, engine, lastIndex, cutoff, matrix,
-                                             window.bytes.data(), run.dest.data(), width, screen);
+                                             window.bytes.data(), run.dest.data(), width, added);
     return run;
 }
 
@@ -269,6 +229,43 @@ TEST_P(ColourEngineKinds, LastIndexZeroStillExaminesEntryZero) {
     engine::NearestColourUsing(GetParam(), engine, 0);
     EXPECT_EQ(engine.FoundIndex, 0);
     EXPECT_EQ(engine.BestDistance, 30 * 30 + 40 * 40 + 40 * 40);
+}
+
+// Ties 1, 8, 16, 32, 64 and 128 entries apart: 8 apart meet in the same SSE2 lane, 16 in the
+// same AVX2 lane, 32 in the same AVX-512 lane; the others meet only when the lanes are joined.
+// Every kernel must let the later of equally near entries win, at every place in the palette.
+TEST_P(ColourEngineKinds, TiesAtEveryLaneDistanceGoToTheLaterIndex) {
+    const Rgb average{20, 30, 40};
+    for (const int gap : {1, 8, 16, 32, 64, 128}) {
+        for (const int first : {0, 1, 7, 15, 31, 33, 100, 200}) {
+            const int second = first + gap;
+            if (second > 254) continue;
+            for (const bool exact : {true, false}) {
+                SCOPED_TRACE(testing::Message() << "gap " << gap << " first " << first
+                                                << (exact ? " exact" : " mirrored"));
+                ModelPalette palette;
+                for (Rgb& e : palette.entries) e = {63, 0, 0};  // far from the average
+                // Both at distance 0, or both at 4 from opposite sides.
+                palette.entries[first] = exact ? average : Rgb{22, 30, 40};
+                palette.entries[second] = exact ? average : Rgb{18, 30, 40};
+                ColourEngine engine;
+                engine::LoadPaletteTables(engine, PaletteTable(palette));
+                engine.AverageRed = static_cast<std::uint8_t>(average.r);
+                engine.AverageGreen = static_cast<std::uint8_t>(average.g);
+                engine.AverageBlue = static_cast<std::uint8_t>(average.b);
+                const int distance = exact ? 0 : 4;
+                for (const int lastIndex : {second + 1, 255}) {
+                    engine::NearestColourUsing(GetParam(), engine, lastIndex);
+                    EXPECT_EQ(engine.FoundIndex, second) << "last index " << lastIndex;
+                    EXPECT_EQ(engine.BestDistance, distance);
+                }
+                // Until the later one is a candidate, the earlier one is the answer.
+                engine::NearestColourUsing(GetParam(), engine, second);
+                EXPECT_EQ(engine.FoundIndex, first);
+                EXPECT_EQ(engine.BestDistance, distance);
+            }
+        }
+    }
 }
 
 // Vector searches must agree with the plain loop bit for bit, on palettes full of ties too.
@@ -431,29 +428,36 @@ TEST_P(ColourEngineKinds, CutoffOneAddsEveryInexactBlock) {
     }
 }
 
-TEST_P(ColourEngineKinds, NewColoursReachTheColourRegistersOnlyWithAScreen) {
-    host::HeadlessBackend backend;
-    host::Machine machine(backend);
-    for (int i = 0; i < 256; ++i) machine.SetDac(i, host::Rgb6{1, 2, 3});
+// Every new colour is reported as it is added, in order, with its components.
+TEST_P(ColourEngineKinds, NewColoursAreReportedAsTheyAreAdded) {
     ColourEngine engine;
     engine::LoadPaletteTables(engine, PaletteTable(SixteenColourSource()));
-    LoadColumns(engine, {0, 2});
+    LoadColumns(engine, {0, 2, 4});
     Window window;
     window.Fill(15);
     window.At(0, 2) = 0;  // second block: three parts yellow, one part black
 
-    RunSpan(GetParam(), engine, 15, 40, 4, window, 2, nullptr);
-    EXPECT_EQ(EngineEntry(engine, 16), (Rgb{63, 63, 0}));
-    EXPECT_EQ(EngineEntry(engine, 17), (Rgb{47, 47, 0}));
-    for (int i = 0; i < 256; ++i) ASSERT_EQ(machine.Dac(i), (host::Rgb6{1, 2, 3})) << i;
-
-    engine::LoadPaletteTables(engine, PaletteTable(SixteenColourSource()));
-    const SpanRun run = RunSpan(GetParam(), engine, 15, 40, 4, window, 2, &machine);
+    struct Report {
+        int index;
+        Rgb colour;
+        int lastIndexSoFar;  // entries the engine already holds when it reports
+        bool operator==(const Report&) const = default;
+    };
+    std::vector<Report> reports;
+    const engine::ColourAdded hear = [&](int index, std::uint8_t r, std::uint8_t g,
+                                         std::uint8_t b) {
+        reports.push_back({index, {r, g, b}, EngineEntry(engine, index) == Rgb{r, g, b} ? 1 : 0});
+    };
+    const SpanRun run = RunSpan(GetParam(), engine, 15, 40, 4, window, 3, hear);
     EXPECT_EQ(run.lastIndex, 17);
-    EXPECT_EQ(machine.Dac(16), (host::Rgb6{63, 63, 0}));
-    EXPECT_EQ(machine.Dac(17), (host::Rgb6{47, 47, 0}));
-    EXPECT_EQ(machine.Dac(15), (host::Rgb6{1, 2, 3}));
-    EXPECT_EQ(machine.Dac(18), (host::Rgb6{1, 2, 3}));
+    EXPECT_EQ(run.dest, (std::vector<std::uint8_t>{16, 17, 16}));
+    EXPECT_EQ(reports, (std::vector<Report>{{16, {63, 63, 0}, 1}, {17, {47, 47, 0}, 1}}));
+
+    // Without a listener the same conversion runs the same.
+    engine::LoadPaletteTables(engine, PaletteTable(SixteenColourSource()));
+    const SpanRun quiet = RunSpan(GetParam(), engine, 15, 40, 4, window, 3);
+    EXPECT_EQ(quiet.dest, run.dest);
+    EXPECT_EQ(EngineEntry(engine, 17), (Rgb{47, 47, 0}));
 }
 
 // ---- Rows ----
@@ -469,8 +473,7 @@ TEST(ColourEngineLine, WritesExactlyItsOwnRow) {
         window.At(0, x) = window.At(1, x) = static_cast<std::uint8_t>(x / 2 % 15);
 
     std::vector<std::uint8_t> screen(64000, 0xEE);
-    const int last =
-        engine::ProcessLine(engine, 15, 1, 4, window.bytes.data(), screen.data(), 7, nullptr);
+    const int last = engine::ProcessLine(engine, 15, 1, 4, window.bytes.data(), screen.data(), 7);
     EXPECT_EQ(last, 15);
     for (int i = 0; i < 64000; ++i) {
         const int expected = i / 320 == 7 ? (i % 320) % 15 : 0xEE;
@@ -522,6 +525,7 @@ TEST_P(ColourEngineKinds, RandomRowsMatchTheModel) {
         ColourEngine engine;
         engine::LoadPaletteTables(engine, PaletteTable(model));
         LoadColumns(engine, columns);
+        testing_support::ReferenceEngine reference(PaletteTable(model), lastIndex, cutoff, matrix);
         for (int row = 0; row < 6; ++row) {
             Window window;
             // Mostly source colours; an occasional stray byte is looked up like any other.
@@ -530,15 +534,16 @@ TEST_P(ColourEngineKinds, RandomRowsMatchTheModel) {
                 b = static_cast<std::uint8_t>(random() % 50 == 0 ? random() % 256 : pixel(random));
             }
             std::vector<std::uint8_t> expected(width);
-            const int expectedLast =
-                ModelSpan(model, lastIndex, cutoff, matrix, window.bytes, columns, expected);
+            reference.SetSlots(window.bytes, LineSlotStride);
+            reference.ConvertRow(columns, expected.data());
+            const int expectedLast = reference.LastIndex();
             const SpanRun run =
                 RunSpan(GetParam(), engine, lastIndex, cutoff, matrix, window, width);
             ASSERT_EQ(run.lastIndex, expectedLast) << "trial " << trial << " row " << row;
             ASSERT_EQ(run.dest, expected) << "trial " << trial << " row " << row;
-            for (int i = 0; i < 256; ++i) {
-                ASSERT_EQ(EngineEntry(engine, i), model.entries[i]) << "entry " << i;
-            }
+            std::array<std::uint8_t, 768> stored{};
+            engine::StorePaletteTables(engine, stored);
+            ASSERT_EQ(stored, reference.Palette()) << "trial " << trial << " row " << row;
             lastIndex = expectedLast;
         }
     }

@@ -271,7 +271,7 @@ TEST_P(ShortCapture, ConvertsWithTheMissingRowsAsTheSlotsHeldThem) {
         const ReferenceResult expected = ReferenceGeneration(
             ReferenceRaster{c.raster, 640, 350, 640, 350}, c.palette, 15, 40, 4);
         const std::string keys = std::string(" E{Enter}PIC{Enter}40{Enter}A{Enter}Y") +
-                                 (adapter == host::Adapter::Vga ? "{Esc}{Esc}{idle 300}Y" : "");
+                                 (adapter == host::Adapter::Vga ? "{Esc}{Esc}{await}Y" : "");
         const ScenarioRun run = RunScenario(dir.Path(), {.adapter = adapter, .keys = keys});
         EXPECT_EQ(run.exitStatus, 3);  // saved, then waiting in the next menu
         EXPECT_EQ(ReadBytes(dir.Path() / "PIC.BLD"), MemoryImage(expected.picture, 0xA000, 0));

@@ -161,8 +161,7 @@ TEST_F(DosFilesTest, CreatingReusesAndTruncatesAnOtherCaseName) {
 TEST_F(DosFilesTest, ANewFileGetsTheNameAsWritten) {
     fs::create_directory(Path("Out"));
     files_.WriteTextFile(dir_ + "OUT\\NewName.Txt", "x");
-    files_.SaveMemoryImage(dir_ + "out/PIC.BLD", 0xA000, 0, std::vector<std::uint8_t>{1});
-    EXPECT_EQ(Listing("Out"), (std::vector<std::string>{"NewName.Txt", "PIC.BLD"}));
+    EXPECT_EQ(Listing("Out"), (std::vector<std::string>{"NewName.Txt"}));
 }
 
 // ---- Handles ----
@@ -364,10 +363,7 @@ TEST_F(DosFilesTest, InjectedCreateFaultHitsTheNthCreateOfAnyKind) {
     files_.InjectFault(FaultOp::Create, 1, EMFILE);
     EXPECT_EQ(files_.Create(dir_ + "four").dosError, 4);
     files_.InjectFault(FaultOp::Create, 1, EROFS);
-    EXPECT_EQ(ErrorOf([&] {
-                  files_.SaveMemoryImage(dir_ + "x.plt", 0, 0, std::vector<std::uint8_t>(3));
-              }),
-              70);
+    EXPECT_EQ(ErrorOf([&] { files_.WriteTextFile(dir_ + "x.plt", "x"); }), 70);
 }
 
 TEST_F(DosFilesTest, InjectedOpenFaultHitsOpensByName) {
@@ -375,9 +371,8 @@ TEST_F(DosFilesTest, InjectedOpenFaultHitsOpensByName) {
     files_.InjectFault(FaultOp::Open, 2, EIO);
     EXPECT_TRUE(files_.FileExists(dir_ + "EGA.PLT"));  // a query, not an open for use
     EXPECT_NE(files_.OpenRead(dir_ + "EGA.PLT"), 0);
-    std::vector<std::uint8_t> buf(4);
-    EXPECT_EQ(ErrorOf([&] { files_.LoadMemoryImage(dir_ + "EGA.PLT", buf); }), 57);
-    EXPECT_EQ(files_.LoadMemoryImage(dir_ + "EGA.PLT", buf), 1u);
+    EXPECT_EQ(ErrorOf([&] { files_.ReadTextLines(dir_ + "EGA.PLT"); }), 57);
+    EXPECT_EQ(files_.ReadTextLines(dir_ + "EGA.PLT").size(), 1u);
 
     files_.InjectFault(FaultOp::Open, 1, ENOENT);
     EXPECT_EQ(files_.Open(dir_ + "EGA.PLT").dosError, 2);
@@ -426,65 +421,6 @@ TEST_F(DosFilesTest, APendingFaultCanBeWithdrawn) {
     files_.InjectFault(FaultOp::Create, 1, ENOSPC);
     files_.InjectFault(FaultOp::Create, 0, 0);
     EXPECT_NO_THROW(files_.CreateFile(dir_ + "a"));
-}
-
-// ---- Memory images ----
-
-TEST_F(DosFilesTest, MemoryImageRoundTrip) {
-    std::vector<std::uint8_t> data(784);
-    for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<std::uint8_t>(i % 64);
-    files_.SaveMemoryImage(dir_ + "PIC.PLT", 0x1234, 0xABCD, data);
-
-    const std::string bytes = ReadBytes("PIC.PLT");
-    ASSERT_EQ(bytes.size(), 7 + data.size());
-    const std::string header("\xFD\x34\x12\xCD\xAB\x10\x03", 7);
-    EXPECT_EQ(bytes.substr(0, 7), header);
-
-    std::vector<std::uint8_t> back(1000, 0xEE);
-    EXPECT_EQ(files_.LoadMemoryImage(dir_ + "pic.plt", back), data.size());
-    EXPECT_TRUE(std::equal(data.begin(), data.end(), back.begin()));
-    EXPECT_TRUE(std::all_of(back.begin() + 784, back.end(), [](auto b) { return b == 0xEE; }));
-    EXPECT_EQ(files_.OpenHandleCount(), 0);
-}
-
-TEST_F(DosFilesTest, MemoryImageFormatErrors) {
-    WriteBytes("wrongtag", std::string("\xFE\0\0\0\0\x01\0\x2A", 8));
-    WriteBytes("shortheader", std::string("\xFD\0\0\0", 4));
-    WriteBytes("empty", "");
-    WriteBytes("toolong", std::string("\xFD\0\0\0\0\x05\0abcde", 12));
-    std::vector<std::uint8_t> buf(4, 0x11);
-    for (const char* name : {"wrongtag", "shortheader", "empty", "toolong"}) {
-        SCOPED_TRACE(name);
-        EXPECT_EQ(ErrorOf([&] { files_.LoadMemoryImage(dir_ + name, buf); }),
-                  host::error::BadFileNameOrNumber);
-    }
-    EXPECT_EQ(buf, std::vector<std::uint8_t>(4, 0x11));
-    EXPECT_EQ(ErrorOf([&] { files_.LoadMemoryImage(dir_ + "absent", buf); }), 53);
-    EXPECT_EQ(files_.OpenHandleCount(), 0);
-}
-
-TEST_F(DosFilesTest, MemoryImageCutShortFillsWhatIsThere) {
-    WriteBytes("cut.bld", std::string("\xFD\0\xA0\0\0\x0A\0"
-                                      "abc",
-                                      10));
-    std::string buf(12, '.');
-    std::size_t received = 99;
-    const std::size_t n = files_.LoadMemoryImage(
-        dir_ + "cut.bld",
-        std::span<std::uint8_t>(reinterpret_cast<std::uint8_t*>(buf.data()), buf.size()),
-        &received);
-    EXPECT_EQ(n, 10u);
-    EXPECT_EQ(received, 3u);
-    EXPECT_EQ(buf, "abc.........");
-}
-
-TEST_F(DosFilesTest, MemoryImageTooLargeForItsHeaderIsRefusedBeforeCreating) {
-    std::vector<std::uint8_t> data(65536);
-    EXPECT_EQ(ErrorOf([&] { files_.SaveMemoryImage(dir_ + "huge.bld", 0, 0, data); }), 52);
-    EXPECT_FALSE(fs::exists(Path("huge.bld")));
-    data.resize(65535);
-    files_.SaveMemoryImage(dir_ + "max.bld", 0, 0, data);
-    EXPECT_EQ(fs::file_size(Path("max.bld")), 7u + 65535u);
 }
 
 // ---- Text files ----

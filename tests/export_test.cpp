@@ -15,7 +15,10 @@
 #include <functional>
 #include <iterator>
 #include <string>
+#include <tuple>
 #include <vector>
+
+#include "huewarp_version.h"
 
 namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
@@ -122,8 +125,9 @@ struct Outcome {
     std::string err;
 };
 
-// Runs huewarp-export in `directory`; its output goes to files outside that directory.
-Outcome RunExport(const fs::path& directory, const std::vector<std::string>& arguments) {
+// Runs a program in `directory`; its output goes to files outside that directory.
+Outcome RunProgram(const char* program, const fs::path& directory,
+                   const std::vector<std::string>& arguments) {
     static ScratchDir logs;
     const fs::path outFile = logs.Path() / "stdout";
     const fs::path errFile = logs.Path() / "stderr";
@@ -134,15 +138,19 @@ Outcome RunExport(const fs::path& directory, const std::vector<std::string>& arg
         const int err = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         dup2(out, 1);
         dup2(err, 2);
-        std::vector<char*> argv{const_cast<char*>(HUEWARP_EXPORT_PATH)};
+        std::vector<char*> argv{const_cast<char*>(program)};
         for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
-        execv(HUEWARP_EXPORT_PATH, argv.data());
+        execv(program, argv.data());
         _exit(127);
     }
     int status = 0;
     waitpid(child, &status, 0);
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadText(outFile), ReadText(errFile)};
+}
+
+Outcome RunExport(const fs::path& directory, const std::vector<std::string>& arguments) {
+    return RunProgram(HUEWARP_EXPORT_PATH, directory, arguments);
 }
 
 std::vector<std::string> Listing(const fs::path& directory) {
@@ -574,6 +582,21 @@ std::vector<FailureCase> FailureCases() {
          },
          {"PIC.BLD", "PIC.PLT"},
          "PIC.PLT: holds 300 data bytes, a 256-colour palette needs 768"},
+        {"picture given as the palette",
+         [](const fs::path& d) {
+             WriteFile(d / "PIC.BLD", MemoryImage(GoodBldData));
+             WriteFile(d / "MVGASCRN.RAW", Bytes(128000, 0));
+         },
+         {"--raw", "MVGASCRN.RAW", "PIC.BLD"},
+         "PIC.BLD: holds 64000 data bytes: not a 256-colour palette (768 to 777 bytes), but a "
+         "320x200 picture"},
+        {"palette longer than the program writes",
+         [](const fs::path& d) {
+             WriteFile(d / "PIC.BLD", MemoryImage(GoodBldData));
+             WriteFile(d / "PIC.PLT", MemoryImage(Bytes(778, 0)));
+         },
+         {"PIC.BLD", "PIC.PLT"},
+         "PIC.PLT: holds 778 data bytes: not a 256-colour palette (768 to 777 bytes)"},
         {"palette component above 63",
          [](const fs::path& d) {
              WriteFile(d / "PIC.BLD", MemoryImage(GoodBldData));
@@ -715,18 +738,30 @@ TEST(ExportCommandLine, WrongUsageIsStatusTwo) {
     const std::pair<std::vector<std::string>, std::string> cases[] = {
         {{"PIC.BLD"}, "no output file given"},
         {{"-o", "x.png"}, "no picture given"},
-        {{"--frobnicate", "PIC.BLD", "-o", "x.png"}, "unknown option --frobnicate"},
+        {{"--frobnicate", "PIC.BLD", "-o", "x.png"}, "unknown option '--frobnicate'"},
         {{"PIC.BLD", "--size", "640x480", "-o", "x.png"}, "--size only goes with a raw picture"},
         {{"--raw", "A.RAW", "--size", "640by480", "-o", "x.png"}, "--size wants WIDTHxHEIGHT"},
         {{"--capture", "SHOT.001", "-o", "x.png"}, "cannot tell the kind of capture SHOT.001"},
         {{"--capture", "SHOT.001", "--kind", "Q", "-o", "x.png"}, "--kind wants E, X or V"},
         {{"--raw", "A.RAW", "--gif", "B.GIF", "-o", "x.png"}, "only one picture"},
         {{"PICTURE.TXT", "-o", "x.png"}, "cannot tell what PICTURE.TXT is"},
-        {{"EGA350SC.001", "EGAPAL16.001", "-o", "x.png"}, "unexpected argument EGAPAL16.001"},
+        {{"EGA350SC.001", "EGAPAL16.001", "-o", "x.png"}, "unexpected argument 'EGAPAL16.001'"},
         {{"PIC.BLD", "--ega-plt", "EGA.PLT", "-o", "x.png"},
          "--ega-plt only goes with an E or X capture"},
         {{"PIC.BLD", "-o"}, "-o needs a value"},
         {{"PIC.BLD", "-o", "PIC.PLT"}, "the output must be a .png file"},
+        {{"PIC.BLD", "-o", "a.png", "--output=b.png"}, "--output given twice"},
+        {{"PIC.BLD", "--aspect=yes", "-o", "x.png"}, "--aspect takes no value"},
+        {{"PIC.BLD", "P1.PLT", "--palette", "P2.PLT", "-o", "x.png"}, "the palette is given twice"},
+        {{"PIC.BLD", "P1.PLT", "P2.PLT", "-o", "x.png"}, "unexpected argument 'P2.PLT'"},
+        {{"--gif", "A.GIF", "--palette", "P.PLT", "-o", "x.png"},
+         "--palette does not go with work files or a GIF"},
+        {{"PIC.BLD", "--temp-raw", "T.RAW", "-o", "x.png"}, "--temp-raw only goes with work files"},
+        {{"PIC.BLD", "--kind", "E", "-o", "x.png"}, "--kind only goes with --capture"},
+        {{"PIC.BLD", "--side-by-side", "NOTES.TXT", "-o", "x.png"},
+         "cannot tell what NOTES.TXT is (--side-by-side)"},
+        {{"--bad", "--help"}, "unknown option '--bad'"},
+        {{"--", "-o", "x.png"}, "cannot tell what -o is"},
     };
     ScratchDir dir;
     for (const auto& [args, message] : cases) {
@@ -736,6 +771,42 @@ TEST(ExportCommandLine, WrongUsageIsStatusTwo) {
         EXPECT_NE(run.err.find(message), std::string::npos) << run.err;
     }
     EXPECT_TRUE(Listing(dir.Path()).empty());
+}
+
+// The program and both tools word a mistake on their command line the same way, on one line.
+TEST(ExportCommandLine, TheThreeProgramsWordABadOptionAlike) {
+    ScratchDir dir;
+    const struct {
+        const char* program;
+        const char* name;
+        int status;
+    } programs[] = {{HUEWARP_PROGRAM_PATH, "huewarp", 64},
+                    {HUEWARP_EXPORT_PATH, "huewarp-export", 2},
+                    {HUEWARP_SAMPLES_PATH, "huewarp-samples", 2}};
+    for (const auto& p : programs) {
+        const Outcome option = RunProgram(p.program, dir.Path(), {"--frobnicate"});
+        EXPECT_EQ(option.status, p.status) << p.name;
+        EXPECT_EQ(option.err,
+                  std::string(p.name) + ": unknown option '--frobnicate' (see --help)\n");
+    }
+    // Where a program takes no further argument, one given is named the same way.
+    for (const auto& [program, name, arguments] :
+         {std::tuple{HUEWARP_PROGRAM_PATH, "huewarp", std::vector<std::string>{"PIC"}},
+          std::tuple{HUEWARP_SAMPLES_PATH, "huewarp-samples",
+                     std::vector<std::string>{"a", "PIC"}}}) {
+        const Outcome extra = RunProgram(program, dir.Path(), arguments);
+        EXPECT_EQ(extra.err, std::string(name) + ": unexpected argument 'PIC' (see --help)\n");
+    }
+    EXPECT_TRUE(Listing(dir.Path()).empty());
+}
+
+TEST(ExportCommandLine, HelpAndVersionStopTheReading) {
+    ScratchDir dir;
+    EXPECT_EQ(RunExport(dir.Path(), {"--help", "--bad"}).status, 0);
+    const Outcome version = RunExport(dir.Path(), {"--version", "--output"});
+    EXPECT_EQ(version.status, 0);
+    // The version is the project's, the one the program's title screen shows.
+    EXPECT_EQ(version.out, "huewarp-export " HUEWARP_VERSION "\n");
 }
 
 TEST(ExportCommandLine, HelpDescribesEveryInput) {

@@ -331,7 +331,7 @@ class CaptureRun : public ::testing::Test {
     // leaves the palette editor; Y at the end prompt, held back past the polls of the passes;
     // A renders 320 x 400. The keys run out at the quit question.
     ScenarioRun Run(std::optional<InjectedFault> fault = std::nullopt) {
-        Scenario scenario{.keys = " E{Enter}PIC{Enter}40{Enter}A{Enter}Y{Esc}{Esc}{idle 300}YA"};
+        Scenario scenario{.keys = " E{Enter}PIC{Enter}40{Enter}A{Enter}Y{Esc}{Esc}{await}YA"};
         if (fault)
             scenario.beforeRun = [f = *fault](host::DosFiles& files) {
                 files.InjectFault(f.op, f.nth, f.err, f.file);
@@ -532,7 +532,7 @@ INSTANTIATE_TEST_SUITE_P(
                                " E{Enter}PIC{Enter}40{Enter}A{Enter}Y{Esc}{Esc}{idle 50}{Esc}", 1,
                                "Abort [Y/n]"},
                       WaitCase{"SecondaryMenu",
-                               " E{Enter}PIC{Enter}40{Enter}A{Enter}Y{Esc}{Esc}{idle 300}Y", 10,
+                               " E{Enter}PIC{Enter}40{Enter}A{Enter}Y{Esc}{Esc}{await}Y", 10,
                                "Secondary MVGA/SVGA Processing Options"},
                       WaitCase{"QuitQuestion", " Q", 14, "Delete TEMP files ? [Y/n]"}),
     [](const ::testing::TestParamInfo<WaitCase>& param) { return std::string(param.param.name); });

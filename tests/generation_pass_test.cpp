@@ -42,4 +42,26 @@ TEST(GenerationPassRows, OutputRowsReadTheirSourceRows) {
     }
 }
 
+// Rows that scale exactly to the row count are kept inside the stored rows as those past it:
+// a picture higher than its image (a GIF smaller than its screen) in the 320x200 pass, and
+// [B] of a 200-row source (row 479 of 480: 199.58, rounded to 200) in the secondary rendering.
+TEST(GenerationPassRows, RowsLandingOnTheRowCountAreKeptInside) {
+    struct Case {
+        int height, rowCount, matrix, y, outputRows, record;
+    } cases[] = {
+        {200, 100, 4, 99, 200, 99},   {200, 100, 4, 100, 200, 99},  {200, 100, 9, 100, 200, 98},
+        {400, 300, 4, 150, 200, 299}, {400, 300, 9, 150, 200, 298}, {200, 200, 4, 478, 480, 199},
+        {200, 200, 4, 479, 480, 199}, {200, 200, 9, 479, 480, 198},
+    };
+    for (const auto& c : cases) {
+        Machinery mc;
+        mc.session.state.ImageHeight = c.height;
+        mc.session.state.RowCount = c.rowCount;
+        mc.session.run.Matrix = c.matrix;
+        EXPECT_EQ(steps::SourceRecordFor(mc.session, c.y, c.outputRows), c.record)
+            << "H " << c.height << " N " << c.rowCount << " matrix " << c.matrix << " y " << c.y
+            << " of " << c.outputRows;
+    }
+}
+
 }  // namespace

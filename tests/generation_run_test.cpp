@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -160,10 +161,10 @@ std::string Parameters(int cutoff, char matrix) {
 
 // Keys of the palette step on the 256-colour adapter: the preview runs to its end (its polls
 // find nothing), then the editor is left with Esc.
-constexpr char kLeaveEditor[] = "{idle 600}{Esc}";
-// The end prompt's answer, held back past the 200 polls of the passes.
+constexpr char kLeaveEditor[] = "{await}{Esc}";
+// The end prompt's answer, held back from the polls of the passes until the prompt waits.
 std::string EndAnswer(char key) {
-    return std::string("{idle 300}") + key;
+    return std::string("{await}") + key;
 }
 
 std::vector<std::uint8_t> ExpectedBld(const ReferenceResult& r) {
@@ -285,6 +286,37 @@ TEST(GenerationRun, ProgressLineFollowsEveryRowWithoutTheScreen) {
     EXPECT_EQ(ReadBytes(dir.Path() / "PIC.BLD"), ExpectedBld(expected));
 }
 
+// Paced, the 200 rows of the four passes share about two seconds, each row drawn before it
+// waits; the progress line without the screen is up to date at every wait.
+TEST(GenerationRun, RowsOfThePassesArePacedToAboutTwoSeconds) {
+    for (host::Adapter adapter : {host::Adapter::Vga, host::Adapter::Colour}) {
+        TempDir dir;
+        const Capture c = WriteCapture(dir, kEga);
+        Scenario scenario;
+        scenario.adapter = adapter;
+        scenario.keys = Parameters(40, 'A') + (adapter == host::Adapter::Vga ? kLeaveEditor : "");
+        scenario.firstStep = steps::Step::LoadSourcePalette;
+        scenario.prepare = [c, adapter](ui::Session& s) { PrepareCapture(s, c, adapter); };
+        std::vector<std::chrono::microseconds> shares;
+        std::vector<std::string> progress;
+        scenario.onPace = [&](host::Machine& m, std::chrono::microseconds share) {
+            shares.push_back(share);
+            if (adapter != host::Adapter::Vga)
+                progress.push_back(testing_support::Cells(m, 14, 19, 42));
+        };
+        const auto run = RunScenario(dir.Path(), scenario);
+        EXPECT_EQ(run.exitStatus, 3);
+        ASSERT_EQ(shares.size(), 200u);
+        std::chrono::microseconds total{0};
+        for (auto share : shares) total += share;
+        EXPECT_EQ(total.count(), 2'000'000);
+        if (adapter != host::Adapter::Vga) {
+            EXPECT_EQ(progress.front().substr(27), "Lines to Go:200");
+            EXPECT_EQ(progress.back().substr(27), "Lines to Go:  1");
+        }
+    }
+}
+
 // Esc after 31 rows: the prompt shows the count after the row in which Esc was read.
 TEST(GenerationRun, AbortPromptShowsTheCountAtTheRowOfTheEsc) {
     for (host::Adapter adapter : {host::Adapter::Vga, host::Adapter::Colour}) {
@@ -371,7 +403,7 @@ TEST(GenerationRun, NAtTheEndDropsTheResultAndAnyOtherKeySaves) {
         const Capture c2 = WriteCapture(dir2, kEga);
         auto saved = RunCapture(dir2, c2, host::Adapter::Vga,
                                 Parameters(40, 'A') + kLeaveEditor + EndAnswer('N') +
-                                    Parameters(30, 'B') + kLeaveEditor + "{idle 300}" + key);
+                                    Parameters(30, 'B') + kLeaveEditor + "{await}" + key);
         EXPECT_EQ(saved.exitStatus, 3);
         EXPECT_EQ(ReadBytes(dir2.Path() / "PIC.BLD"), ExpectedBld(expected)) << key;
         EXPECT_EQ(ReadBytes(dir2.Path() / "PIC.PLT"), ExpectedPlt(expected.palette)) << key;
@@ -475,7 +507,7 @@ TEST(GenerationRun, EditedColoursReachTheRunAndTheSavedPalette) {
     edited[5] -= 1;
     const ReferenceResult expected = ReferenceGeneration(c.raster, edited, 15, 40, 4);
     auto run = RunCapture(dir, c, host::Adapter::Vga,
-                          Parameters(40, 'A') + "{idle 600}++ b-{Esc}" + EndAnswer('Y'));
+                          Parameters(40, 'A') + "{await}++ b-{Esc}" + EndAnswer('Y'));
     EXPECT_EQ(run.exitStatus, 3);
     const auto plt = ReadBytes(dir.Path() / "PIC.PLT");
     ASSERT_EQ(plt.size(), 784u);
@@ -489,9 +521,9 @@ TEST(GenerationRun, EditedColoursReachTheRunAndTheSavedPalette) {
 TEST(GenerationRun, EditedColoursStayForTheNextRunOfTheSameSource) {
     TempDir dir;
     const Capture c = WriteCapture(dir, kEga);
-    auto run = RunCapture(
-        dir, c, host::Adapter::Vga,
-        Parameters(40, 'A') + "{idle 600}+++{Esc}" + EndAnswer('N') + Parameters(40, 'A'));
+    auto run =
+        RunCapture(dir, c, host::Adapter::Vga,
+                   Parameters(40, 'A') + "{await}+++{Esc}" + EndAnswer('N') + Parameters(40, 'A'));
     EXPECT_EQ(run.exitStatus, 3);  // waiting in the editor of the second run
     ASSERT_EQ(run.machine->Mode(), host::VideoMode::Planar640x480);
     EXPECT_EQ(run.machine->Dac(0), (host::Rgb6{static_cast<std::uint8_t>(c.palette[0] + 3),
@@ -633,7 +665,7 @@ TEST(GenerationRun, CaptureFromTheMainMenuToTheSavedFiles) {
             Scenario scenario;
             scenario.adapter = adapter;
             scenario.keys = std::string(" ") + kind.key + "{Enter}PIC{Enter}40{Enter}A{Enter}Y" +
-                            (vga ? "{Esc}{Esc}{idle 300}Y" : "");
+                            (vga ? "{Esc}{Esc}{await}Y" : "");
             auto run = RunScenario(dir.Path(), scenario);
             EXPECT_EQ(run.exitStatus, 3);
             EXPECT_EQ(run.session->state.OutputName, "PIC");
@@ -641,6 +673,23 @@ TEST(GenerationRun, CaptureFromTheMainMenuToTheSavedFiles) {
                 << kind.raster << " " << AdapterName(adapter);
             EXPECT_EQ(ReadBytes(dir.Path() / "PIC.PLT"), ExpectedPlt(expected.palette));
         }
+    }
+}
+
+// One script for captures of 350 and 480 rows: {await} hands the keys after the preview and
+// after the passes to the prompts that wait for them, however many rows were polled before.
+TEST(GenerationRun, OneAwaitScriptConvertsEveryCaptureKind) {
+    for (const CaptureKind& kind : {kEga, kXega, kVga}) {
+        TempDir dir;
+        const Capture c = WriteCapture(dir, kind, 5);
+        const ReferenceResult expected = ReferenceGeneration(c.raster, c.palette, 15, 40, 4);
+        Scenario scenario;
+        scenario.keys = std::string(" ") + kind.key +
+                        "{Enter}PIC{Enter}40{Enter}A{Enter}Y{await}{Esc}{await}YQn";
+        auto run = RunScenario(dir.Path(), scenario);
+        EXPECT_EQ(run.exitStatus, 0) << kind.raster << "\n" << run.Screen();
+        EXPECT_EQ(ReadBytes(dir.Path() / "PIC.BLD"), ExpectedBld(expected)) << kind.raster;
+        EXPECT_EQ(ReadBytes(dir.Path() / "PIC.PLT"), ExpectedPlt(expected.palette));
     }
 }
 

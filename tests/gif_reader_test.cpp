@@ -76,7 +76,7 @@ class GifImport : public ::testing::Test {
         Outcome outcome;
         try {
             outcome.step = steps::ImportGif(*session);
-            outcome.exitStatus = session->exitStatus;
+            outcome.exitStatus = ui::StatusCode(session->exitStatus);
         } catch (const ui::FatalError& e) {
             outcome.exitStatus = 1;
             outcome.message = e.Text();
@@ -228,6 +228,17 @@ TEST_F(GifImport, TooLittleFreeSpaceStopsBeforeAnyFileIsWritten) {
     EXPECT_FALSE(fs::exists(work.Path() / "TEMP.RAW"));
     files.SetFreeSpaceOverride(436768);  // equal is enough
     EXPECT_EQ(RunImport().message, "");
+}
+
+// The free space is checked before the number of colours: a GIF of 32 colours on a work disk
+// too small for it is refused for the space, and only with room enough for its colours.
+TEST_F(GifImport, FreeSpaceIsCheckedBeforeTheColourCount) {
+    WriteBytes(here.Path() / "pic.gif", EncodeGif(MakePicture(640, 480, 32)));
+    files.SetFreeSpaceOverride(436767);
+    EXPECT_EQ(RunImport().message, " 436768 free disk req'd.");
+    files.SetFreeSpaceOverride(436768);
+    EXPECT_EQ(RunImport().message, ">16 colors !  Use HUECUT.");
+    EXPECT_FALSE(fs::exists(work.Path() / "TEMP.RAW"));
 }
 
 TEST_F(GifImport, WithoutAGlobalTableThePaletteStaysAndTheFlagsGiveTheColours) {

@@ -33,6 +33,22 @@ TEST(KeyScript, IdleHoldsKeyBackForPollsButNotForWaits) {
     EXPECT_EQ(waited.Take(), Key::Char('x'));
 }
 
+TEST(KeyScript, AwaitHoldsKeyBackFromEveryPollUntilAWait) {
+    auto script = KeyScript::Parse("{await}{Esc}{idle 1}{AWAIT}y");
+    for (int i = 0; i < 1000; ++i) ASSERT_EQ(script.Poll(), std::nullopt) << i;
+    EXPECT_EQ(script.Take(), Key::Char(27));
+    // Idle polls do not free an awaited key either.
+    EXPECT_EQ(script.Poll(), std::nullopt);
+    EXPECT_EQ(script.Poll(), std::nullopt);
+    EXPECT_EQ(script.Take(), Key::Char('y'));
+    EXPECT_TRUE(script.Empty());
+    // Only the key right after {await} waits; the one after it is polled as usual.
+    auto once = KeyScript::Parse("{await}ab");
+    EXPECT_EQ(once.Poll(), std::nullopt);
+    EXPECT_EQ(once.Take(), Key::Char('a'));
+    EXPECT_EQ(once.Poll(), Key::Char('b'));
+}
+
 TEST(KeyScript, HugeIdleCountsSaturate) {
     auto script = KeyScript::Parse("{idle 2000000000}{idle 2000000000}x");
     ASSERT_EQ(script.Entries().size(), 1u);
@@ -40,7 +56,8 @@ TEST(KeyScript, HugeIdleCountsSaturate) {
 }
 
 TEST(KeyScript, MalformedItemsAreRejected) {
-    for (const char* bad : {"{Enter", "{Nope}", "{idle}", "{idle -1}", "{idle 2x}", "{F11}"}) {
+    for (const char* bad :
+         {"{Enter", "{Nope}", "{idle}", "{idle -1}", "{idle 2x}", "{F11}", "{await 3}"}) {
         EXPECT_THROW(KeyScript::Parse(bad), host::KeyScriptError) << bad;
     }
 }

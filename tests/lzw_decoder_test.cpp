@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "steps/gif_reader.h"
 #include "support/gif_fixture.h"
+#include "support/lzw_memory.h"
 #include "support/scenario.h"
 
 namespace {
@@ -129,6 +131,9 @@ struct Decoded {
     std::uint64_t position = 0;  // of the GIF file afterwards
 };
 
+// The decoder on the files, as the import runs it (61,440-byte reads of the GIF file, one
+// seek and write per row of the raster file); and the same decoding from memory, which must
+// give the same rows and stop at the same byte.
 Decoded DecodeWithProgram(const std::vector<std::uint8_t>& gif, std::size_t dataOffset,
                           int codeSize, int width, int height, bool interlaced) {
     TempDir dir;
@@ -143,13 +148,24 @@ Decoded DecodeWithProgram(const std::vector<std::uint8_t>& gif, std::size_t data
     files.Seek(in, dataOffset);
     auto decoder = std::make_unique<lzw::LzwDecoder>();
     std::vector<std::uint8_t> buffer(64010);
-    lzw::SetDecodeOutput(*decoder, files, out);
-    lzw::SetDecodeInput(*decoder, buffer, in);
-    lzw::DecodeImage(*decoder, codeSize, width, height, interlaced);
+    steps::GifFileSource source(files, in, buffer);
+    steps::RasterFileSink sink(files, out);
+    lzw::DecodeImage(*decoder, source, sink, codeSize, width, height, interlaced);
     Decoded result;
     result.position = files.Tell(in);
     files.CloseAll();
     result.raster = ReadBytes(rawPath);
+
+    MemorySource memorySource(std::span<const std::uint8_t>(gif).subspan(dataOffset));
+    MemorySink memorySink(width, height, Fill);
+    lzw::DecodeImage(*decoder, memorySource, memorySink, codeSize, width, height, interlaced);
+    EXPECT_FALSE(memorySource.misused);
+    EXPECT_FALSE(memorySink.misused);
+    EXPECT_EQ(memorySink.raster, result.raster);
+    const bool decodes =
+        codeSize >= 2 && codeSize <= 8 && width >= 1 && width <= lzw::DecodeRowBytes && height >= 1;
+    EXPECT_EQ(memorySource.giveBacks, decodes ? 1 : 0);
+    EXPECT_EQ(dataOffset + memorySource.Consumed(), result.position);
     return result;
 }
 
@@ -283,6 +299,32 @@ INSTANTIATE_TEST_SUITE_P(Table, BlockBoundary,
                                            std::size_t{61439}, std::size_t{61440},
                                            std::size_t{61441}));
 
+// Blocks of any size, down to one byte, give the same rows and stop at the same byte.
+TEST(LzwStreams, RowsDoNotDependOnTheSourceBlockSize) {
+    const int width = 97, height = 61;
+    const Stream s =
+        MakeStream(width, height, 16, RandomPixels(width * height, 16, 8), 4, {}, {}, true);
+    const std::span<const std::uint8_t> data = std::span(s.gif).subspan(s.offset);
+    std::size_t consumed = 0;
+    for (const std::size_t block :
+         {std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{255}, std::size_t{256},
+          std::size_t{4096}, lzw::DecodeBlockBytes}) {
+        SCOPED_TRACE(block);
+        auto decoder = std::make_unique<lzw::LzwDecoder>();
+        MemorySource source(data, block);
+        MemorySink sink(width, height, Fill);
+        lzw::DecodeImage(*decoder, source, sink, 4, width, height, true);
+        EXPECT_EQ(sink.raster, s.picture.image.pixels);
+        EXPECT_EQ(sink.order, InterlacedRowOrder(height));
+        EXPECT_FALSE(sink.misused);
+        EXPECT_EQ(s.gif[s.offset + source.Consumed()], ';');
+        if (consumed != 0) {
+            EXPECT_EQ(source.Consumed(), consumed);
+        }
+        consumed = source.Consumed();
+    }
+}
+
 TEST(LzwStreams, FullTableWithoutClearGoesOnWithTwelveBitCodes) {
     const int width = 256, height = 256;
     LzwOptions options;
@@ -392,9 +434,34 @@ INSTANTIATE_TEST_SUITE_P(Table, InterlacedOrder,
                                     std::to_string(param.param.rows) + "complete";
                          });
 
+// The decoder hands an interlaced image's rows over in the four passes' order (every 8th row
+// from 0, every 8th from 4, every 4th from 2, every 2nd from 1), passing over passes that start
+// below the picture; each row gets the pixels that the file gives it.
 TEST(LzwOrder, TenAndThreeRows) {
-    EXPECT_EQ(InterlacedRowOrder(10), (std::vector<int>{0, 8, 4, 2, 6, 1, 3, 5, 7, 9}));
-    EXPECT_EQ(InterlacedRowOrder(3), (std::vector<int>{0, 2, 1}));
+    const std::pair<int, std::vector<int>> cases[] = {
+        {10, {0, 8, 4, 2, 6, 1, 3, 5, 7, 9}},
+        {3, {0, 2, 1}},
+        {5, {0, 4, 2, 1, 3}},
+        {2, {0, 1}},
+        {1, {0}},
+    };
+    const int width = 6;
+    for (const auto& [height, order] : cases) {
+        SCOPED_TRACE(height);
+        std::vector<std::uint8_t> pixels;
+        for (int y = 0; y < height; ++y)
+            pixels.insert(pixels.end(), width, static_cast<std::uint8_t>(y));
+        const Stream s = MakeStream(width, height, 16, pixels, 4, {}, {}, true);
+        auto decoder = std::make_unique<lzw::LzwDecoder>();
+        MemorySource source(std::span(s.gif).subspan(s.offset));
+        MemorySink sink(width, height, Fill);
+        lzw::DecodeImage(*decoder, source, sink, 4, width, height, true);
+        EXPECT_EQ(sink.order, order);
+        EXPECT_EQ(sink.raster, pixels);
+        EXPECT_FALSE(sink.misused);
+    }
+    // The fixtures write interlaced files in the same order.
+    EXPECT_EQ(InterlacedRowOrder(10), cases[0].second);
 }
 
 TEST(LzwStreams, PixelsPastTheLastRowAreDropped) {

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 #include <png.h>
+#include <sys/resource.h>
 
+#include <csignal>
 #include <filesystem>
 #include <vector>
 
@@ -81,18 +83,44 @@ TEST(PngWriter, FailureIsReportedAndLeavesNoFile) {
     EXPECT_TRUE(fs::is_empty(dir.Path()));
 }
 
+// Holds the largest file this process may write to `bytes` (writes past it fail with EFBIG
+// instead of raising SIGXFSZ), and lifts the limit again.
+class FileSizeLimit {
+  public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        ::getrlimit(RLIMIT_FSIZE, &saved_);
+        oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = saved_;
+        limit.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() {
+        ::setrlimit(RLIMIT_FSIZE, &saved_);
+        std::signal(SIGXFSZ, oldHandler_);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+  private:
+    rlimit saved_{};
+    void (*oldHandler_)(int) = nullptr;
+};
+
 TEST(PngWriter, FullDiskIsReportedAndLeavesNoFile) {
-    if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
-    // /dev/full accepts the open and fails every write with ENOSPC; the rename of the special
-    // file is what must not happen.
-    std::vector<std::uint8_t> rgb(64 * 64 * 3, 7);
+    // The disk "fills" after 40 bytes: the PNG's signature and header fit, its pixels do not.
+    std::vector<std::uint8_t> rgb(64 * 64 * 3);
+    for (std::size_t i = 0; i < rgb.size(); ++i) rgb[i] = static_cast<std::uint8_t>(i * i % 251);
     TempDir dir;
-    const fs::path link = dir.Path() / "out.png.tmp";
-    fs::create_symlink("/dev/full", link);
+    const fs::path out = dir.Path() / "out.png";
     std::string error;
-    EXPECT_FALSE(formats::WritePng((dir.Path() / "out.png").string(), rgb.data(), 64, 64, error));
-    EXPECT_FALSE(error.empty());
-    EXPECT_FALSE(fs::exists(dir.Path() / "out.png"));
+    bool written = true;
+    {
+        const FileSizeLimit full(40);
+        written = formats::WritePng(out.string(), rgb.data(), 64, 64, error);
+    }
+    EXPECT_FALSE(written);
+    EXPECT_EQ(error.rfind(out.string() + ": cannot write", 0), 0u) << error;
+    EXPECT_TRUE(fs::is_empty(dir.Path())) << "neither the PNG nor its temporary file is left";
 }
 
 TEST(PngWriter, ScreenPictureIsTheRenderedScreen) {

@@ -205,3 +205,19 @@ TEST_F(ScreenRender, GraphicsTextIsDrawnInItsRegister) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(WindowScale, LargestWholeMultipleWithinAboutEightyPercentOfTheDisplay) {
+    const struct {
+        int width, height, scale;
+    } cases[] = {
+        {800, 600, 1},   {1024, 768, 1},  {1600, 1200, 2}, {1920, 1080, 1}, {1920, 1200, 2},
+        {2560, 1440, 2}, {3840, 2160, 3}, {640, 480, 1},   {320, 200, 1},   {5120, 2880, 4},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(host::WindowScale(c.width, c.height), c.scale) << c.width << "x" << c.height;
+    }
+}
+
+}  // namespace

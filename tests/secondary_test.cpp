@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -62,6 +63,15 @@ class RecordingBackend : public host::HeadlessBackend {
         if (onPoll) onPoll(static_cast<int>(progress.size()));
         return keys_.Poll();
     }
+
+    void PaceWork(host::Machine&, std::chrono::microseconds share) override {
+        paces.push_back({share, progress.size()});
+    }
+    struct Pace {
+        std::chrono::microseconds share;
+        std::size_t pollsBefore;
+    };
+    std::vector<Pace> paces;
 
     struct Screen {
         host::VideoMode mode;
@@ -129,6 +139,33 @@ Capture Noise(std::string name, int width, int height) {
     std::mt19937 rng(12345);
     c.pixels.resize(static_cast<std::size_t>(width) * height);
     for (auto& p : c.pixels) p = static_cast<std::uint8_t>(rng() % 16);
+    return c;
+}
+
+// Every row differs from the ones beside it, so a block that starts one row off averages
+// other colours.
+Capture RowBands(std::string name, int width, int height) {
+    Capture c{std::move(name), width, height, {}};
+    c.pixels.resize(static_cast<std::size_t>(width) * height);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            c.pixels[static_cast<std::size_t>(y) * width + x] =
+                static_cast<std::uint8_t>((x / 37 + y * 7) % 16);
+        }
+    }
+    return c;
+}
+
+// Tiles whose rows carry their own number (0-based) in base 16 in their first three pixels,
+// so the line window shows which source row a rendering read.
+Capture RowNumbered(std::string name, int width, int height) {
+    Capture c = Tiles(std::move(name), width, height);
+    for (int y = 0; y < height; ++y) {
+        std::uint8_t* row = c.pixels.data() + static_cast<std::size_t>(y) * width;
+        row[0] = static_cast<std::uint8_t>(y / 256);
+        row[1] = static_cast<std::uint8_t>(y / 16 % 16);
+        row[2] = static_cast<std::uint8_t>(y % 16);
+    }
     return c;
 }
 
@@ -257,7 +294,7 @@ const ModeCase& ModeOf(char key) {
 }
 
 // Polls find no key while a rendering runs; the quit routine's question then gets N.
-constexpr char kThenNoToQuit[] = "{idle 100000}n";
+constexpr char kThenNoToQuit[] = "{await}n";
 
 // ---- The program, entered at the secondary menu with the state a saved 320x200 run leaves ----
 
@@ -310,7 +347,20 @@ class Secondary : public ::testing::Test {
     void Run(const std::string& keys, steps::Step first = steps::Step::SecondaryMenu) {
         backend.SetKeys(keys);
         ScopedChdir here(dir.Path());
-        exitStatus = app::RunToExitFrom(session, first);
+        exitStatus = ui::StatusCode(app::RunToExitFrom(session, first));
+    }
+
+    // Runs as Run does and returns the source record (from 1) each output row started at, read
+    // from the line window at the poll that follows the row.
+    std::vector<int> RunRecordingRows(const std::string& keys) {
+        std::vector<int> records;
+        backend.onPoll = [&](int) {
+            const std::uint8_t* first = session.LineBuffer.data();
+            records.push_back(first[0] * 256 + first[1] * 16 + first[2] + 1);
+        };
+        Run(keys);
+        backend.onPoll = nullptr;
+        return records;
     }
 
     fs::path Raw() const { return dir.Path() / "MVGASCRN.RAW"; }
@@ -384,6 +434,11 @@ const Capture* EgaSource() {
 const Capture* VgaSource() {
     return &Vga480();
 }
+// 200 rows: [B]'s row 479 scales to 199.58, which rounds to the row count itself.
+const Capture* LowSource() {
+    static const Capture c = RowBands("LOW200.RAW", 640, 200);
+    return &c;
+}
 
 class SecondaryRendering : public Secondary, public ::testing::WithParamInterface<RenderCase> {};
 
@@ -450,22 +505,46 @@ INSTANTIATE_TEST_SUITE_P(
                       RenderCase{EgaSource, 'E', 4}, RenderCase{EgaSource, 'F', 9},
                       RenderCase{VgaSource, 'A', 9}, RenderCase{VgaSource, 'B', 4},
                       RenderCase{VgaSource, 'C', 9}, RenderCase{VgaSource, 'D', 4},
-                      RenderCase{VgaSource, 'E', 9}, RenderCase{VgaSource, 'F', 4}),
+                      RenderCase{VgaSource, 'E', 9}, RenderCase{VgaSource, 'F', 4},
+                      RenderCase{LowSource, 'B', 4}, RenderCase{LowSource, 'B', 9},
+                      RenderCase{LowSource, 'E', 4}, RenderCase{LowSource, 'F', 9}),
     RenderCaseName);
 
 // ---- Geometry ----
 
 TEST_F(Secondary, MvgaFromEgaCaptureColumnsAndRows) {
-    Prepare(Ega350());
-    Run(std::string("A") + kThenNoToQuit);
+    Prepare(RowNumbered("EGA350SC.001", 640, 350));
+    const std::vector<int> records = RunRecordingRows(std::string("A") + kThenNoToQuit);
     ASSERT_EQ(exitStatus, 0);
     const std::pair<int, int> columns[] = {{0, 0},     {1, 2},     {159, 318},
                                            {160, 321}, {318, 637}, {319, 640}};
     for (auto [x, first] : columns) EXPECT_EQ(session.ColumnTable[x], first) << x;
+    ASSERT_EQ(records.size(), 400u);
     const std::pair<int, int> rows[] = {{0, 1}, {1, 1}, {2, 2}, {399, 349}};
-    for (auto [y, record] : rows) {
-        EXPECT_EQ(steps::SourceRecordFor(session, y, 400), record) << y;
+    for (auto [y, record] : rows) EXPECT_EQ(records[y], record) << y;
+    for (int y = 0; y < 400; ++y) {
+        ASSERT_EQ(records[y], testing_support::ReferenceRecord(350, 350, 4, y, 400)) << y;
     }
+}
+
+// A row that scales exactly to the row count is kept inside the stored rows like the ones past
+// it: [B] from 200 rows, row 479 (199.58, rounded to 200).
+TEST_F(Secondary, RowOnTheRowCountReadsTheLastWholeBlock) {
+    Prepare(RowNumbered("LOW200.RAW", 640, 200), 4);
+    const std::vector<int> records = RunRecordingRows(std::string("B") + kThenNoToQuit);
+    ASSERT_EQ(exitStatus, 0);
+    ASSERT_EQ(records.size(), 480u);
+    EXPECT_EQ(records[478], 199);  // 199.17
+    EXPECT_EQ(records[479], 199);  // 199.58: on the row count, one row back for 2x2 blocks
+}
+
+TEST_F(Secondary, RowOnTheRowCountReadsTheLastWholeBlockOf3x3) {
+    Prepare(RowNumbered("LOW200.RAW", 640, 200), 9);
+    const std::vector<int> records = RunRecordingRows(std::string("B") + kThenNoToQuit);
+    ASSERT_EQ(exitStatus, 0);
+    ASSERT_EQ(records.size(), 480u);
+    EXPECT_EQ(records[478], 199);
+    EXPECT_EQ(records[479], 198);  // two rows back for 3x3 blocks
 }
 
 TEST_F(Secondary, SvgaFromEgaCaptureUses800Columns) {
@@ -511,6 +590,31 @@ TEST_F(Secondary, FullPaletteKeepsTheEnginesEntry255) {
 
 // ---- Esc during a rendering ----
 
+// Paced, every row gets its share of about three seconds and waits for it after it is written
+// and before the keyboard is polled; without pacing (--no-delay) nothing waits.
+TEST_F(Secondary, EveryRowIsPacedToAboutThreeSecondsInAll) {
+    for (const char* key : {"A", "F"}) {
+        backend.paces.clear();
+        backend.progress.clear();
+        Prepare(Ega350());
+        machine.SetPacing(true);
+        Run(std::string(key) + kThenNoToQuit);
+        const int rows = ModeOf(key[0]).height;
+        ASSERT_EQ(backend.paces.size(), static_cast<std::size_t>(rows)) << key;
+        std::chrono::microseconds total{0};
+        for (std::size_t i = 0; i < backend.paces.size(); ++i) {
+            EXPECT_EQ(backend.paces[i].pollsBefore, i) << key << " row " << i;
+            total += backend.paces[i].share;
+        }
+        EXPECT_LE(total.count(), 3'000'000) << key;
+        EXPECT_GT(total.count(), 2'990'000) << key;
+    }
+    backend.paces.clear();
+    Prepare(Ega350());
+    Run(std::string("A") + kThenNoToQuit);
+    EXPECT_TRUE(backend.paces.empty());
+}
+
 TEST_F(Secondary, EscThenYesStopsAfterTheRowAndReturnsToTheMenu) {
     Prepare(Ega350());
     Run("C{idle 5}{Esc}yQn");
@@ -548,7 +652,7 @@ TEST_F(Secondary, AnAbortedRunLeavesNoEarlierPaletteBesideItsRaster) {
 
 TEST_F(Secondary, RunAfterAnAbortContinuesFromItsPalette) {
     Prepare(Ega350());
-    Run("C{idle 40}{Esc}YA{idle 100000}n");
+    Run("C{idle 40}{Esc}YA{await}n");
     ASSERT_EQ(exitStatus, 0);
     Model model = ModelFor();
     Render(model, Ega350(), 640, 350, 41);
@@ -570,7 +674,7 @@ TEST_F(Secondary, RunAfterAnAbortContinuesFromItsPalette) {
 
 TEST_F(Secondary, EscThenAnotherKeyLosesNoRow) {
     Prepare(Ega350());
-    Run("C{idle 5}{Esc}n{idle 100000}n");
+    Run("C{idle 5}{Esc}n{await}n");
     ASSERT_EQ(exitStatus, 0);
     Model model = ModelFor();
     const ModelRun expected = Render(model, Ega350(), 640, 350);
@@ -678,11 +782,11 @@ TEST_F(Secondary, FromTheMainMenuThroughTheSavedResultToMvgaScreen) {
 
         const bool vga = adapter == host::Adapter::Vga;
         keyboard.SetKeys(std::string(" V{Enter}PIC{Enter}40{Enter}A{Enter}Y") +
-                         (vga ? "{Esc}{Esc}{idle 300}Y" : "{idle 300}") + "B" + kThenNoToQuit);
+                         (vga ? "{Esc}{Esc}{await}Y" : "{await}") + "B" + kThenNoToQuit);
         int status = -1;
         {
             ScopedChdir inside(here.Path());
-            status = app::RunToExit(s);
+            status = ui::StatusCode(app::RunToExit(s));
         }
         ASSERT_EQ(status, 0);
 

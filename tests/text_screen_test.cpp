@@ -6,7 +6,7 @@
 
 namespace {
 
-// Counts the frames a zoom draws by watching the writes of the top-left corner cell.
+// Counts the cell writes a zoom paces.
 class CountingBackend : public host::HeadlessBackend {
   public:
     void PaceCellWrite(host::Machine&) override { ++writes; }
@@ -41,6 +41,26 @@ TEST_F(Screen, PrintCentredColumnsAndLineEnd) {
     }
 }
 
+// A line longer than the frame's inside (a 90-character name after "Selected File: ") keeps
+// its start and its end around a '~', on its own row: the row below is untouched.
+TEST_F(Screen, PrintCentredShortensALongLineInTheMiddle) {
+    const std::string name = std::string(45, 'a') + std::string(45, 'z');
+    const std::string line = "Selected File: " + name;
+    for (int row = 1; row <= 25; ++row) ui::PrintAt(m, row, 1, std::string(80, '.'));
+    ui::PrintCentred(m, line, 10, 2);
+    const std::string shown = ui::ShortenedInTheMiddle(line, ui::CentredWidth);
+    ASSERT_EQ(shown.size(), 77u);
+    EXPECT_EQ(shown, "Selected File: " + std::string(23, 'a') + "~" + std::string(38, 'z'));
+    EXPECT_EQ(Text(10, 2, 78), shown);
+    EXPECT_EQ(Text(11, 1, 80), std::string(80, '.'));
+    EXPECT_EQ(m.CursorRow(), 11);
+    for (std::size_t width : {0, 1, 2, 5}) {
+        EXPECT_EQ(ui::ShortenedInTheMiddle("abcdefgh", width).size(), width) << width;
+    }
+    EXPECT_EQ(ui::ShortenedInTheMiddle("abcdefgh", 5), "ab~gh");
+    EXPECT_EQ(ui::ShortenedInTheMiddle("abcdefgh", 8), "abcdefgh");
+}
+
 TEST_F(Screen, PrintCentredEmptyMovesToNextRow) {
     ui::PrintCentred(m, "", 10, 2);
     EXPECT_EQ(m.CursorRow(), 11);
@@ -73,33 +93,22 @@ TEST_F(Screen, LongestBoxedMessageFillsColumnsOneTo79) {
     EXPECT_EQ(m.CellAt(13, 80).ch, ' ');
 }
 
+// Each zoom step grows the frame three columns and one row each way and writes every cell of
+// the frame with its shadow; the writes counted are the paced ones.
 TEST_F(Screen, ZoomStepsGrowThreeColumnsAndOneRow) {
     struct Case {
-        int left, top, right, bottom, steps;
+        int left, top, right, bottom, writes;
     } cases[] = {
-        {2, 14, 78, 14, 13},  // 77 wide, one row: sideways only
-        {2, 2, 78, 6, 13},    // the title frame
-        {30, 10, 33, 10, 1},  // narrow: one step reaches both edges
-        {2, 9, 79, 22, 13},
+        {2, 14, 78, 14, 1749},  // 77 wide, one row: sideways only, 13 steps
+        {2, 2, 78, 6, 4063},    // the title frame, 13 steps
+        {30, 10, 33, 10, 18},   // narrow: one step of 6 x 3 reaches both edges
+        {2, 9, 79, 22, 8996},   // 13 steps
     };
     for (const auto& c : cases) {
         backend.writes = 0;
         m.SetPacing(true);
         ui::DrawFrame(m, c.left, c.top, c.right, c.bottom, 1, true, 7, 0);
-        // Count frames by replaying the growth and summing the cells each frame writes.
-        const int hw = (c.right - c.left) / 2, hh = (c.bottom - c.top) / 2;
-        int l = c.left + hw, r = c.right - hw, t = c.top + hh, b = c.bottom - hh, cells = 0,
-            steps = 0;
-        do {
-            l = std::max(l - 3, c.left);
-            r = std::min(r + 3, c.right);
-            if (t != c.top) --t;
-            if (b != c.bottom) ++b;
-            cells += (r - l + 3) * (b - t + 3);
-            ++steps;
-        } while (l != c.left || r != c.right || t != c.top || b != c.bottom);
-        EXPECT_EQ(steps, c.steps);
-        EXPECT_EQ(backend.writes, cells);
+        EXPECT_EQ(backend.writes, c.writes) << c.left << "," << c.top;
     }
 }
 

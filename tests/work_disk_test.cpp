@@ -124,7 +124,7 @@ TEST(WorkDisk, ShortageEndsWithTheRequiredNumberFramed) {
     try {
         ui::CheckWorkDiskSpace(bench.session);
     } catch (const ui::FatalError&) {
-        status = ui::ShowFatalMessage(bench.session);
+        status = ui::StatusCode(ui::ShowFatalMessage(bench.session));
     }
     EXPECT_EQ(status, 1);
     const std::string text = "  436768 free disk req'd. ";
@@ -157,9 +157,11 @@ TEST(WorkDisk, LineShowsDiskAndFreeSpaceEndingInColumn77) {
     } cases[] = {
         {362496, 53, "   362496"},
         {0, 53, "        0"},
-        {999999936, 53, "999999936"},           // the widest that fits, exact in single precision
-        {4294967296ULL, 52, "4294967296"},      // more than 9 digits widen the field leftwards
-        {137438953472ULL, 50, "137438953472"},  // 2^37, exact in single precision
+        {999999936, 53, "999999936"},  // the widest that fits, exact in single precision
+        // More than 9 digits widen the field leftwards, one blank kept after the label.
+        {4294967296ULL, 51, " 4294967296"},
+        {68719476736ULL, 50, " 68719476736"},    // 2^36, eleven digits
+        {137438953472ULL, 49, " 137438953472"},  // 2^37, exact in single precision
     };
     TempDir dir;
     WriteEgaPlt(dir.Path());

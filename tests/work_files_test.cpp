@@ -362,15 +362,15 @@ TEST(WorkFileScenario, ReuseSavesTheSamePictureAsTheImport) {
     TempDir here, work;
     WriteEgaPlt(here.Path());
     WriteBytes(here.Path() / "cat.gif", EncodeGif(MakePicture(640, 480, 16)));
-    // The passes poll the keyboard: {idle} keeps the secondary menu's Q from being taken there.
-    const ScenarioRun first = RunScenario(
-        here.Path(), {.adapter = host::Adapter::Colour,
-                      .keys = " G {Enter}" + work.Dir() +
-                              "{Enter}{Enter}PIC{Enter}40{Enter}A{Enter}Y{idle 300}Qn"});
+    // The passes poll the keyboard: {await} keeps the secondary menu's Q from being taken there.
+    const ScenarioRun first =
+        RunScenario(here.Path(), {.adapter = host::Adapter::Colour,
+                                  .keys = " G {Enter}" + work.Dir() +
+                                          "{Enter}{Enter}PIC{Enter}40{Enter}A{Enter}Y{await}Qn"});
     ASSERT_EQ(first.exitStatus, 0);
     const ScenarioRun again = RunScenario(
         here.Path(),
-        {.adapter = host::Adapter::Colour, .keys = " TyPIC2{Enter}40{Enter}A{Enter}Y{idle 300}Qn"});
+        {.adapter = host::Adapter::Colour, .keys = " TyPIC2{Enter}40{Enter}A{Enter}Y{await}Qn"});
     ASSERT_EQ(again.exitStatus, 0);
     EXPECT_EQ(again.session->state.SourcePath, work.Dir() + "TEMP.RAW");
     const auto picture = ReadBytes(here.Path() / "PIC.BLD");

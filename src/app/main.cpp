@@ -1,43 +1,66 @@
 // HUEWARP entry point: host options, the backend, the program, the exit status.
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <memory>
+#include <system_error>
 
 #include "app/backend_select.h"
 #include "app/options.h"
 #include "app/run.h"
+#include "app/summary.h"
 #include "formats/png_writer.h"
 #include "host/key_script.h"
+#include "huewarp_version.h"
+#include "ui/exit_status.h"
 #include "ui/session.h"
+
+namespace {
+
+// A companion tool as the user can type it from here: the build puts it in tools/ beside the
+// program; elsewhere it is expected on the PATH.
+std::string ToolCommand(const char* name) {
+    std::error_code ec;
+    const auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (ec) return name;
+    const auto tool = self.parent_path() / "tools" / name;
+    if (!std::filesystem::exists(tool, ec)) return name;
+    const auto relative = std::filesystem::proximate(tool, ec);
+    if (ec) return tool.string();
+    const std::string shown = relative.string();
+    return shown.find('/') == std::string::npos ? "./" + shown : shown;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     std::string error;
     auto options = app::ParseOptions(argc, argv, error);
     if (!options) {
         std::fprintf(stderr, "huewarp: %s\n", error.c_str());
-        return 64;
+        return ui::StatusCode(ui::ExitStatus::BadHostOption);
     }
     if (options->help) {
         std::fputs(app::UsageText(), stdout);
-        return 0;
+        return ui::StatusCode(ui::ExitStatus::Quit);
     }
     if (options->version) {
-        std::puts("HUEWARP v4.0");
-        return 0;
+        std::puts("HUEWARP v" HUEWARP_VERSION);
+        return ui::StatusCode(ui::ExitStatus::Quit);
     }
     host::KeyScript script;
     try {
         script = host::KeyScript::Parse(options->keys);
     } catch (const host::KeyScriptError& e) {
         std::fprintf(stderr, "huewarp: %s\n", e.what());
-        return 64;
+        return ui::StatusCode(ui::ExitStatus::BadHostOption);
     }
 
     std::string note;
     std::unique_ptr<host::Backend> backend = app::MakeBackend(*options, error, note);
     if (!backend) {
         std::fprintf(stderr, "huewarp: %s\n", error.c_str());
-        return 64;
+        return ui::StatusCode(ui::ExitStatus::BadHostOption);
     }
     // Before the terminal takes the screen: its own screen is left on exit, so this stays.
     if (!note.empty()) std::fprintf(stderr, "huewarp: %s\n", note.c_str());
@@ -47,7 +70,7 @@ int main(int argc, char** argv) {
     machine.TypeAhead(script);
     host::DosFiles files;
     auto session = std::make_unique<ui::Session>(machine, files);
-    const int status = app::RunToExit(*session);
+    const ui::ExitStatus status = app::RunToExit(*session);
 
     if (!options->dumpScreen.empty()) {
         std::ofstream out(options->dumpScreen, std::ios::binary);
@@ -56,7 +79,15 @@ int main(int argc, char** argv) {
     }
     if (!options->dumpImage.empty() &&
         !formats::WriteScreenPng(machine, options->dumpImage, error)) {
-        std::fprintf(stderr, "huewarp: cannot write %s\n", error.c_str());
+        std::fprintf(stderr, "huewarp: %s\n", error.c_str());
     }
-    return status;
+    // The terminal is given back (or the window closed) before anything is said there.
+    backend.reset();
+    if (!options->quiet) {
+        const app::SummaryTools tools{ToolCommand("huewarp-export"),
+                                      ToolCommand("huewarp-samples")};
+        for (const std::string& line : app::SummaryLines(session->report, status, machine, tools))
+            std::fprintf(stderr, "huewarp: %s\n", line.c_str());
+    }
+    return ui::StatusCode(status);
 }

@@ -4,6 +4,8 @@
 #include <sstream>
 #include <string_view>
 
+#include "host/command_line.h"
+
 namespace app {
 
 namespace {
@@ -29,10 +31,15 @@ const char* UsageText() {
            "{Tab}\n"
            "                                {Backspace} {Up} {Down} {Left} {Right} {Home} {End}\n"
            "                                {PgUp} {PgDn} {F1}..{F10}, {{ for '{', {idle N}\n"
+           "                                (N polls find no key), {await} (the next key waits\n"
+           "                                for a prompt: a rendering's polls never take it)\n"
            "  --keys-file=FILE              the same, read from a file (line ends ignored)\n"
            "  --dump-screen=FILE            at the end, write the screen as UTF-8 text\n"
            "  --dump-image=FILE.png         at the end, write what the screen shows as a PNG\n"
-           "  --no-delay                    do not pace the zoom of framed messages\n"
+           "  --no-delay                    do not pace the zoom of framed messages and the\n"
+           "                                renderings (headless runs are never paced)\n"
+           "  --quiet                       at the end, do not list the pictures written (or\n"
+           "                                the fatal message) on standard error\n"
            "  --help, --version\n"
            "\n"
            "Exit status: 0 quit, 1 fatal message, 2 GIF work file not created, 3 key script used\n"
@@ -50,6 +57,8 @@ std::optional<HostOptions> ParseOptions(int argc, const char* const* argv, std::
             o.version = true;
         } else if (arg == "--no-delay") {
             o.noDelay = true;
+        } else if (arg == "--quiet") {
+            o.quiet = true;
         } else if (TakeValue(arg, "--display", value)) {
             if (value == "auto")
                 o.display = Display::Auto;
@@ -93,7 +102,9 @@ std::optional<HostOptions> ParseOptions(int argc, const char* const* argv, std::
         } else if (TakeValue(arg, "--dump-image", value)) {
             o.dumpImage = value;
         } else {
-            error = "unknown option '" + std::string(arg) + "' (see --help)";
+            error =
+                (arg.starts_with('-') ? host::UnknownOption(arg) : host::UnexpectedArgument(arg)) +
+                std::string(host::SeeHelp);
             return std::nullopt;
         }
     }

@@ -18,6 +18,7 @@ struct HostOptions {
     std::string dumpScreen;
     std::string dumpImage;
     bool noDelay = false;
+    bool quiet = false;  // nothing on standard error at the end
     bool help = false;
     bool version = false;
 };

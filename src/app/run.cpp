@@ -5,17 +5,17 @@
 
 namespace app {
 
-int RunToExit(ui::Session& session) {
+ui::ExitStatus RunToExit(ui::Session& session) {
     return RunToExitFrom(session, steps::Step::Exit);
 }
 
-int RunToExitFrom(ui::Session& session, steps::Step first) {
+ui::ExitStatus RunToExitFrom(ui::Session& session, steps::Step first) {
     try {
         return steps::RunProgramFrom(session, first);
     } catch (const host::ScriptExhausted&) {
-        return ExitScriptExhausted;
+        return ui::ExitStatus::ScriptExhausted;
     } catch (const host::HostClosed&) {
-        return ExitClosed;
+        return ui::ExitStatus::Closed;
     }
 }
 

@@ -4,7 +4,6 @@
 #include <cstdlib>
 
 #include "engine/colour_engine_detail.h"
-#include "host/machine.h"
 
 namespace engine {
 
@@ -62,15 +61,10 @@ void NearestColourScalar(ColourEngine& engine, int lastIndex) {
     engine.FoundIndex = found;
 }
 
-void AddColour(ColourEngine& engine, int index, host::Machine* screen) {
+void AddColour(ColourEngine& engine, int index) {
     engine.Red[index] = engine.AverageRed;
     engine.Green[index] = engine.AverageGreen;
     engine.Blue[index] = engine.AverageBlue;
-    // On the visible screen the new colour must show from its first pixel on.
-    if (screen != nullptr) {
-        screen->SetDac(index,
-                       host::Rgb6{engine.AverageRed, engine.AverageGreen, engine.AverageBlue});
-    }
 }
 
 namespace {
@@ -101,12 +95,12 @@ struct ScalarSearch {
 
 int ProcessSpanScalar(ColourEngine& engine, int lastIndex, int cutoff, int matrix,
                       const std::uint8_t* window, std::uint8_t* dest, int width,
-                      host::Machine* screen) {
+                      const ColourAdded& added) {
     ScalarSearch search;
     if (matrix == 9) {
-        return detail::SpanLoop<9>(engine, lastIndex, cutoff, window, dest, width, screen, search);
+        return detail::SpanLoop<9>(engine, lastIndex, cutoff, window, dest, width, added, search);
     }
-    return detail::SpanLoop<4>(engine, lastIndex, cutoff, window, dest, width, screen, search);
+    return detail::SpanLoop<4>(engine, lastIndex, cutoff, window, dest, width, added, search);
 }
 
 }  // namespace
@@ -155,27 +149,28 @@ void NearestColour(ColourEngine& engine, int lastIndex) {
 
 int ProcessSpanUsing(SearchKind kind, ColourEngine& engine, int lastIndex, int cutoff, int matrix,
                      const std::uint8_t* window, std::uint8_t* dest, int width,
-                     host::Machine* screen) {
+                     const ColourAdded& added) {
     // Out-of-range arguments would index past the tables; bring them into range once here.
     lastIndex = std::clamp(lastIndex, 0, 255);
     width = std::min(width, ColumnTableSize);
     if (width <= 0) return lastIndex;
     if (kind != SearchKind::Scalar && SearchKindAvailable(kind)) {
         return detail::VectorSpan(kind)(engine, lastIndex, cutoff, matrix, window, dest, width,
-                                        screen);
+                                        added);
     }
-    return ProcessSpanScalar(engine, lastIndex, cutoff, matrix, window, dest, width, screen);
+    return ProcessSpanScalar(engine, lastIndex, cutoff, matrix, window, dest, width, added);
 }
 
 int ProcessSpan(ColourEngine& engine, int lastIndex, int cutoff, int matrix,
-                const std::uint8_t* window, std::uint8_t* dest, int width, host::Machine* screen) {
+                const std::uint8_t* window, std::uint8_t* dest, int width,
+                const ColourAdded& added) {
     return ProcessSpanUsing(ActiveSearchKind(), engine, lastIndex, cutoff, matrix, window, dest,
-                            width, screen);
+                            width, added);
 }
 
 int ProcessLine(ColourEngine& engine, int lastIndex, int cutoff, int matrix,
-                const std::uint8_t* window, std::uint8_t* dest, int row, host::Machine* screen) {
-    return ProcessSpan(engine, lastIndex, cutoff, matrix, window, dest + row * 320, 320, screen);
+                const std::uint8_t* window, std::uint8_t* dest, int row, const ColourAdded& added) {
+    return ProcessSpan(engine, lastIndex, cutoff, matrix, window, dest + row * 320, 320, added);
 }
 
 }  // namespace engine

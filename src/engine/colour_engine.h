@@ -3,11 +3,8 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <span>
-
-namespace host {
-class Machine;
-}
 
 namespace engine {
 
@@ -40,18 +37,24 @@ void BlockAverage(ColourEngine& engine, const std::uint8_t* window, int column, 
 // Nearest of entries 0 .. lastIndex-1 to the current average; ties go to the higher index.
 // Entry 0 is always examined, so the found index is a real entry even when lastIndex is 0.
 void NearestColour(ColourEngine& engine, int lastIndex);
-// Stores the average at index; with a screen, its colour register changes at once.
-void AddColour(ColourEngine& engine, int index, host::Machine* screen);
+// Stores the average at index.
+void AddColour(ColourEngine& engine, int index);
+
+// Hears of every colour the palette gains, as it is added: its index and components (0-63).
+// A picture drawn on the visible screen needs each new colour in its register at once.
+using ColourAdded =
+    std::function<void(int index, std::uint8_t red, std::uint8_t green, std::uint8_t blue)>;
 
 // Converts width pixels whose blocks start at Columns[0..width-1] into dest[0..width-1].
 // Matrix 9 means 3x3 blocks, anything else 2x2; width is capped at ColumnTableSize.
-// `screen` is the machine when dest is its visible 256-colour memory, else nullptr.
 // Returns the updated last index.
 int ProcessSpan(ColourEngine& engine, int lastIndex, int cutoff, int matrix,
-                const std::uint8_t* window, std::uint8_t* dest, int width, host::Machine* screen);
+                const std::uint8_t* window, std::uint8_t* dest, int width,
+                const ColourAdded& added = {});
 // One 320-pixel output row into dest + row * 320.
 int ProcessLine(ColourEngine& engine, int lastIndex, int cutoff, int matrix,
-                const std::uint8_t* window, std::uint8_t* dest, int row, host::Machine* screen);
+                const std::uint8_t* window, std::uint8_t* dest, int row,
+                const ColourAdded& added = {});
 
 // The nearest-colour search exists once per instruction set; all give the same index and
 // distance. The plain loop is the reference the vector versions are checked against.
@@ -67,6 +70,6 @@ void NearestColourScalar(ColourEngine& engine, int lastIndex);
 void NearestColourUsing(SearchKind kind, ColourEngine& engine, int lastIndex);
 int ProcessSpanUsing(SearchKind kind, ColourEngine& engine, int lastIndex, int cutoff, int matrix,
                      const std::uint8_t* window, std::uint8_t* dest, int width,
-                     host::Machine* screen);
+                     const ColourAdded& added = {});
 
 }  // namespace engine

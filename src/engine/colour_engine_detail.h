@@ -46,7 +46,7 @@ inline void AverageBlock(ColourEngine& engine, const std::uint8_t* window, int c
 // `search.Added` hears of every new colour, for searches that keep tables of their own.
 template <int Matrix, class Search>
 inline int SpanLoop(ColourEngine& engine, int lastIndex, int cutoff, const std::uint8_t* window,
-                    std::uint8_t* dest, int width, host::Machine* screen, Search& search) {
+                    std::uint8_t* dest, int width, const ColourAdded& added, Search& search) {
     // The cutoff is compared as the 16-bit unsigned number it always was.
     const auto limit = static_cast<std::uint16_t>(cutoff);
     PackedPalette palette(engine);
@@ -57,7 +57,8 @@ inline int SpanLoop(ColourEngine& engine, int lastIndex, int cutoff, const std::
         if (engine.BestDistance >= limit && lastIndex != 255) {
             ++lastIndex;
             engine.FoundIndex = lastIndex;
-            AddColour(engine, lastIndex, screen);
+            AddColour(engine, lastIndex);
+            if (added) added(lastIndex, engine.AverageRed, engine.AverageGreen, engine.AverageBlue);
             palette.Set(engine, lastIndex);
             search.Added(engine, lastIndex);
         }
@@ -70,7 +71,7 @@ inline int SpanLoop(ColourEngine& engine, int lastIndex, int cutoff, const std::
 // 1..ColumnTableSize.
 using SpanFunction = int (*)(ColourEngine& engine, int lastIndex, int cutoff, int matrix,
                              const std::uint8_t* window, std::uint8_t* dest, int width,
-                             host::Machine* screen);
+                             const ColourAdded& added);
 using SearchFunction = void (*)(ColourEngine& engine, int lastIndex);
 
 // Null where the build has no such code (not an x86 compiler).

@@ -283,12 +283,12 @@ __attribute__((target(HUEWARP_AVX512))) void Avx512Search::Nearest(ColourEngine&
 #define HUEWARP_SPAN(name, isa)                                                                  \
     __attribute__((target(isa), flatten)) int name##Span(                                        \
         ColourEngine& engine, int lastIndex, int cutoff, int matrix, const std::uint8_t* window, \
-        std::uint8_t* dest, int width, host::Machine* screen) {                                  \
+        std::uint8_t* dest, int width, const ColourAdded& added) {                               \
         name##Search search(engine);                                                             \
         if (matrix == 9) {                                                                       \
-            return SpanLoop<9>(engine, lastIndex, cutoff, window, dest, width, screen, search);  \
+            return SpanLoop<9>(engine, lastIndex, cutoff, window, dest, width, added, search);   \
         }                                                                                        \
-        return SpanLoop<4>(engine, lastIndex, cutoff, window, dest, width, screen, search);      \
+        return SpanLoop<4>(engine, lastIndex, cutoff, window, dest, width, added, search);       \
     }                                                                                            \
     __attribute__((target(isa), flatten)) void name##Nearest(ColourEngine& engine,               \
                                                              int lastIndex) {                    \

@@ -1,9 +1,11 @@
 #include "formats/png_writer.h"
 
+#include <fcntl.h>
 #include <png.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
-#include <csetjmp>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -14,71 +16,79 @@ namespace formats {
 
 namespace {
 
-// libpng reports errors by longjmp; this function keeps only trivially destructible locals so
-// that the jump skips no destructor.
-bool EncodePng(std::FILE* file, const std::uint8_t* rgb, int width, int height, char* message,
-               std::size_t messageSize) {
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    if (png == nullptr) {
-        std::snprintf(message, messageSize, "out of memory");
-        return false;
+// Removes the temporary file unless it was renamed into place.
+class TemporaryFile {
+  public:
+    explicit TemporaryFile(std::string name) : name_(std::move(name)) {}
+    ~TemporaryFile() {
+        if (!kept_) ::unlink(name_.c_str());
     }
-    png_infop info = png_create_info_struct(png);
-    if (info == nullptr) {
-        png_destroy_write_struct(&png, nullptr);
-        std::snprintf(message, messageSize, "out of memory");
-        return false;
-    }
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        std::snprintf(message, messageSize, "PNG encoding failed");
-        return false;
-    }
-    png_init_io(png, file);
-    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
-                 PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                 PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    for (int y = 0; y < height; ++y) {
-        png_write_row(png, rgb + static_cast<std::size_t>(y) * width * 3);
-    }
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
-    return true;
+    TemporaryFile(const TemporaryFile&) = delete;
+    TemporaryFile& operator=(const TemporaryFile&) = delete;
+    const std::string& Name() const { return name_; }
+    void Keep() { kept_ = true; }
+
+  private:
+    std::string name_;
+    bool kept_ = false;
+};
+
+std::string Errno() {
+    return std::strerror(errno);
+}
+
+// ".NAME.XXXXXX" in the directory of path: hidden, and on the same file system for the rename.
+std::string TemporaryPattern(const std::string& path) {
+    const auto slash = path.rfind('/');
+    const std::string directory = slash == std::string::npos ? "" : path.substr(0, slash + 1);
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    return directory + "." + name + ".XXXXXX";
 }
 
 }  // namespace
 
 bool WritePng(const std::string& path, const std::uint8_t* rgb, int width, int height,
               std::string& error) {
-    if (width <= 0 || height <= 0) {
-        error = "empty image";
+    auto fail = [&](const std::string& problem) {
+        error = path + ": " + problem;
         return false;
+    };
+    if (width <= 0 || height <= 0) return fail("empty image");
+    std::string pattern = TemporaryPattern(path);
+    const int fd = ::mkstemp(pattern.data());
+    if (fd < 0) return fail("cannot create a file beside it: " + Errno());
+    TemporaryFile temporary(pattern);
+
+    // mkstemp makes the file private; give it the permissions a new file would get.
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    ::fchmod(fd, 0666 & ~mask);
+
+    std::FILE* file = ::fdopen(fd, "wb");
+    if (!file) {
+        const std::string problem = Errno();
+        ::close(fd);
+        return fail("cannot write: " + problem);
     }
-    const std::string temp = path + ".tmp";
-    std::FILE* file = std::fopen(temp.c_str(), "wb");
-    if (file == nullptr) {
-        error = temp + ": " + std::strerror(errno);
-        return false;
+    png_image png{};
+    png.version = PNG_IMAGE_VERSION;
+    png.width = static_cast<png_uint_32>(width);
+    png.height = static_cast<png_uint_32>(height);
+    png.format = PNG_FORMAT_RGB;
+    const bool written = png_image_write_to_stdio(&png, file, 0, rgb, 0, nullptr) != 0;
+    const std::string pngProblem = png.message;
+    png_image_free(&png);
+    // Buffered bytes reach the disk only here: a full disk shows up at fflush, fsync or fclose.
+    const bool flushed = std::fflush(file) == 0 && ::fsync(::fileno(file)) == 0;
+    const std::string flushProblem = flushed ? "" : Errno();
+    const bool closed = std::fclose(file) == 0;
+    if (!written) return fail("cannot write the PNG: " + pngProblem);
+    if (!flushed || !closed) return fail("cannot write: " + (flushed ? Errno() : flushProblem));
+    if (std::rename(temporary.Name().c_str(), path.c_str()) != 0) {
+        return fail("cannot write: " + Errno());
     }
-    char message[128] = {};
-    bool ok = EncodePng(file, rgb, width, height, message, sizeof message);
-    if (!ok) error = path + ": " + message;
-    // Buffered bytes reach the disk only here: a full disk shows up at fflush or fclose.
-    if (std::fflush(file) != 0 || std::ferror(file)) {
-        if (ok) error = path + ": " + std::strerror(errno);
-        ok = false;
-    }
-    if (std::fclose(file) != 0 && ok) {
-        error = path + ": " + std::strerror(errno);
-        ok = false;
-    }
-    if (ok && std::rename(temp.c_str(), path.c_str()) != 0) {
-        error = path + ": " + std::strerror(errno);
-        ok = false;
-    }
-    if (!ok) std::remove(temp.c_str());
-    return ok;
+    temporary.Keep();
+    return true;
 }
 
 bool WriteScreenPng(const host::Machine& machine, const std::string& path, std::string& error) {

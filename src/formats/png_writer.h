@@ -1,4 +1,4 @@
-// PNG files of RGB images (the --dump-image screen picture).
+// PNG files of RGB images: the companion tool's exports and the --dump-image screen picture.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -10,7 +10,8 @@ class Machine;
 namespace formats {
 
 // Writes width x height RGB888 pixels (top row first) to path. The file is written under a
-// temporary name and renamed, so a failure leaves no partial file; it returns false and says why.
+// private temporary name beside it and renamed, so the name only ever holds a complete file;
+// on failure nothing is left behind and error says why ("PATH: cannot write: ...").
 bool WritePng(const std::string& path, const std::uint8_t* rgb, int width, int height,
               std::string& error);
 

@@ -1,6 +1,7 @@
 // How a person sees the emulated machine. The machine calls its backend at the few points
 // where time passes for the user: waiting for a key, polling, paced cell writes and beeps.
 #pragma once
+#include <chrono>
 #include <optional>
 
 #include "host/key.h"
@@ -24,6 +25,10 @@ class Backend {
     // One direct cell write of a zooming frame: the real machine waited for the horizontal
     // retrace here, which is what made the zoom visible.
     virtual void PaceCellWrite(Machine&) {}
+    // One row of a rendering is done; it should take share of the time a person watches the
+    // picture form. A backend that shows the machine keeps showing it (and reading keys) until
+    // the row is due.
+    virtual void PaceWork(Machine&, std::chrono::microseconds /*share*/) {}
     // The machine changed in a way worth showing now (mode switch, end of a screen).
     virtual void Refresh(Machine&) {}
 };

@@ -15,14 +15,11 @@
 #include <limits>
 #include <utility>
 
-#include "host/memory_image.h"
-
 namespace host {
 
 namespace {
 
 constexpr int kFirstHandle = 5;  // 0-4 belong to the standard devices under DOS
-constexpr std::size_t kMemoryImageHeader = 7;
 
 char Upper(char c) {
     return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
@@ -450,39 +447,6 @@ void DosFiles::CloseAll() {
 }
 
 // ---- Whole files ----
-
-std::size_t DosFiles::LoadMemoryImage(std::string_view name, std::span<std::uint8_t> buf,
-                                      std::size_t* received) {
-    FdGuard fd(OpenHostOrRaise(name, O_RDONLY, FaultOp::Open));
-    std::array<std::uint8_t, kMemoryImageHeader> header{};
-    if (ReadFd(fd.Get(), header.data(), header.size(), name) < header.size() ||
-        header[0] != MemoryImageTag) {
-        throw FileError(error::BadFileNameOrNumber, "Incorrect file format: " + std::string(name));
-    }
-    const std::size_t length = header[5] | (static_cast<std::size_t>(header[6]) << 8);
-    if (length > buf.size()) {
-        throw FileError(error::BadFileNameOrNumber, "Incorrect file format: " + std::string(name) +
-                                                        " holds " + std::to_string(length) +
-                                                        " bytes, room for " +
-                                                        std::to_string(buf.size()));
-    }
-    const std::size_t got = ReadFd(fd.Get(), buf.data(), length, name);
-    if (received) *received = got;
-    return length;
-}
-
-void DosFiles::SaveMemoryImage(std::string_view name, std::uint16_t segment, std::uint16_t offset,
-                               std::span<const std::uint8_t> data) {
-    if (data.size() > 0xFFFF) {
-        throw FileError(error::BadFileNameOrNumber,
-                        "memory image of " + std::to_string(data.size()) + " bytes");
-    }
-    const std::vector<std::uint8_t> bytes = EncodeMemoryImage(segment, offset, data);
-
-    FdGuard fd(OpenHostOrRaise(name, O_WRONLY | O_CREAT | O_TRUNC, FaultOp::Create));
-    WriteFd(fd.Get(), bytes.data(), bytes.size(), name);
-    CloseFd(fd.Release(), name);
-}
 
 std::vector<std::string> DosFiles::ReadTextLines(std::string_view name) {
     FdGuard fd(OpenHostOrRaise(name, O_RDONLY, FaultOp::Open));

@@ -98,14 +98,6 @@ class DosFiles {
     int OpenHandleCount() const { return static_cast<int>(handles_.size()); }
 
     // ---- Whole files ----
-    // Memory-image file: FDh, segment, offset, length n (16-bit little-endian), n data bytes.
-    // The data goes into buf from its first byte; more than buf holds is a file error (52).
-    // Returns n. A file cut short leaves the rest of buf as it was; received, when given, is
-    // set to the number of data bytes the file really held.
-    std::size_t LoadMemoryImage(std::string_view name, std::span<std::uint8_t> buf,
-                                std::size_t* received = nullptr);
-    void SaveMemoryImage(std::string_view name, std::uint16_t segment, std::uint16_t offset,
-                         std::span<const std::uint8_t> data);
     // Text lines (CR LF or LF ended) of a small file.
     std::vector<std::string> ReadTextLines(std::string_view name);
     void WriteTextFile(std::string_view name, std::string_view text);

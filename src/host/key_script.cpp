@@ -47,9 +47,11 @@ std::optional<Key> NamedKey(const std::string& name) {
 KeyScript KeyScript::Parse(std::string_view text) {
     KeyScript script;
     int pendingIdle = 0;
+    bool pendingAwait = false;
     auto add = [&](Key key) {
-        script.entries_.push_back(Entry{key, pendingIdle});
+        script.entries_.push_back(Entry{key, pendingIdle, pendingAwait});
         pendingIdle = 0;
+        pendingAwait = false;
     };
     for (std::size_t i = 0; i < text.size(); ++i) {
         const char c = text[i];
@@ -77,6 +79,8 @@ KeyScript KeyScript::Parse(std::string_view text) {
                 throw KeyScriptError("key script: bad idle count in {" + name + "}");
             // Counts add up; a script cannot ask for more idle polls than an int holds.
             pendingIdle = n > kMaxIdle - pendingIdle ? kMaxIdle : pendingIdle + n;
+        } else if (name == "await") {
+            pendingAwait = true;
         } else if (auto key = NamedKey(name)) {
             add(*key);
         } else {
@@ -95,6 +99,7 @@ std::optional<Key> KeyScript::Take() {
 std::optional<Key> KeyScript::Poll() {
     if (Empty()) return std::nullopt;
     Entry& entry = entries_[next_];
+    if (entry.awaited) return std::nullopt;
     if (entry.idlePolls > 0) {
         --entry.idlePolls;
         return std::nullopt;

@@ -1,6 +1,7 @@
 // Key scripts: the keys a headless run (or a type-ahead) presses, in order.
 // Every character is that key; {Enter}, {Esc}, {Up}, ..., {F1}..{F10} are named keys,
-// {{ is a literal '{', and {idle N} holds the next key back for N polls that found nothing.
+// {{ is a literal '{', {idle N} holds the next key back for N polls that found nothing, and
+// {await} holds it back from every poll: only a wait for a key (a prompt) takes it.
 #pragma once
 #include <cstddef>
 #include <optional>
@@ -22,7 +23,8 @@ class KeyScript {
   public:
     struct Entry {
         Key key;
-        int idlePolls = 0;  // polls that must find no key before this one is given
+        int idlePolls = 0;     // polls that must find no key before this one is given
+        bool awaited = false;  // only a wait takes this key; polls never find it
     };
 
     KeyScript() = default;
@@ -32,7 +34,7 @@ class KeyScript {
     bool Empty() const { return next_ >= entries_.size(); }
     // A wait takes the next key at once, whatever idle count it carries.
     std::optional<Key> Take();
-    // A poll finds no key while the next entry still has idle polls to wait.
+    // A poll finds no key while the next entry still has idle polls to wait or is awaited.
     std::optional<Key> Poll();
     void Append(const KeyScript& more);
     const std::vector<Entry>& Entries() const { return entries_; }

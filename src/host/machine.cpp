@@ -125,6 +125,7 @@ void Machine::PutChar(std::uint8_t ch) {
     // The wrap is taken when the next character comes, so a full row followed by a line end
     // moves down only once.
     if (cursorCol_ > GridCols()) NewLine();
+    lastPrintedRow_ = cursorRow_;
     if (mode_ == VideoMode::Text) {
         cells_[(cursorRow_ - 1) * TextCols + (cursorCol_ - 1)] = Cell{ch, TextAttribute()};
     } else {

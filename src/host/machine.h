@@ -3,6 +3,7 @@
 // and a beeper. Everything the program shows is readable here, so tests need no window.
 #pragma once
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -62,6 +63,9 @@ class Machine {
     void Locate(int row, int col);
     int CursorRow() const { return cursorRow_; }
     int CursorCol() const { return cursorCol_; }
+    // The row of the character printed last: the line a prompt's cursor stands for, even after
+    // a centred line moved the cursor on to the next row.
+    int LastPrintedRow() const { return lastPrintedRow_; }
     void Print(std::string_view text);  // printing past the last column wraps
     void NewLine();                     // the last row of the text window scrolls it
     void SetTextWindow(int top, int bottom);
@@ -79,6 +83,11 @@ class Machine {
     // Changes only the attribute byte of a cell, at once (the file picker's highlight bar).
     void SetAttribute(int row, int col, std::uint8_t attr);
     void SetPacing(bool on) { pacing_ = on; }
+    // A row of a rendering is done that should take share of the time it is watched (paced
+    // like the zoom: not when pacing is off).
+    void PaceWork(std::chrono::microseconds share) {
+        if (pacing_) backend_.PaceWork(*this, share);
+    }
 
     // ---- Graphics memory ----
     std::uint8_t* Linear() { return linear_.data(); }
@@ -131,6 +140,7 @@ class Machine {
     std::array<Rgb6, 256> dac_{};
     int colour_ = 7;
     int cursorRow_ = 1, cursorCol_ = 1;
+    int lastPrintedRow_ = 1;
     int windowTop_ = 1, windowBottom_ = TextRows;
     bool cursorVisible_ = false;
     int cursorStart_ = 13, cursorEnd_ = 14;  // the underline of a 16-line text cell

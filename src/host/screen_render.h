@@ -34,4 +34,15 @@ constexpr std::uint8_t Scale6To8(std::uint8_t v) {
     return static_cast<std::uint8_t>(((v & 63) * 255 + 31) / 63);
 }
 
+// The whole multiple of a 640x480 (4:3) canvas a window opens at: the largest that fits in
+// about 80% of a display of this size, at least 1.
+constexpr int WindowScale(int displayWidth, int displayHeight) {
+    int scale = 1;
+    while (640 * (scale + 1) <= displayWidth * 8 / 10 &&
+           480 * (scale + 1) <= displayHeight * 8 / 10) {
+        ++scale;
+    }
+    return scale;
+}
+
 }  // namespace host

@@ -43,30 +43,43 @@ inline void WriteString(std::uint8_t* start, int code, int length, const std::ui
 // work on the members.
 class Decoding {
   public:
-    Decoding(LzwDecoder& d, int width, int height, bool interlaced)
-        : d_(d), width_(width), height_(height), interlaced_(interlaced) {}
+    Decoding(LzwDecoder& d, ByteSource& source, RowSink& sink, int width, int height,
+             bool interlaced)
+        : d_(d),
+          source_(source),
+          sink_(sink),
+          width_(width),
+          height_(height),
+          interlaced_(interlaced) {}
 
     void Run(int codeSize);
     void Finish();
 
   private:
-    bool Available() { return d_.inputPos < d_.inputFill || Refill(); }
+    bool Available() { return pos_ < fill_ || Refill(); }
     bool Refill();
     int TakeDataByte();
     bool CompleteRow();
     bool EmitAcrossRows(int code, int length, int& x);
 
     LzwDecoder& d_;
+    ByteSource& source_;
+    RowSink& sink_;
     const int width_, height_;
     const bool interlaced_;
-    std::size_t blockLeft_ = 0;  // data bytes left in the current sub-block
+    const std::uint8_t* input_ = nullptr;  // the current block
+    std::size_t fill_ = 0;                 // its size
+    std::size_t pos_ = 0;                  // its next unconsumed byte
+    std::size_t blockLeft_ = 0;            // data bytes left in the current sub-block
     int y_ = 0, pass_ = 0;
 };
 
 bool Decoding::Refill() {
-    d_.inputPos = 0;
-    d_.inputFill = d_.files->Read(d_.inputHandle, d_.input, d_.inputSize);
-    return d_.inputFill > 0;
+    const std::span<const std::uint8_t> block = source_.NextBlock();
+    input_ = block.data();
+    fill_ = block.size();
+    pos_ = 0;
+    return fill_ > 0;
 }
 
 // The next byte of the data sub-blocks, or -1 when the data ends: a block terminator (left
@@ -74,21 +87,20 @@ bool Decoding::Refill() {
 int Decoding::TakeDataByte() {
     if (blockLeft_ == 0) {
         if (!Available()) return -1;
-        const std::uint8_t count = d_.input[d_.inputPos];
+        const std::uint8_t count = input_[pos_];
         if (count == 0) return -1;
-        ++d_.inputPos;
+        ++pos_;
         blockLeft_ = count;
     }
     if (!Available()) return -1;
     --blockLeft_;
-    return d_.input[d_.inputPos++];
+    return input_[pos_++];
 }
 
 // Writes the finished row at its place and picks the next one; false once the last row of the
 // image is written, so that a stream with more pixels than the image writes nothing else.
 bool Decoding::CompleteRow() {
-    d_.files->Seek(d_.outputHandle, static_cast<std::uint64_t>(y_) * width_);
-    d_.files->Write(d_.outputHandle, d_.row.data(), static_cast<std::size_t>(width_));
+    sink_.WriteRow(y_, std::span<const std::uint8_t>(d_.row.data(), width_));
     if (!interlaced_) return ++y_ < height_;
     y_ += PassStep[pass_];
     while (y_ >= height_) {
@@ -123,7 +135,7 @@ void Decoding::Run(int codeSize) {
     std::uint32_t* const tail = d_.tail.data();
     std::uint64_t* const shorter = d_.shorter.data();
     std::uint8_t* const row = d_.row.data();
-    const std::uint8_t* const input = d_.input;
+    const std::uint8_t* input = input_;
     const int width = width_;
 
     const int clearCode = 1 << codeSize;
@@ -139,7 +151,7 @@ void Decoding::Run(int codeSize) {
     int codeLimit = 1 << codeWidth;
     int oldCode = -1;  // no string yet: the start of the data, or just after a clear code
 
-    std::size_t pos = d_.inputPos, fill = d_.inputFill, blockLeft = blockLeft_;
+    std::size_t pos = pos_, fill = fill_, blockLeft = blockLeft_;
     std::uint64_t accumulator = 0;  // codes are packed lowest bit first
     int bitCount = 0;
     int x = 0;
@@ -159,11 +171,12 @@ void Decoding::Run(int codeSize) {
                 blockLeft -= 4;
                 continue;
             }
-            d_.inputPos = pos;
+            pos_ = pos;
             blockLeft_ = blockLeft;
             const int byte = TakeDataByte();
-            pos = d_.inputPos;
-            fill = d_.inputFill;
+            input = input_;
+            pos = pos_;
+            fill = fill_;
             blockLeft = blockLeft_;
             if (byte < 0) {
                 going = false;
@@ -224,48 +237,35 @@ void Decoding::Run(int codeSize) {
             going = EmitAcrossRows(code, count, x);
         }
     }
-    d_.inputPos = pos;
+    pos_ = pos;
     blockLeft_ = blockLeft;
 }
 
-// Passes over what is left of the image data, its terminator included, and sets the file to
-// the first byte not consumed, so the caller sees the byte after the data.
+// Passes over what is left of the image data, its terminator included, and gives the source
+// back what lies after it.
 void Decoding::Finish() {
     for (;;) {
         while (blockLeft_ > 0) {
             if (!Available()) break;
-            const std::size_t n = std::min(blockLeft_, d_.inputFill - d_.inputPos);
-            d_.inputPos += n;
+            const std::size_t n = std::min(blockLeft_, fill_ - pos_);
+            pos_ += n;
             blockLeft_ -= n;
         }
         if (blockLeft_ > 0 || !Available()) break;
-        const std::uint8_t count = d_.input[d_.inputPos++];
+        const std::uint8_t count = input_[pos_++];
         if (count == 0) break;
         blockLeft_ = count;
     }
-    const std::uint64_t here = d_.files->Tell(d_.inputHandle);
-    d_.files->Seek(d_.inputHandle, here - (d_.inputFill - d_.inputPos));
+    source_.GiveBack(fill_ - pos_);
 }
 
 }  // namespace
 
-void SetDecodeOutput(LzwDecoder& decoder, host::DosFiles& files, int handle) {
-    decoder.files = &files;
-    decoder.outputHandle = handle;
-}
-
-void SetDecodeInput(LzwDecoder& decoder, std::span<std::uint8_t> inputBuffer, int handle) {
-    decoder.input = inputBuffer.data();
-    decoder.inputSize = std::min(inputBuffer.size(), DecodeBlockBytes);
-    decoder.inputFill = 0;
-    decoder.inputPos = 0;
-    decoder.inputHandle = handle;
-}
-
-void DecodeImage(LzwDecoder& decoder, int codeSize, int width, int height, bool interlaced) {
+void DecodeImage(LzwDecoder& decoder, ByteSource& source, RowSink& sink, int codeSize, int width,
+                 int height, bool interlaced) {
     if (codeSize < 2 || codeSize > 8) return;
     if (width < 1 || width > DecodeRowBytes || height < 1) return;
-    Decoding decoding(decoder, width, height, interlaced);
+    Decoding decoding(decoder, source, sink, width, height, interlaced);
     decoding.Run(codeSize);
     decoding.Finish();
 }

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 
+#include "formats/memory_image.h"
 #include "steps/dos_primitives.h"
 #include "steps/generation_pass.h"
 #include "ui/display_primitives.h"
@@ -29,7 +30,7 @@ std::array<std::uint8_t, N> ReadPaletteRecord(ui::Session& session) {
 }
 
 void LoadEgaPalette(ui::Session& session) {
-    session.files.LoadMemoryImage("EGA.PLT", session.PaletteBuffer);
+    formats::LoadMemoryImage(session.files, "EGA.PLT", session.PaletteBuffer);
     const auto record = ReadPaletteRecord<kEgaRecordBytes>(session);
     for (int i = 0; i < 16; ++i) {
         const int v = record[i] & 63;  // bits 6 and 7 are not part of an EGA colour value

@@ -1,5 +1,6 @@
 #include "steps/generation_pass.h"
 
+#include <chrono>
 #include <cstring>
 
 #include "engine/colour_engine.h"
@@ -11,6 +12,11 @@ namespace steps {
 
 using ui::FormatField;
 using ui::FormatNumber;
+
+namespace {
+// The four passes of a 320x200 run are watched for about two seconds, row by row.
+constexpr auto kRunRowShare = std::chrono::microseconds(2'000'000) / 200;
+}  // namespace
 
 void ClearLineWindow(ui::Session& session) {
     std::memset(session.LineBuffer.data(), 0, engine::LineWindowBytes);
@@ -48,14 +54,22 @@ void GenerationPass(ui::Session& session, int start, int step) {
     ui::RunState& run = session.run;
     const bool onScreen = !session.state.NoVga;
     std::uint8_t* dest = onScreen ? m.Linear() : session.ImageBuffer.data();
+    // On the visible screen a new colour must show from its first pixel on.
+    const engine::ColourAdded toRegister = [&m](int index, std::uint8_t red, std::uint8_t green,
+                                                std::uint8_t blue) {
+        m.SetDac(index, host::Rgb6{red, green, blue});
+    };
+    const engine::ColourAdded nowhere;
     for (int y = start; y <= 199; y += step) {
         ReadLineWindow(session, SourceRecordFor(session, y, 200));
-        run.LastIndex = ProcessLine(session.engine, run.LastIndex, run.MatchCutoff, run.Matrix,
-                                    session.LineBuffer.data(), dest, y, onScreen ? &m : nullptr);
+        run.LastIndex =
+            ProcessLine(session.engine, run.LastIndex, run.MatchCutoff, run.Matrix,
+                        session.LineBuffer.data(), dest, y, onScreen ? toRegister : nowhere);
         if (!onScreen) {
             ui::PrintAt(m, 14, 19, ProgressLine(session, 200 - run.LinesDone));
             ++run.LinesDone;
         }
+        m.PaceWork(kRunRowShare);
         const auto key = m.PollKey();
         if (key && key->Is(static_cast<char>(host::keys::Esc))) {
             AbortPrompt(session);

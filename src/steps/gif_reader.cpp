@@ -1,5 +1,7 @@
 #include "steps/gif_reader.h"
 
+#include <algorithm>
+#include <memory>
 #include <string>
 
 #include "steps/dos_primitives.h"
@@ -19,12 +21,6 @@ constexpr int MaxScreenWidth = 2048;   // a source row must fit a 2048-byte line
 constexpr int MaxSize = 32767;         // sizes are 16-bit signed throughout the program
 constexpr float ProgramBytes = 64784;  // room the later steps need beside the raster
 
-// One decoder for the run: its tables are kept, never allocated per import.
-lzw::LzwDecoder& ImportDecoder() {
-    static lzw::LzwDecoder decoder;
-    return decoder;
-}
-
 // An extension block ('!' already read): its label and sub-blocks up to the terminator.
 void SkipExtension(GifByteReader& reader) {
     if (reader.Next() < 0) return;
@@ -37,6 +33,24 @@ void SkipExtension(GifByteReader& reader) {
 }
 
 }  // namespace
+
+GifFileSource::GifFileSource(host::DosFiles& files, int handle, std::span<std::uint8_t> buffer)
+    : files_(files),
+      handle_(handle),
+      buffer_(buffer.first(std::min(buffer.size(), lzw::DecodeBlockBytes))) {}
+
+std::span<const std::uint8_t> GifFileSource::NextBlock() {
+    return buffer_.first(files_.Read(handle_, buffer_.data(), buffer_.size()));
+}
+
+void GifFileSource::GiveBack(std::size_t count) {
+    files_.Seek(handle_, files_.Tell(handle_) - count);
+}
+
+void RasterFileSink::WriteRow(int y, std::span<const std::uint8_t> pixels) {
+    files_.Seek(handle_, static_cast<std::uint64_t>(y) * pixels.size());
+    files_.Write(handle_, pixels.data(), pixels.size());
+}
 
 bool GifByteReader::AtEnd() {
     if (pos_ < fill_) return false;
@@ -94,7 +108,8 @@ void ReadGifHeader(ui::Session& session, GifByteReader& reader) {
     if (flags & 0x80) ReadColourTable(session, reader, state.SourceColours);
 }
 
-void ReadGifImage(ui::Session& session, GifByteReader& reader, lzw::LzwDecoder& decoder) {
+void ReadGifImage(ui::Session& session, GifByteReader& reader, lzw::LzwDecoder& decoder,
+                  lzw::RowSink& sink) {
     ui::SessionState& state = session.state;
     for (;;) {
         if (reader.AtEnd()) {
@@ -122,7 +137,8 @@ void ReadGifImage(ui::Session& session, GifByteReader& reader, lzw::LzwDecoder& 
     if (flags & 0x80) ReadColourTable(session, reader, 1 << ((flags & 7) + 1));
     const int codeSize = reader.Take();
     reader.Release();
-    lzw::DecodeImage(decoder, codeSize, state.RowLength, state.RowCount, interlaced);
+    GifFileSource source(session.files, reader.Handle(), session.ImageBuffer);
+    lzw::DecodeImage(decoder, source, sink, codeSize, state.RowLength, state.RowCount, interlaced);
 }
 
 steps::Step ImportGif(ui::Session& session) {
@@ -162,7 +178,7 @@ steps::Step ImportGif(ui::Session& session) {
         machine.Print(ui::FormatNumber(created.dosError));
         machine.NewLine();
         files.Close(gifHandle);
-        session.exitStatus = 2;
+        session.exitStatus = ui::ExitStatus::GifWorkFileNotCreated;
         return steps::Step::Exit;
     }
     const int rawHandle = created.handle;
@@ -175,11 +191,11 @@ steps::Step ImportGif(ui::Session& session) {
                       session.ImageBuffer.data());
     DosSeekRecord(files, rawHandle, 1, 1);
 
-    lzw::LzwDecoder& decoder = ImportDecoder();
-    lzw::SetDecodeOutput(decoder, files, rawHandle);
-    lzw::SetDecodeInput(decoder, session.ImageBuffer, gifHandle);
+    // The decoder's tables live for this import only.
+    const auto decoder = std::make_unique<lzw::LzwDecoder>();
+    RasterFileSink sink(files, rawHandle);
     state.ErrorText.clear();
-    ReadGifImage(session, reader, decoder);
+    ReadGifImage(session, reader, *decoder, sink);
     DosClose(files, rawHandle);
     if (!state.ErrorText.empty()) ui::Fail(session, state.ErrorText);
 

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 
 #include "host/dos_files.h"
 #include "lzw/lzw_decoder.h"
@@ -23,12 +24,40 @@ class GifByteReader {
     std::uint8_t Take();
     int TakeWord();
     void Release();
+    int Handle() const { return handle_; }
 
   private:
     host::DosFiles& files_;
     int handle_;
     std::array<std::uint8_t, 512> buffer_{};
     std::size_t fill_ = 0, pos_ = 0;
+};
+
+// The GIF file as the decoder's byte source: blocks of up to 61,440 bytes read into `buffer`
+// from the handle's position; the bytes the decoder leaves unused are given back by moving the
+// file position back to the first of them.
+class GifFileSource final : public lzw::ByteSource {
+  public:
+    GifFileSource(host::DosFiles& files, int handle, std::span<std::uint8_t> buffer);
+    std::span<const std::uint8_t> NextBlock() override;
+    void GiveBack(std::size_t count) override;
+
+  private:
+    host::DosFiles& files_;
+    int handle_;
+    std::span<std::uint8_t> buffer_;
+};
+
+// The raster file as the decoder's row sink: row y at byte y * width, one seek and one write
+// per row.
+class RasterFileSink final : public lzw::RowSink {
+  public:
+    RasterFileSink(host::DosFiles& files, int handle) : files_(files), handle_(handle) {}
+    void WriteRow(int y, std::span<const std::uint8_t> pixels) override;
+
+  private:
+    host::DosFiles& files_;
+    int handle_;
 };
 
 // The whole import: header, checks, TEMP.RAW, the decoding, the work files. Ends in the
@@ -41,7 +70,9 @@ void ReadGifHeader(ui::Session& session, GifByteReader& reader);
 // count entries of red, green, blue into PaletteBuffer, each divided by 4.
 void ReadColourTable(ui::Session& session, GifByteReader& reader, int count);
 // Finds the image, checks it against the screen, reads the local table and the code size
-// and decodes the image with the decoder as set up; failures set ErrorText.
-void ReadGifImage(ui::Session& session, GifByteReader& reader, lzw::LzwDecoder& decoder);
+// and decodes the image from the GIF file (through the reader's handle, blocks read into
+// ImageBuffer) into `sink`; failures set ErrorText.
+void ReadGifImage(ui::Session& session, GifByteReader& reader, lzw::LzwDecoder& decoder,
+                  lzw::RowSink& sink);
 
 }  // namespace steps

@@ -75,11 +75,11 @@ std::string GetCurrentPath(ui::Session& session) {
     return session.files.CurrentPath();
 }
 
-int RunProgram(ui::Session& session) {
+ui::ExitStatus RunProgram(ui::Session& session) {
     return RunProgramFrom(session, Step::Exit);
 }
 
-int RunProgramFrom(ui::Session& session, Step first) {
+ui::ExitStatus RunProgramFrom(ui::Session& session, Step first) {
     CloseFilesOnExit closer{session.files};
     // Step::Exit as the first step means: start from the beginning.
     bool started = first != Step::Exit;
@@ -187,7 +187,7 @@ Step QuitProgram(ui::Session& session) {
     m.SetMode(host::VideoMode::Text);
     ui::ShowTitleScreen(m);
     m.Locate(21, 1);
-    session.exitStatus = 0;
+    session.exitStatus = ui::ExitStatus::Quit;
     return Step::Exit;
 }
 

@@ -4,16 +4,17 @@
 #include <string_view>
 
 #include "steps/steps.h"
+#include "ui/exit_status.h"
 #include "ui/session.h"
 
 namespace steps {
 
-// Runs the whole program and returns its exit status: 0 after the quit routine, 1 after a
-// fatal message, 2 after the stop of the GIF import. Host exits (key script used up, window
-// closed) propagate as their exceptions after every file has been closed.
-int RunProgram(ui::Session& session);
+// Runs the whole program and returns its exit status: Quit after the quit routine, Fatal after
+// a fatal message, GifWorkFileNotCreated after the stop of the GIF import. Host exits (key
+// script used up, window closed) propagate as their exceptions after every file has been closed.
+ui::ExitStatus RunProgram(ui::Session& session);
 // The same loop entered at a given step, with the session already set up (tests, tools).
-int RunProgramFrom(ui::Session& session, Step first);
+ui::ExitStatus RunProgramFrom(ui::Session& session, Step first);
 
 Step StartUp(ui::Session& session);
 Step MainMenu(ui::Session& session);

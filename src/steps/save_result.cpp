@@ -4,6 +4,7 @@
 #include <string>
 
 #include "engine/colour_engine.h"
+#include "formats/memory_image.h"
 
 namespace steps {
 
@@ -11,13 +12,14 @@ void SaveResult(ui::Session& session) {
     const std::string& name = session.state.OutputName;
     const std::uint8_t* picture =
         session.state.NoVga ? session.ImageBuffer.data() : session.machine.Linear();
-    session.files.SaveMemoryImage(
-        name + ".BLD", PictureSegment, PictureOffset,
-        std::span<const std::uint8_t>(picture, host::Machine::LinearSize));
+    formats::SaveMemoryImage(session.files, name + ".BLD", PictureSegment, PictureOffset,
+                             std::span<const std::uint8_t>(picture, host::Machine::LinearSize));
     StorePaletteTables(session.engine,
                        std::span<std::uint8_t, 768>(session.PaletteBuffer.data(), 768));
-    session.files.SaveMemoryImage(name + ".PLT", PaletteSegment, PaletteOffset,
-                                  session.PaletteBuffer);
+    formats::SaveMemoryImage(session.files, name + ".PLT", PaletteSegment, PaletteOffset,
+                             session.PaletteBuffer);
+    session.report.written.push_back({name + ".BLD", name + ".PLT", host::Machine::LinearWidth,
+                                      host::Machine::LinearHeight, session.run.LastIndex});
 }
 
 }  // namespace steps

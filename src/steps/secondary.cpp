@@ -1,9 +1,11 @@
 #include "steps/secondary.h"
 
+#include <chrono>
 #include <span>
 #include <string>
 
 #include "engine/colour_engine.h"
+#include "formats/memory_image.h"
 #include "steps/dos_primitives.h"
 #include "steps/generation_pass.h"
 #include "ui/text_screen.h"
@@ -16,6 +18,8 @@ namespace {
 constexpr char kRasterName[] = "MVGASCRN.RAW";
 constexpr char kPaletteName[] = "MVGASCRN.PLT";
 constexpr int kPaletteBytes = 768;
+// A secondary rendering is watched for about three seconds, whatever its number of rows.
+constexpr std::chrono::microseconds kRenderingTime{3'000'000};
 
 void ShowSecondaryMenu(host::Machine& m) {
     m.SetMode(host::VideoMode::Text);
@@ -49,7 +53,8 @@ void SavePalette(ui::Session& session) {
         buffer[766] = 63;
         buffer[767] = 63;
     }
-    session.files.SaveMemoryImage(kPaletteName, 0, 0, std::span<const std::uint8_t>(buffer));
+    formats::SaveMemoryImage(session.files, kPaletteName, 0, 0,
+                             std::span<const std::uint8_t>(buffer));
 }
 
 }  // namespace
@@ -120,7 +125,7 @@ bool SecondaryRun(ui::Session& session, SecondaryMode mode) {
         steps::ReadLineWindow(session, steps::SourceRecordFor(session, y, outputRows));
         run.LastIndex =
             engine::ProcessSpan(session.engine, run.LastIndex, run.MatchCutoff, run.Matrix,
-                                session.LineBuffer.data(), row, computedWidth, nullptr);
+                                session.LineBuffer.data(), row, computedWidth);
         if (computedWidth < outputWidth) row[computedWidth] = row[computedWidth - 1];
 
         m.SetColour(10);
@@ -129,6 +134,7 @@ bool SecondaryRun(ui::Session& session, SecondaryMode mode) {
 
         steps::DosWriteBlock(files, rasterHandle, static_cast<std::size_t>(outputWidth), row);
 
+        m.PaceWork(kRenderingTime / outputRows);
         const auto key = m.PollKey();
         if (key && key->Is(static_cast<char>(host::keys::Esc))) {
             steps::AbortPrompt(session);
@@ -141,6 +147,7 @@ bool SecondaryRun(ui::Session& session, SecondaryMode mode) {
     if (run.KeyPressedEsc) return false;
 
     SavePalette(session);
+    session.report.written.push_back({kRasterName, kPaletteName, outputWidth, outputRows, 0});
     return true;
 }
 

@@ -16,7 +16,7 @@ enum class Step {
     GenerationRun,         // parameters, passes, end prompt, save
     SecondaryMenu,
     Quit,
-    Exit,  // the run is over; Session::exitStatus holds the status
+    Exit,  // the run is over; Session::exitStatus holds how it ended
 };
 
 }  // namespace steps

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "formats/memory_image.h"
 #include "formats/text_items.h"
 #include "steps/program.h"
 #include "ui/number_format.h"
@@ -107,7 +108,7 @@ void WriteWorkFiles(ui::Session& session) {
     host::DosFiles& files = session.files;
 
     session.PaletteBuffer[765] = session.PaletteBuffer[766] = session.PaletteBuffer[767] = 63;
-    files.SaveMemoryImage(TempPlt, 0, 0, session.PaletteBuffer);
+    formats::SaveMemoryImage(files, TempPlt, 0, 0, session.PaletteBuffer);
 
     files.WriteTextFile(TempXy, NumberLine(CentreOffset(state.ImageWidth, 160.0f)) +
                                     NumberLine(CentreOffset(state.ImageHeight, 100.0f)));
@@ -142,7 +143,7 @@ steps::Step ReuseWorkFiles(ui::Session& session) {
     // of an earlier picture behind its end: it is a damaged file, not a palette.
     std::size_t received = 0;
     const std::size_t length =
-        session.files.LoadMemoryImage(TempPlt, session.PaletteBuffer, &received);
+        formats::LoadMemoryImage(session.files, TempPlt, session.PaletteBuffer, &received);
     if (received < length) throw host::FileError(InputPastEnd, "TEMP.PLT is cut short");
     ReadImageSize(session);
     state.SourceColours = 16;

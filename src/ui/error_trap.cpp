@@ -36,20 +36,21 @@ std::string ErrorMessageFor(int number) {
     }
 }
 
-int ShowFatalMessage(Session& session) {
+ExitStatus ShowFatalMessage(Session& session) {
     host::Machine& m = session.machine;
     // A failure in a graphics mode is reported on the text screen, where it can be read.
     if (m.Mode() != host::VideoMode::Text) m.SetMode(host::VideoMode::Text);
     ClearBand(m, 9, 22);
     m.Beep();
     ShowBoxedMessage(m, session.state.ErrorText, 14, 15);
+    session.report.fatalMessage = session.state.ErrorText;
     try {
         m.WaitKey();
     } catch (const host::ScriptExhausted&) {
         // The program ends here whatever key comes; a script that ran out changes nothing.
     }
     session.files.CloseAll();
-    return 1;
+    return ExitStatus::Fatal;
 }
 
 }  // namespace ui

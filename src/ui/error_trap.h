@@ -3,6 +3,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "ui/exit_status.h"
 #include "ui/session.h"
 
 namespace ui {
@@ -23,7 +24,7 @@ class FatalError : public std::runtime_error {
 std::string ErrorMessageFor(int number);
 
 // Blanks the work area, beeps, shows ErrorText framed on row 14 and waits for a key.
-// Returns the exit status (1).
-int ShowFatalMessage(Session& session);
+// Returns the exit status Fatal.
+ExitStatus ShowFatalMessage(Session& session);
 
 }  // namespace ui

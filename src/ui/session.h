@@ -9,6 +9,8 @@
 #include "engine/colour_engine.h"
 #include "host/dos_files.h"
 #include "host/machine.h"
+#include "ui/exit_status.h"
+#include "ui/run_report.h"
 
 namespace ui {
 
@@ -64,6 +66,7 @@ struct Session {
     SessionState state;
     RunState run;
     PickerSearch pickerSearch;
+    RunReport report;
 
     std::array<int, 16> SourceRed{}, SourceGreen{}, SourceBlue{};
     std::array<std::uint8_t, WorkBufferBytes> ImageBuffer{};
@@ -73,8 +76,7 @@ struct Session {
     std::array<std::int16_t, engine::ColumnTableSize> ColumnTable{};
     engine::ColourEngine engine;
 
-    // Set when the entry point asked for no pacing of frames, for example.
-    int exitStatus = 0;
+    ExitStatus exitStatus = ExitStatus::Quit;
 };
 
 }  // namespace ui

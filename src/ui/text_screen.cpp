@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <string>
 
+#include "huewarp_version.h"
+
 namespace ui {
 
 namespace {
@@ -36,7 +38,19 @@ void PrintAt(host::Machine& m, int row, int col, std::string_view text) {
     m.Print(text);
 }
 
-void PrintCentred(host::Machine& m, std::string_view text, int row, int colour) {
+std::string ShortenedInTheMiddle(std::string_view text, std::size_t width) {
+    if (text.size() <= width) return std::string(text);
+    if (width == 0) return {};
+    const std::size_t kept = width - 1;
+    const std::size_t head = (kept + 1) / 2;
+    const std::size_t tail = kept - head;
+    return std::string(text.substr(0, head)) + '~' + std::string(text.substr(text.size() - tail));
+}
+
+void PrintCentred(host::Machine& m, std::string_view whole, int row, int colour) {
+    // A long name in the line would otherwise wrap onto the rows below, over the next heading.
+    const std::string shortened = ShortenedInTheMiddle(whole, CentredWidth);
+    const std::string_view text = shortened;
     m.SetColour(colour);
     m.Locate(row, 40 - static_cast<int>(text.size()) / 2);
     m.Print(text);
@@ -79,7 +93,7 @@ void DrawFrame(host::Machine& m, int left, int top, int right, int bottom, int s
 
 void ShowTitleScreen(host::Machine& m) {
     DrawFrame(m, 2, 2, 78, 6, 2, true, 15, 0);
-    PrintCentred(m, "HUEWARP v4.0", 2, 10);
+    PrintCentred(m, "HUEWARP v" HUEWARP_VERSION, 2, 10);
     PrintCentred(m, std::string(73, '\xCD'), 3, 7);
     PrintCentred(m, "GIF and 'Graphics Interchange Format' are trademarks (tm)", 5, 8);
     PrintCentred(m, "of CompuServe, Inc. an H&R Block Company", 6, 8);

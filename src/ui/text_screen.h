@@ -1,13 +1,19 @@
 // The text-screen toolkit every menu, prompt and message is drawn with.
 #pragma once
+#include <cstddef>
+#include <string>
 #include <string_view>
 
 #include "ui/session.h"
 
 namespace ui {
 
-// Prints text on row from column 40 - len/2 in colour, then ends the line.
+// Prints text on row from column 40 - len/2 in colour, then ends the line. A text longer than
+// CentredWidth is shortened in the middle first, so it stays on its row inside the frame.
 void PrintCentred(host::Machine& m, std::string_view text, int row, int colour);
+inline constexpr std::size_t CentredWidth = 77;
+// The text, or its first and last characters around a '~' making `width` characters.
+std::string ShortenedInTheMiddle(std::string_view text, std::size_t width);
 // " " + text + " " centred on row inside a zooming single-line grey frame.
 void ShowBoxedMessage(host::Machine& m, std::string_view text, int row, int colour);
 // Blanks rows top-1 .. bottom+1 (black on black).

@@ -70,9 +70,10 @@ void ShowWorkDiskLine(Session& session) {
     showDisk(FreeLabelCol);
     MeasureWorkDiskSpace(session);
     const long freeBytes = std::lrint(session.state.FreeBytes);
-    // A free space of more than 9 digits widens its field to the left: the number still ends
-    // in column 77 and the label moves left with it.
-    const int width = std::max(FreeDigits, static_cast<int>(std::to_string(freeBytes).size()));
+    // A free space of more than 9 digits widens its field to the left, with one blank kept
+    // after the label: the number still ends in column 77 and the label moves left with it.
+    const int digits = static_cast<int>(std::to_string(freeBytes).size());
+    const int width = digits > FreeDigits ? digits + 1 : FreeDigits;
     const int labelCol = FreeLabelCol - (width - FreeDigits);
     if (labelCol != FreeLabelCol) showDisk(labelCol);
     PrintAt(m, LineRow, labelCol, std::string(FreeLabel) + FormatField(freeBytes, width));

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "formats/ega_palette.h"
-#include "host/memory_image.h"
+#include "formats/memory_image.h"
 #include "support/gif_fixture.h"
 
 namespace fs = std::filesystem;
@@ -27,7 +27,7 @@ std::vector<unsigned char> Concat(std::vector<unsigned char> a,
     return a;
 }
 std::vector<unsigned char> MemoryImage(const std::vector<unsigned char>& data) {
-    return host::EncodeMemoryImage(0, 0, data);
+    return formats::EncodeMemoryImage(0, 0, data);
 }
 }  // namespace
 

@@ -66,7 +66,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (std::filesystem::file_size(h.workDisk + "TEMP.RAW") !=
                 static_cast<std::uintmax_t>(state.ImageWidth) * state.ImageHeight)
                 std::abort();
-        } else if (next != steps::Step::Exit || session->exitStatus != 2) {
+        } else if (next != steps::Step::Exit ||
+                   session->exitStatus != ui::ExitStatus::GifWorkFileNotCreated) {
             std::abort();
         }
     } catch (const ui::FatalError&) {

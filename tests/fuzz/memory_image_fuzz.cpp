@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 
+#include "formats/memory_image.h"
 #include "fuzz_file.h"
 #include "host/dos_files.h"
 
@@ -11,7 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string path = fuzzing::WriteInput("IMAGE.PLT", data, size);
     std::array<std::uint8_t, 777> buffer{};
     try {
-        files.LoadMemoryImage(path, buffer);
+        formats::LoadMemoryImage(files, path, buffer);
     } catch (const host::FileError&) {
     }
     files.CloseAll();

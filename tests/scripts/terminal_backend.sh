@@ -1,7 +1,8 @@
 #!/bin/bash
 # The terminal backend inside tmux: the main menu in code page 437 and colours, keys read raw
-# (arrows and a lone Esc in the file picker), a terminal too small gets a message until it is enlarged, Ctrl-C ends with status 4, and the
-# terminal settings come back as they were.
+# (arrows and a lone Esc in the file picker), a terminal too small gets a message until it is
+# enlarged (keys typed meanwhile are kept), Ctrl-C ends with status 4, and the terminal settings
+# come back as they were.
 # Usage: terminal_backend.sh PATH-TO-HUEWARP
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.bash"
@@ -145,13 +146,14 @@ wait_status
 [[ $(cat status) == 4 ]] || fail "SIGTERM ended with status $(cat status), expected 4"
 cmp -s before after || fail "terminal settings were not restored after SIGTERM"
 
-# --- A terminal smaller than 80x25 shows a message until it is made larger.
+# --- A terminal smaller than 80x25 shows a message until it is made larger; a key typed
+# meanwhile is kept for the program (here it answers "Press any key.").
 start 70 20
 wait_for 1 "needs a terminal of at least 80x25"
 wait_for 2 "this one is 70x20"
-tmx resize-window -t hw -x 90 -y 26
-wait_for 2 "HUEWARP v4.0"
 tmx send-keys -t hw ' '
+sleep 0.3
+tmx resize-window -t hw -x 90 -y 26
 wait_for 9 "Select Input File Type"
 tmx send-keys -t hw C-c
 wait_status

@@ -28,6 +28,15 @@ void ReferenceEngine::ReadWindow(const ReferenceRaster& raster, int record) {
     }
 }
 
+void ReferenceEngine::SetSlots(const std::vector<std::uint8_t>& window, int stride) {
+    for (int k = 0; k < 3; ++k) {
+        for (int i = 0; i < stride && i < kSlotBytes; ++i) {
+            const std::size_t at = static_cast<std::size_t>(k) * stride + i;
+            if (at < window.size()) slots_[k][i] = window[at];
+        }
+    }
+}
+
 void ReferenceEngine::ConvertRow(const std::vector<int>& columns, std::uint8_t* out) {
     const int pixels = side_ * side_;
     for (std::size_t x = 0; x < columns.size(); ++x) {

@@ -27,6 +27,9 @@ class ReferenceEngine {
     // Loads file rows record, record + 1, record + 2 (records from 1) into the three slots; a
     // row that is missing or cut short leaves the rest of its slot as it was.
     void ReadWindow(const ReferenceRaster& raster, int record);
+    // Sets the three slots directly: slot k takes bytes k * stride .. k * stride + stride - 1
+    // of window (at most the slot's size).
+    void SetSlots(const std::vector<std::uint8_t>& window, int stride);
     // Converts one output row whose pixel x averages the block with left column columns[x].
     void ConvertRow(const std::vector<int>& columns, std::uint8_t* out);
 

@@ -13,8 +13,8 @@
 
 #include "app/run.h"
 #include "formats/ega_palette.h"
+#include "formats/memory_image.h"
 #include "host/key_script.h"
-#include "host/memory_image.h"
 
 namespace testing_support {
 
@@ -54,7 +54,7 @@ std::vector<std::uint8_t> ReadBytes(const std::filesystem::path& file) {
 
 std::vector<std::uint8_t> MemoryImage(const std::vector<std::uint8_t>& data, std::uint16_t segment,
                                       std::uint16_t offset) {
-    return host::EncodeMemoryImage(segment, offset, data);
+    return formats::EncodeMemoryImage(segment, offset, data);
 }
 
 void WriteEgaPlt(const std::filesystem::path& dir) {
@@ -66,15 +66,20 @@ namespace {
 
 class WatchedBackend : public host::HeadlessBackend {
   public:
-    WatchedBackend(host::Adapter adapter, std::function<void(host::Machine&)> onPoll)
-        : HeadlessBackend(adapter), onPoll_(std::move(onPoll)) {}
+    WatchedBackend(host::Adapter adapter, std::function<void(host::Machine&)> onPoll,
+                   std::function<void(host::Machine&, std::chrono::microseconds)> onPace)
+        : HeadlessBackend(adapter), onPoll_(std::move(onPoll)), onPace_(std::move(onPace)) {}
     std::optional<host::Key> PollKey(host::Machine& machine) override {
         if (onPoll_) onPoll_(machine);
         return HeadlessBackend::PollKey(machine);
     }
+    void PaceWork(host::Machine& machine, std::chrono::microseconds share) override {
+        if (onPace_) onPace_(machine, share);
+    }
 
   private:
     std::function<void(host::Machine&)> onPoll_;
+    std::function<void(host::Machine&, std::chrono::microseconds)> onPace_;
 };
 
 }  // namespace
@@ -93,16 +98,18 @@ std::string Upper(std::string s) {
 ScenarioRun RunScenario(const std::filesystem::path& dir, const Scenario& scenario) {
     ScopedChdir inDir(dir);
     ScenarioRun run;
-    run.backend = std::make_unique<WatchedBackend>(scenario.adapter, scenario.onPoll);
+    run.backend =
+        std::make_unique<WatchedBackend>(scenario.adapter, scenario.onPoll, scenario.onPace);
     run.machine = std::make_unique<host::Machine>(*run.backend);
-    run.machine->SetPacing(false);
+    run.machine->SetPacing(static_cast<bool>(scenario.onPace));
     run.machine->TypeAhead(host::KeyScript::Parse(scenario.keys));
     run.files = std::make_unique<host::DosFiles>();
     if (scenario.beforeRun) scenario.beforeRun(*run.files);
     run.session = std::make_unique<ui::Session>(*run.machine, *run.files);
     if (scenario.prepare) scenario.prepare(*run.session);
-    run.exitStatus = scenario.firstStep ? app::RunToExitFrom(*run.session, *scenario.firstStep)
-                                        : app::RunToExit(*run.session);
+    run.exitStatus =
+        ui::StatusCode(scenario.firstStep ? app::RunToExitFrom(*run.session, *scenario.firstStep)
+                                          : app::RunToExit(*run.session));
     return run;
 }
 

@@ -1,6 +1,7 @@
 // Whole-program runs on the headless backend, in a fresh temporary directory, with a key
 // script; the machine, the files and the session stay for the assertions.
 #pragma once
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -66,6 +67,9 @@ struct Scenario {
     // Called at every keyboard poll that reaches the backend, that is once the key script is
     // used up: a test can watch what a rendering shows row by row.
     std::function<void(host::Machine&)> onPoll;
+    // With it the run is paced and this is called for every row of a rendering, with the
+    // row's share of the time the rendering is watched; without it nothing is paced.
+    std::function<void(host::Machine&, std::chrono::microseconds)> onPace;
 };
 
 struct ScenarioRun {

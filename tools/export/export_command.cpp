@@ -3,6 +3,7 @@
 #include <map>
 
 #include "file_access.h"
+#include "host/command_line.h"
 
 namespace tools {
 
@@ -107,26 +108,91 @@ const std::map<std::string, OptionInfo>& Options() {
     return options;
 }
 
-ExportCommand Usage(std::string problem) {
-    ExportCommand command;
-    command.action = ExportCommand::Action::Usage;
-    command.problem = std::move(problem);
-    return command;
-}
+// A command line that cannot be carried out; ParseExportCommand turns it into Action::Usage.
+struct UsageProblem {
+    std::string text;
+};
 
-}  // namespace
-
-ExportCommand ParseExportCommand(const std::vector<std::string>& arguments) {
-    std::optional<PictureSource> chosen;  // from --raw, --capture, --temp, --gif
+// The command line read token by token, before its parts are checked against each other.
+struct Tokens {
+    std::optional<ExportCommand::Action> early;  // -h or --version: nothing else matters
+    std::optional<PictureSource> chosen;         // from --raw, --capture, --temp, --gif
     std::vector<std::string> positional;
     std::optional<std::string> size, kind, palette, egaPlt, tempRaw, sideBySide, output;
     bool aspect = false;
-    bool optionsEnded = false;
+};
 
-    for (std::size_t i = 0; i < arguments.size(); ++i) {
+bool ChoosesPicture(Option option) {
+    return option == Option::Raw || option == Option::Capture || option == Option::Temp ||
+           option == Option::Gif;
+}
+
+SourceKind PictureKindOf(Option option) {
+    switch (option) {
+        case Option::Raw:
+            return SourceKind::Raw;
+        case Option::Capture:
+            return SourceKind::Capture;
+        case Option::Temp:
+            return SourceKind::Temp;
+        default:
+            return SourceKind::Gif;
+    }
+}
+
+// The slot an option that may be given once fills (nullptr: --aspect, -h, --version and the
+// picture options, which are handled on their own).
+std::optional<std::string>* SlotOf(Option option, Tokens& tokens) {
+    switch (option) {
+        case Option::Output:
+            return &tokens.output;
+        case Option::Size:
+            return &tokens.size;
+        case Option::Kind:
+            return &tokens.kind;
+        case Option::Palette:
+            return &tokens.palette;
+        case Option::EgaPlt:
+            return &tokens.egaPlt;
+        case Option::TempRaw:
+            return &tokens.tempRaw;
+        case Option::SideBySide:
+            return &tokens.sideBySide;
+        default:
+            return nullptr;
+    }
+}
+
+// One option with its value (if it takes one) into the tokens.
+void TakeOption(Option option, const std::string& name, const std::optional<std::string>& value,
+                Tokens& tokens) {
+    if (option == Option::Help) {
+        tokens.early = ExportCommand::Action::Help;
+    } else if (option == Option::Version) {
+        tokens.early = ExportCommand::Action::Version;
+    } else if (option == Option::Aspect) {
+        tokens.aspect = true;
+    } else if (ChoosesPicture(option)) {
+        if (tokens.chosen) throw UsageProblem{"only one picture can be exported at a time"};
+        tokens.chosen = PictureSource{};
+        tokens.chosen->kind = PictureKindOf(option);
+        tokens.chosen->picture = *value;
+    } else {
+        std::optional<std::string>& slot = *SlotOf(option, tokens);
+        if (slot) throw UsageProblem{name + " given twice"};
+        slot = *value;
+    }
+}
+
+// Options (with "--name=value" or the value in the next argument) and the other arguments;
+// "--" ends the options. Stops at -h or --version.
+Tokens ReadTokens(const std::vector<std::string>& arguments) {
+    Tokens tokens;
+    bool optionsEnded = false;
+    for (std::size_t i = 0; i < arguments.size() && !tokens.early; ++i) {
         const std::string& argument = arguments[i];
         if (optionsEnded || argument.empty() || argument[0] != '-' || argument == "-") {
-            positional.push_back(argument);
+            tokens.positional.push_back(argument);
             continue;
         }
         if (argument == "--") {
@@ -141,168 +207,152 @@ ExportCommand ParseExportCommand(const std::vector<std::string>& arguments) {
             value = argument.substr(equals + 1);
         }
         const auto found = Options().find(name);
-        if (found == Options().end()) return Usage("unknown option " + name);
+        if (found == Options().end()) throw UsageProblem{host::UnknownOption(name)};
         const OptionInfo info = found->second;
         if (info.takesValue && !value) {
-            if (i + 1 >= arguments.size()) return Usage(name + " needs a value");
+            if (i + 1 >= arguments.size()) throw UsageProblem{name + " needs a value"};
             value = arguments[++i];
         } else if (!info.takesValue && value) {
-            return Usage(name + " takes no value");
+            throw UsageProblem{name + " takes no value"};
         }
-        auto once = [&](std::optional<std::string>& slot) -> bool {
-            if (slot) return false;
-            slot = *value;
-            return true;
-        };
-        auto choose = [&](SourceKind sourceKind) -> bool {
-            if (chosen) return false;
-            chosen = PictureSource{};
-            chosen->kind = sourceKind;
-            chosen->picture = *value;
-            return true;
-        };
-        bool fresh = true;
-        switch (info.option) {
-            case Option::Help: {
-                ExportCommand command;
-                command.action = ExportCommand::Action::Help;
-                return command;
-            }
-            case Option::Version: {
-                ExportCommand command;
-                command.action = ExportCommand::Action::Version;
-                return command;
-            }
-            case Option::Aspect:
-                aspect = true;
-                break;
-            case Option::Output:
-                fresh = once(output);
-                break;
-            case Option::Size:
-                fresh = once(size);
-                break;
-            case Option::Kind:
-                fresh = once(kind);
-                break;
-            case Option::Palette:
-                fresh = once(palette);
-                break;
-            case Option::EgaPlt:
-                fresh = once(egaPlt);
-                break;
-            case Option::TempRaw:
-                fresh = once(tempRaw);
-                break;
-            case Option::SideBySide:
-                fresh = once(sideBySide);
-                break;
-            case Option::Raw:
-                fresh = choose(SourceKind::Raw);
-                break;
-            case Option::Capture:
-                fresh = choose(SourceKind::Capture);
-                break;
-            case Option::Temp:
-                fresh = choose(SourceKind::Temp);
-                break;
-            case Option::Gif:
-                fresh = choose(SourceKind::Gif);
-                break;
-        }
-        if (!fresh) {
-            return Usage(chosen && (info.option == Option::Raw || info.option == Option::Capture ||
-                                    info.option == Option::Temp || info.option == Option::Gif)
-                             ? "only one picture can be exported at a time"
-                             : name + " given twice");
-        }
+        TakeOption(info.option, name, value, tokens);
     }
+    return tokens;
+}
 
+// The picture: the one an option chose, else the first argument told by its name; a further
+// argument is its palette file.
+PictureSource ChoosePicture(Tokens& tokens) {
+    const std::vector<std::string>& positional = tokens.positional;
     PictureSource picture;
     std::size_t paletteArguments = 0;
-    if (chosen) {
-        picture = *chosen;
+    if (tokens.chosen) {
+        picture = *tokens.chosen;
         paletteArguments = positional.size();
         if (picture.kind != SourceKind::Raw && !positional.empty()) {
-            return Usage("unexpected argument " + positional.front());
+            throw UsageProblem{host::UnexpectedArgument(positional.front())};
         }
-        if (picture.kind == SourceKind::Capture && !kind) {
+        if (picture.kind == SourceKind::Capture && !tokens.kind) {
             picture.captureKind = CaptureKindFromName(picture.picture);
         }
     } else {
-        if (positional.empty()) return Usage("no picture given");
+        if (positional.empty()) throw UsageProblem{"no picture given"};
         auto named = SourceFromName(positional.front());
         if (!named) {
-            return Usage("cannot tell what " + positional.front() +
-                         " is; use --raw, --capture, --temp or --gif");
+            throw UsageProblem{"cannot tell what " + positional.front() +
+                               " is; use --raw, --capture, --temp or --gif"};
         }
         picture = *named;
         paletteArguments = positional.size() - 1;
         if (paletteArguments > 0 && picture.kind != SourceKind::Bld &&
             picture.kind != SourceKind::Raw) {
-            return Usage("unexpected argument " + positional[1] +
-                         " (only a .BLD or raw picture takes a palette file)");
+            throw UsageProblem{host::UnexpectedArgument(positional[1]) +
+                               " (only a .BLD or raw picture takes a palette file)"};
         }
     }
-    if (paletteArguments > 1) return Usage("unexpected argument " + positional.back());
+    if (paletteArguments > 1) throw UsageProblem{host::UnexpectedArgument(positional.back())};
     if (paletteArguments == 1) {
-        if (palette) return Usage("the palette is given twice");
-        palette = positional.back();
+        if (tokens.palette) throw UsageProblem{"the palette is given twice"};
+        tokens.palette = positional.back();
     }
+    return picture;
+}
 
-    if (size) {
-        if (picture.kind != SourceKind::Raw) return Usage("--size only goes with a raw picture");
-        picture.size = ParsePictureSize(*size);
-        if (!picture.size) return Usage("--size wants WIDTHxHEIGHT, such as 640x480");
+// --size, --kind and --palette, each only where the picture can use it.
+void ApplyPictureDetails(const Tokens& tokens, PictureSource& picture) {
+    if (tokens.size) {
+        if (picture.kind != SourceKind::Raw) {
+            throw UsageProblem{"--size only goes with a raw picture"};
+        }
+        picture.size = ParsePictureSize(*tokens.size);
+        if (!picture.size) throw UsageProblem{"--size wants WIDTHxHEIGHT, such as 640x480"};
     }
-    if (kind) {
-        if (picture.kind != SourceKind::Capture) return Usage("--kind only goes with --capture");
-        picture.captureKind = CaptureKindFromLetter(*kind);
-        if (!picture.captureKind) return Usage("--kind wants E, X or V");
+    if (tokens.kind) {
+        if (picture.kind != SourceKind::Capture) {
+            throw UsageProblem{"--kind only goes with --capture"};
+        }
+        picture.captureKind = CaptureKindFromLetter(*tokens.kind);
+        if (!picture.captureKind) throw UsageProblem{"--kind wants E, X or V"};
     }
     if (picture.kind == SourceKind::Capture && !picture.captureKind) {
-        return Usage("cannot tell the kind of capture " + picture.picture + "; give --kind");
+        throw UsageProblem{"cannot tell the kind of capture " + picture.picture + "; give --kind"};
     }
-    if (palette) {
+    if (tokens.palette) {
         if (picture.kind == SourceKind::Temp || picture.kind == SourceKind::Gif) {
-            return Usage("--palette does not go with work files or a GIF");
+            throw UsageProblem{"--palette does not go with work files or a GIF"};
         }
-        picture.palette = *palette;
+        picture.palette = *tokens.palette;
     }
+}
 
-    ExportCommand command;
-    command.action = ExportCommand::Action::Export;
-    if (sideBySide) {
-        command.request.source = SourceFromName(*sideBySide);
-        if (!command.request.source) {
-            return Usage("cannot tell what " + *sideBySide + " is (--side-by-side)");
-        }
+// The --side-by-side source, told by its name.
+std::optional<PictureSource> ChooseSideBySide(const Tokens& tokens) {
+    if (!tokens.sideBySide) return std::nullopt;
+    auto source = SourceFromName(*tokens.sideBySide);
+    if (!source) {
+        throw UsageProblem{"cannot tell what " + *tokens.sideBySide + " is (--side-by-side)"};
     }
-    // EGA.PLT and TEMP.RAW serve whichever of the two pictures needs them.
+    return source;
+}
+
+// EGA.PLT and TEMP.RAW serve whichever of the two pictures needs them.
+void ShareEgaPltAndTempRaw(const Tokens& tokens, ExportRequest& request) {
     bool egaPltUsed = false;
     bool tempRawUsed = false;
-    for (PictureSource* each :
-         {&picture, command.request.source ? &*command.request.source : nullptr}) {
+    for (PictureSource* each : {&request.picture, request.source ? &*request.source : nullptr}) {
         if (!each) continue;
-        if (egaPlt && each->kind == SourceKind::Capture && each->captureKind != CaptureKind::Vga) {
-            each->egaPlt = *egaPlt;
+        if (tokens.egaPlt && each->kind == SourceKind::Capture &&
+            each->captureKind != CaptureKind::Vga) {
+            each->egaPlt = *tokens.egaPlt;
             egaPltUsed = true;
         }
-        if (tempRaw && each->kind == SourceKind::Temp) {
-            each->tempRaw = *tempRaw;
+        if (tokens.tempRaw && each->kind == SourceKind::Temp) {
+            each->tempRaw = *tokens.tempRaw;
             tempRawUsed = true;
         }
     }
-    if (egaPlt && !egaPltUsed) return Usage("--ega-plt only goes with an E or X capture");
-    if (tempRaw && !tempRawUsed) return Usage("--temp-raw only goes with work files");
-    if (!output) return Usage("no output file given (-o FILE.png)");
-    // Only a .png name: a slip such as "-o PIC.BLD" must not replace a picture.
-    if (UpperExtensionOf(*output) != "PNG") return Usage("the output must be a .png file");
+    if (tokens.egaPlt && !egaPltUsed) {
+        throw UsageProblem{"--ega-plt only goes with an E or X capture"};
+    }
+    if (tokens.tempRaw && !tempRawUsed) {
+        throw UsageProblem{"--temp-raw only goes with work files"};
+    }
+}
 
-    command.request.picture = picture;
-    command.request.output = *output;
-    command.request.aspect = aspect;
-    return command;
+// Only a .png name: a slip such as "-o PIC.BLD" must not replace a picture.
+std::string CheckedOutput(const Tokens& tokens) {
+    if (!tokens.output) throw UsageProblem{"no output file given (-o FILE.png)"};
+    if (UpperExtensionOf(*tokens.output) != "PNG") {
+        throw UsageProblem{"the output must be a .png file"};
+    }
+    return *tokens.output;
+}
+
+}  // namespace
+
+ExportCommand ParseExportCommand(const std::vector<std::string>& arguments) {
+    ExportCommand command;
+    try {
+        Tokens tokens = ReadTokens(arguments);
+        if (tokens.early) {
+            command.action = *tokens.early;
+            return command;
+        }
+        PictureSource picture = ChoosePicture(tokens);
+        ApplyPictureDetails(tokens, picture);
+        command.request.source = ChooseSideBySide(tokens);
+        command.request.picture = picture;
+        ShareEgaPltAndTempRaw(tokens, command.request);
+        command.request.output = CheckedOutput(tokens);
+        command.request.aspect = tokens.aspect;
+        command.action = ExportCommand::Action::Export;
+        return command;
+    } catch (const UsageProblem& problem) {
+        ExportCommand usage;
+        usage.action = ExportCommand::Action::Usage;
+        usage.problem = problem.text;
+        return usage;
+    }
 }
 
 }  // namespace tools

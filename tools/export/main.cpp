@@ -5,7 +5,9 @@
 #include <vector>
 
 #include "export_command.h"
-#include "png_file.h"
+#include "formats/png_writer.h"
+#include "host/command_line.h"
+#include "huewarp_version.h"
 #include "screen_shape.h"
 #include "tool_error.h"
 
@@ -20,7 +22,8 @@ int main(int argc, char** argv) {
             std::puts("huewarp-export " HUEWARP_VERSION);
             return 0;
         case tools::ExportCommand::Action::Usage:
-            std::fprintf(stderr, "huewarp-export: %s (see --help)\n", command.problem.c_str());
+            std::fprintf(stderr, "huewarp-export: %s%s\n", command.problem.c_str(),
+                         std::string(host::SeeHelp).c_str());
             return 2;
         case tools::ExportCommand::Action::Export:
             break;
@@ -34,7 +37,11 @@ int main(int argc, char** argv) {
             if (request.aspect) source = tools::ToScreenShape(source);
             picture = tools::PlaceSideBySide(source, picture);
         }
-        tools::WritePngFile(request.output, picture);
+        std::string problem;
+        if (!formats::WritePng(request.output, picture.rgb.data(), picture.width, picture.height,
+                               problem)) {
+            throw tools::ToolError("", problem);
+        }
     } catch (const tools::ToolError& error) {
         std::fprintf(stderr, "huewarp-export: %s\n", error.what());
         return 1;

@@ -4,31 +4,30 @@
 #include <stdexcept>
 
 #include "file_access.h"
+#include "formats/memory_image.h"
 #include "tool_error.h"
 
 namespace tools {
 
-static std::uint16_t Word(std::span<const std::uint8_t> bytes, std::size_t at) {
-    return static_cast<std::uint16_t>(bytes[at] | (bytes[at + 1] << 8));
-}
+using formats::MemoryImageHeaderBytes;
 
 MemoryImage ParseMemoryImage(const std::string& path, std::span<const std::uint8_t> bytes,
                              std::size_t minimumLength, const std::string& what) {
-    if (bytes.size() < MemoryImageHeaderSize) {
+    if (bytes.size() < MemoryImageHeaderBytes) {
         throw ToolError(path, "too short for a memory-image header (" +
-                                  std::to_string(bytes.size()) + " bytes, 7 needed)");
+                                  std::to_string(bytes.size()) + " bytes, " +
+                                  std::to_string(MemoryImageHeaderBytes) + " needed)");
     }
-    if (bytes[0] != MemoryImageTag) {
+    const formats::MemoryImageHeader header =
+        formats::DecodeMemoryImageHeader(bytes.first<MemoryImageHeaderBytes>());
+    if (header.tag != formats::MemoryImageTag) {
         char found[8];
-        std::snprintf(found, sizeof found, "%02Xh", bytes[0]);
+        std::snprintf(found, sizeof found, "%02Xh", header.tag);
         throw ToolError(path,
                         std::string("not a memory-image file (first byte ") + found + ", not FDh)");
     }
-    MemoryImage image;
-    image.segment = Word(bytes, 1);
-    image.offset = Word(bytes, 3);
-    const std::size_t length = Word(bytes, 5);
-    const std::size_t present = bytes.size() - MemoryImageHeaderSize;
+    const std::size_t length = header.length;
+    const std::size_t present = bytes.size() - MemoryImageHeaderBytes;
     if (present < length) {
         throw ToolError(path, "damaged: its header announces " + std::to_string(length) +
                                   " data bytes but only " + std::to_string(present) + " follow");
@@ -37,9 +36,8 @@ MemoryImage ParseMemoryImage(const std::string& path, std::span<const std::uint8
         throw ToolError(path, "holds " + std::to_string(length) + " data bytes, " + what +
                                   " needs " + std::to_string(minimumLength));
     }
-    image.data.assign(bytes.begin() + MemoryImageHeaderSize,
-                      bytes.begin() + static_cast<std::ptrdiff_t>(MemoryImageHeaderSize + length));
-    return image;
+    const auto data = bytes.subspan(MemoryImageHeaderBytes, length);
+    return MemoryImage{header.segment, header.offset, {data.begin(), data.end()}};
 }
 
 MemoryImage ReadMemoryImage(const std::string& path, std::size_t minimumLength,

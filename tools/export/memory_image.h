@@ -1,18 +1,12 @@
-// Memory-image files: byte FDh, segment, offset and data length (16-bit little-endian),
-// then the data bytes. EGA.PLT, TEMP.PLT, the .BLD/.PLT results and MVGASCRN.PLT use it.
+// Reading memory-image files (formats/memory_image.h) with the tools' messages: EGA.PLT,
+// TEMP.PLT, the .BLD/.PLT results and MVGASCRN.PLT.
 #pragma once
 #include <cstdint>
 #include <span>
 #include <string>
 #include <vector>
 
-#include "host/memory_image.h"
-
 namespace tools {
-
-using host::EncodeMemoryImage;
-using host::MemoryImageTag;
-inline constexpr std::size_t MemoryImageHeaderSize = host::MemoryImageHeaderBytes;
 
 struct MemoryImage {
     std::uint16_t segment = 0;

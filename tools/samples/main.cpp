@@ -9,6 +9,8 @@
 #include <string>
 
 #include "export/tool_error.h"
+#include "host/command_line.h"
+#include "huewarp_version.h"
 #include "sample_set.h"
 
 static const char HelpText[] = R"(Usage: huewarp-samples [DIRECTORY]
@@ -40,8 +42,11 @@ int main(int argc, char** argv) {
             return 0;
         }
         if ((!argument.empty() && argument[0] == '-') || !directory.empty() || argument.empty()) {
-            std::fprintf(stderr, "huewarp-samples: unexpected argument %s (see --help)\n",
-                         argument.c_str());
+            const std::string problem = !argument.empty() && argument[0] == '-'
+                                            ? host::UnknownOption(argument)
+                                            : host::UnexpectedArgument(argument);
+            std::fprintf(stderr, "huewarp-samples: %s%s\n", problem.c_str(),
+                         std::string(host::SeeHelp).c_str());
             return 2;
         }
         directory = argument;

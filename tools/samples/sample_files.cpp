@@ -7,9 +7,9 @@
 #include <memory>
 
 #include "export/file_access.h"
-#include "export/memory_image.h"
 #include "export/tool_error.h"
 #include "formats/ega_palette.h"
+#include "formats/memory_image.h"
 
 namespace samples {
 
@@ -112,7 +112,7 @@ void WriteGif87a(const std::string& path, const ReducedImage& picture, bool inte
 
 void WriteEgaTable(const std::string& path) {
     const auto table = formats::StandardEgaTable();
-    tools::WriteWholeFile(path, tools::EncodeMemoryImage(0, 0, table));
+    tools::WriteWholeFile(path, formats::EncodeMemoryImage(0, 0, table));
 }
 
 }  // namespace samples

@@ -6,6 +6,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -23,6 +24,7 @@
 #include "host/poll_throttle.h"
 #include "host/terminal/terminal_keys.h"
 #include "host/terminal/terminal_screen.h"
+#include "host/work_pacer.h"
 
 namespace host {
 
@@ -180,6 +182,7 @@ struct TerminalBackend::Impl {
     int termCols = 0;
     Clock::time_point lastPresent{};
     CellWritePacer pacer;
+    WorkPacer workPacer;
     PollThrottle throttle;
     SavedAction saved[std::size(InterruptSignals) + std::size(FatalSignals) + 3] = {};
     std::size_t savedCount = 0;
@@ -361,8 +364,8 @@ struct TerminalBackend::Impl {
                 output += message;
                 Flush();
             }
+            // Keys typed meanwhile wait in the queue, as typed-ahead keys do.
             ReadInput(-1);
-            keys.Clear();
             CheckSignals();
         }
         if (tooSmall) {
@@ -403,6 +406,24 @@ struct TerminalBackend::Impl {
         return key;
     }
 
+    // The terminal keeps being updated and the keyboard read while a row waits for its moment.
+    void PaceWork(const Machine& machine, Clock::duration share) {
+        const auto due = workPacer.Count(Clock::now(), share);
+        for (;;) {
+            ReadInput(0);
+            CheckSignals();
+            auto now = Clock::now();
+            if (redraw || now - lastPresent >= PollFrame) {
+                Present(machine);
+                now = Clock::now();
+            }
+            if (now >= due) return;
+            const auto wake = std::min(due, lastPresent + PollFrame);
+            ReadInput(
+                static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(wake - now).count()));
+        }
+    }
+
     void PaceCellWrite(const Machine& machine) {
         if (g_terminal.interrupted != 0) throw HostClosed();
         if (auto due = pacer.Count(Clock::now())) {
@@ -431,6 +452,9 @@ void TerminalBackend::Beep() {
 }
 void TerminalBackend::PaceCellWrite(Machine& machine) {
     impl_->PaceCellWrite(machine);
+}
+void TerminalBackend::PaceWork(Machine& machine, std::chrono::microseconds share) {
+    impl_->PaceWork(machine, share);
 }
 void TerminalBackend::Refresh(Machine& machine) {
     impl_->Present(machine);

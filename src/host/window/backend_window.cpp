@@ -20,6 +20,8 @@
 #include "host/poll_throttle.h"
 #include "host/screen_render.h"
 #include "host/window/sdl_library.h"
+#include "host/work_pacer.h"
+#include "huewarp_version.h"
 
 namespace host {
 
@@ -40,6 +42,10 @@ constexpr int AudioRate = 22050;
 constexpr int BeepHz = 800;
 constexpr int BeepMs = 200;
 constexpr Sint16 BeepLevel = 3000;
+// Without a sound device a beep is seen instead: the edge of the screen flashes light grey.
+constexpr std::chrono::milliseconds FlashTime{100};
+constexpr SDL_Color FlashColour{170, 170, 170, 255};
+constexpr int FlashBorder = 8;  // canvas pixels
 
 // Keeps stderr quiet while SDL probes video and sound drivers: on a machine without them the
 // libraries it tries write their failures there, over the terminal the program runs in. What
@@ -196,6 +202,8 @@ struct WindowBackend::Impl {
     SDL_AudioDeviceID audio = 0;
     bool audioTried = false;
     std::vector<Sint16> beepSamples;
+    Clock::time_point flashUntil{};
+    bool flashShown = false;
 
     KeyQueue keys;
     bool closed = false;
@@ -205,6 +213,7 @@ struct WindowBackend::Impl {
     Clock::duration pollFrame = PollFrame;
     PollThrottle throttle;
     CellWritePacer pacer;
+    WorkPacer workPacer;
 
     explicit Impl(const char* library) : sdl(LoadSdl(library)) {
         int started;
@@ -231,15 +240,10 @@ struct WindowBackend::Impl {
         sdl.SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
         int scale = 1;
         SDL_Rect usable;
-        if (sdl.GetDisplayUsableBounds(0, &usable) == 0) {
-            // The largest whole scale that leaves room for the desktop's own frames.
-            while (CanvasWidth * (scale + 1) <= usable.w * 9 / 10 &&
-                   CanvasHeight * (scale + 1) <= usable.h * 9 / 10) {
-                ++scale;
-            }
-        }
-        window = sdl.CreateWindow("HUEWARP v4.0", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                  CanvasWidth * scale, CanvasHeight * scale, SDL_WINDOW_RESIZABLE);
+        if (sdl.GetDisplayUsableBounds(0, &usable) == 0) scale = WindowScale(usable.w, usable.h);
+        window = sdl.CreateWindow("HUEWARP v" HUEWARP_VERSION, SDL_WINDOWPOS_CENTERED,
+                                  SDL_WINDOWPOS_CENTERED, CanvasWidth * scale, CanvasHeight * scale,
+                                  SDL_WINDOW_RESIZABLE);
         if (window == nullptr) throw SdlFailure(sdl, "cannot open a window");
         sdl.SetWindowMinimumSize(window, CanvasWidth / 2, CanvasHeight / 2);
         renderer = sdl.CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
@@ -276,7 +280,9 @@ struct WindowBackend::Impl {
         // Sending a frame to the display costs far more than rendering it: an unchanged
         // picture (a poll loop waiting for a key) is not sent again.
         const std::size_t bytes = static_cast<std::size_t>(image->width) * image->height * 3;
-        if (!exposed && shown->width == image->width && shown->height == image->height &&
+        const bool flash = now < flashUntil;
+        if (!exposed && flash == flashShown && shown->width == image->width &&
+            shown->height == image->height &&
             std::memcmp(shown->rgb.data(), image->rgb.data(), bytes) == 0) {
             return;
         }
@@ -292,15 +298,32 @@ struct WindowBackend::Impl {
             textureHeight = image->height;
         }
         sdl.UpdateTexture(texture, nullptr, image->rgb.data(), image->width * 3);
-        sdl.SetRenderDrawColor(renderer, 0, 0, 0, 255);
+        if (flash) {
+            sdl.SetRenderDrawColor(renderer, FlashColour.r, FlashColour.g, FlashColour.b, 255);
+        } else {
+            sdl.SetRenderDrawColor(renderer, 0, 0, 0, 255);
+        }
         sdl.RenderClear(renderer);
         const SDL_Rect target = CanvasRect();
         sdl.RenderCopy(renderer, texture, nullptr, &target);
+        if (flash) DrawFlashBorder(target);
         sdl.RenderPresent(renderer);
         exposed = false;
+        flashShown = flash;
         // Polls show the screen at most at 60 frames a second, and less where a frame is slow to
         // send (a software renderer), so that showing a rendering takes a tenth of its time.
         pollFrame = std::max<Clock::duration>(PollFrame, (Clock::now() - now) * 9);
+    }
+
+    // The visual bell: the letterbox (cleared in the flash colour) and a band along the edge of
+    // the canvas, where the border of the screen was.
+    void DrawFlashBorder(const SDL_Rect& canvas) {
+        const int band = std::max(1, FlashBorder * canvas.w / CanvasWidth);
+        const SDL_Rect bands[] = {{canvas.x, canvas.y, canvas.w, band},
+                                  {canvas.x, canvas.y + canvas.h - band, canvas.w, band},
+                                  {canvas.x, canvas.y, band, canvas.h},
+                                  {canvas.x + canvas.w - band, canvas.y, band, canvas.h}};
+        sdl.RenderFillRects(renderer, bands, 4);
     }
 
     // The canvas at the largest whole scale that fits, centred; a window smaller than one
@@ -365,7 +388,8 @@ struct WindowBackend::Impl {
         for (;;) {
             if (auto key = keys.Pop()) return *key;
             auto now = Clock::now();
-            const auto next = NextBlinkChange(now);
+            auto next = NextBlinkChange(now);
+            if (flashShown) next = std::min(next, flashUntil);
             const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(next - now);
             SDL_Event event;
             if (sdl.WaitEventTimeout(&event,
@@ -405,9 +429,30 @@ struct WindowBackend::Impl {
         }
     }
 
+    // The picture keeps being shown and the keyboard read while a row waits for its moment, so
+    // that an Esc typed meanwhile is found by the rendering's next poll.
+    void PaceWork(const Machine& machine, Clock::duration share) {
+        const auto due = workPacer.Count(Clock::now(), share);
+        for (;;) {
+            Pump();
+            ThrowIfClosed();
+            auto now = Clock::now();
+            if (exposed || now - lastPresent >= pollFrame) {
+                Present(machine);
+                now = Clock::now();
+            }
+            if (now >= due) return;
+            std::this_thread::sleep_until(std::min(due, lastPresent + pollFrame));
+        }
+    }
+
     void Beep() {
         if (!audioTried) OpenAudio();
-        if (audio == 0) return;
+        if (audio == 0) {
+            // Shown by the next frame: a refused key is followed by a wait for the next one.
+            flashUntil = Clock::now() + FlashTime;
+            return;
+        }
         // Beeps asked for faster than they sound are not stacked up.
         if (sdl.GetQueuedAudioSize(audio) > beepSamples.size() * sizeof(Sint16) / 2) return;
         sdl.QueueAudio(audio, beepSamples.data(),
@@ -452,6 +497,9 @@ void WindowBackend::Beep() {
 }
 void WindowBackend::PaceCellWrite(Machine& machine) {
     impl_->PaceCellWrite(machine);
+}
+void WindowBackend::PaceWork(Machine& machine, std::chrono::microseconds share) {
+    impl_->PaceWork(machine, share);
 }
 void WindowBackend::Refresh(Machine& machine) {
     impl_->Pump();

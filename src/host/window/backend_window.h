@@ -36,6 +36,7 @@ class WindowBackend : public Backend {
     std::optional<Key> PollKey(Machine& machine) override;
     void Beep() override;
     void PaceCellWrite(Machine& machine) override;
+    void PaceWork(Machine& machine, std::chrono::microseconds share) override;
     void Refresh(Machine& machine) override;
 
   private:

@@ -14,8 +14,8 @@ SdlApi LoadSdl(const char* library) {
     }
     SdlApi api;
     std::string absent;
-#define HUEWARP_SDL_RESOLVE(name)                                                              \
-    api.name = reinterpret_cast<decltype(api.name)>(::dlsym(handle, "SDL_" #name));            \
+#define HUEWARP_SDL_RESOLVE(name)                                                   \
+    api.name = reinterpret_cast<decltype(api.name)>(::dlsym(handle, "SDL_" #name)); \
     if (api.name == nullptr && absent.empty()) absent = "SDL_" #name;
     HUEWARP_SDL_FUNCTIONS(HUEWARP_SDL_RESOLVE)
 #undef HUEWARP_SDL_RESOLVE

@@ -8,14 +8,16 @@
 
 namespace host {
 
+// clang-format off
 #define HUEWARP_SDL_FUNCTIONS(X)                                                              \
     X(Init) X(InitSubSystem) X(Quit) X(GetError) X(GetCurrentVideoDriver) X(SetHint)          \
     X(GetDisplayUsableBounds) X(CreateWindow) X(SetWindowMinimumSize) X(DestroyWindow)        \
     X(CreateRenderer) X(DestroyRenderer) X(GetRendererOutputSize) X(SetRenderDrawColor)       \
-    X(RenderClear) X(RenderCopy) X(RenderPresent) X(CreateTexture) X(DestroyTexture)          \
-    X(UpdateTexture) X(StartTextInput) X(PollEvent) X(WaitEventTimeout) X(Delay)              \
-    X(OpenAudioDevice) X(CloseAudioDevice) X(PauseAudioDevice) X(QueueAudio)                  \
+    X(RenderClear) X(RenderCopy) X(RenderFillRects) X(RenderPresent) X(CreateTexture)         \
+    X(DestroyTexture) X(UpdateTexture) X(StartTextInput) X(PollEvent) X(WaitEventTimeout)     \
+    X(Delay) X(OpenAudioDevice) X(CloseAudioDevice) X(PauseAudioDevice) X(QueueAudio)         \
     X(GetQueuedAudioSize)
+// clang-format on
 
 // The SDL functions the window uses, each member named as the function without "SDL_".
 struct SdlApi {

@@ -1,0 +1,19 @@
+// Every way the program ends, as the status the process exits with.
+#pragma once
+
+namespace ui {
+
+enum class ExitStatus : int {
+    Quit = 0,                   // the quit routine ran
+    Fatal = 1,                  // a fatal message was shown
+    GifWorkFileNotCreated = 2,  // the GIF import could not create TEMP.RAW
+    ScriptExhausted = 3,        // the key script ran out while the program waited for a key
+    Closed = 4,                 // the window was closed or the program interrupted
+    BadHostOption = 64,         // a host option or key script the entry point refused
+};
+
+constexpr int StatusCode(ExitStatus status) {
+    return static_cast<int>(status);
+}
+
+}  // namespace ui

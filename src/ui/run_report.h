@@ -1,0 +1,22 @@
+// What a run of the program leaves for the person who started it: the pictures it wrote and
+// the message it ended with. The entry point tells it once the screen is given back.
+#pragma once
+#include <string>
+#include <vector>
+
+namespace ui {
+
+struct WrittenPicture {
+    std::string picture;  // as the program named them, relative to where it ran
+    std::string palette;
+    int width = 0;
+    int height = 0;
+    int colours = 0;  // 0: not told
+};
+
+struct RunReport {
+    std::vector<WrittenPicture> written;  // complete pairs only, in the order written
+    std::string fatalMessage;             // the text of the fatal message shown, if any
+};
+
+}  // namespace ui

@@ -1,0 +1,142 @@
+#include "app/summary.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "support/gif_fixture.h"
+#include "support/scenario.h"
+
+namespace {
+
+using testing_support::EncodeGif;
+using testing_support::MakePicture;
+using testing_support::RunScenario;
+using testing_support::Scenario;
+using testing_support::ScenarioRun;
+using testing_support::TempDir;
+using testing_support::WriteBytes;
+using testing_support::WriteEgaPlt;
+
+const app::SummaryTools kTools{"tools/huewarp-export", "tools/huewarp-samples"};
+
+// EGA350SC.001 in sixteen bands with the default EGA colours.
+void WriteEgaCapture(const TempDir& dir) {
+    std::vector<std::uint8_t> raster(640 * 350);
+    for (std::size_t i = 0; i < raster.size(); ++i)
+        raster[i] = static_cast<std::uint8_t>((i % 640) / 40 ^ (i / 640) / 22);
+    WriteBytes(dir.Path() / "EGA350SC.001", raster);
+    WriteBytes(dir.Path() / "EGAPAL16.001",
+               {0, 1, 2, 3, 4, 5, 20, 7, 56, 57, 58, 59, 60, 61, 62, 63, 0});
+    WriteEgaPlt(dir.Path());
+}
+
+std::vector<std::string> Summary(const ScenarioRun& run) {
+    return app::SummaryLines(run.session->report, static_cast<ui::ExitStatus>(run.exitStatus),
+                             *run.machine, kTools);
+}
+
+TEST(Summary, AFullRunNamesTheResultTheRenderingAndHowToSeeThem) {
+    // The count of the 320x200 picture is the one shown at its end prompt; the rendering after
+    // it may add colours.
+    int colours = 0;
+    {
+        TempDir dir;
+        WriteEgaCapture(dir);
+        auto saved = RunScenario(dir.Path(), {.keys = " E{Enter}PIC{Enter}40{Enter}A{Enter}Y"
+                                                      "{await}{Esc}"});
+        ASSERT_EQ(saved.exitStatus, 3);
+        colours = saved.session->run.LastIndex;
+        ASSERT_GT(colours, 15);
+        ASSERT_NE(saved.Row(1).find(std::to_string(colours) + " Colors Used."), std::string::npos);
+    }
+    TempDir dir;
+    WriteEgaCapture(dir);
+    auto run = RunScenario(dir.Path(),
+                           {.keys = " E{Enter}PIC{Enter}40{Enter}A{Enter}Y{await}{Esc}{await}YF"
+                                    "{await}n"});
+    ASSERT_EQ(run.exitStatus, 0) << run.Screen();
+    const std::vector<std::string> expected = {
+        "wrote PIC.BLD and PIC.PLT (320x200, " + std::to_string(colours) + " colours)",
+        "wrote MVGASCRN.RAW and MVGASCRN.PLT (800x600)",
+        "to see them as PNGs: tools/huewarp-export PIC.BLD -o pic.png && "
+        "tools/huewarp-export MVGASCRN.RAW -o mvgascrn.png"};
+    EXPECT_EQ(Summary(run), expected);
+}
+
+// An aborted rendering leaves a raster without its palette: it is not reported as written;
+// a result refused with N neither.
+TEST(Summary, WhatWasNotCompletedIsNotReported) {
+    TempDir dir;
+    WriteEgaCapture(dir);
+    auto refused = RunScenario(
+        dir.Path(), {.keys = " E{Enter}PIC{Enter}40{Enter}A{Enter}Y{await}{Esc}{await}N"});
+    EXPECT_EQ(refused.exitStatus, 3);
+    EXPECT_EQ(Summary(refused),
+              std::vector<std::string>{"the key script ran out while the program waited for a "
+                                       "key at: Match Cutoff   (01-99) ->"});
+
+    auto aborted =
+        RunScenario(dir.Path(), {.keys = " E{Enter}PIC{Enter}40{Enter}A{Enter}Y{await}{Esc}{await}Y"
+                                         "A{idle 3}{Esc}Y{await}Q{await}n"});
+    EXPECT_EQ(aborted.exitStatus, 0);
+    const auto lines = Summary(aborted);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].rfind("wrote PIC.BLD and PIC.PLT (320x200, ", 0), 0u);
+    EXPECT_EQ(lines[1], "to see them as PNGs: tools/huewarp-export PIC.BLD -o pic.png");
+}
+
+TEST(Summary, FatalMessagesComeWithAWayOutWhereThereIsOne) {
+    {
+        TempDir dir;
+        auto run = RunScenario(dir.Path(), {.keys = ""});
+        ASSERT_EQ(run.exitStatus, 1);
+        const std::vector<std::string> expected = {
+            "EGA.PLT file missing.  Program aborting.",
+            "run it where EGA.PLT is; `tools/huewarp-samples DIR` writes one into DIR, with "
+            "sample pictures"};
+        EXPECT_EQ(Summary(run), expected);
+    }
+    for (const bool version89 : {true, false}) {
+        TempDir here, work;
+        WriteEgaPlt(here.Path());
+        auto picture = MakePicture(64, 48, version89 ? 16 : 32);
+        picture.version89 = version89;
+        WriteBytes(here.Path() / "cat.gif", EncodeGif(picture));
+        auto run =
+            RunScenario(here.Path(), {.keys = " G {Enter}" + work.Dir() + "{Enter}{Enter}{Enter}"});
+        ASSERT_EQ(run.exitStatus, 1) << run.Screen();
+        const auto lines = Summary(run);
+        ASSERT_EQ(lines.size(), 2u) << run.Screen();
+        EXPECT_NE(lines[0].find(version89 ? "Bad GIF siganture" : ">16 colors"), std::string::npos)
+            << lines[0];
+        EXPECT_NE(lines[1].find("`convert IN -colors 16 GIF87:OUT.gif`"), std::string::npos);
+    }
+}
+
+// A script that runs out names the line the program was waiting at: the centred question
+// whose row the cursor has already left, or a line prompt.
+TEST(Summary, AScriptThatRanOutNamesTheLineWaitedAt) {
+    TempDir dir;
+    WriteEgaCapture(dir);
+    const struct {
+        const char* keys;
+        const char* line;
+    } cases[] = {
+        {"", "Press any key."},
+        {" ", "[Q]uit to DOS"},
+        {" E{Enter}PIC{Enter}40{Enter}", "Matrix [A]-2x2 [B]-3x3 ->"},
+        {" E{Enter}PIC{Enter}40{Enter}A{Enter}", "Correct? [Y/n] or [Esc]"},
+    };
+    for (const auto& c : cases) {
+        auto run = RunScenario(dir.Path(), {.keys = c.keys});
+        ASSERT_EQ(run.exitStatus, 3) << c.keys;
+        const std::vector<std::string> expected = {
+            std::string("the key script ran out while the program waited for a key at: ") + c.line};
+        EXPECT_EQ(Summary(run), expected) << c.keys;
+    }
+}
+
+}  // namespace
