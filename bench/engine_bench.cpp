@@ -1,6 +1,7 @@
 // The colour engine's cost per output pixel. engine_worst is the case that bounds a run: a
 // noisy 16-colour source, 3x3 blocks and a full palette, so every pixel is compared with all
-// 255 candidates and none is ever skipped by an early match.
+// 255 candidates and none is ever skipped by an early match; no answer is remembered from one
+// iteration to the next.
 #include <benchmark/benchmark.h>
 
 #include <array>
@@ -52,6 +53,10 @@ void ReportPerPixel(benchmark::State& state) {
 void SpanBench(benchmark::State& state, SearchKind kind, int matrix) {
     Scene scene = MakeScene();
     for (auto _ : state) {
+        // Every iteration starts cold: no answer remembered from the one before.
+        state.PauseTiming();
+        engine::ForgetNearest(scene.engine);
+        state.ResumeTiming();
         const int last = engine::ProcessSpanUsing(
             kind, scene.engine, 255, 1, matrix, scene.window.data(), scene.dest.data(), RowPixels);
         benchmark::DoNotOptimize(last);

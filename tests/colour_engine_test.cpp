@@ -550,3 +550,118 @@ TEST_P(ColourEngineKinds, RandomRowsMatchTheModel) {
 }
 
 }  // namespace
+
+// ---- Remembered answers ----
+
+namespace {
+
+// Two engines on the same tables, one remembering its answers and one searching every pixel
+// in full with the plain loop; every span must come out the same from both.
+struct CachedAndFull {
+    ColourEngine cached, full;
+    explicit CachedAndFull(const std::array<std::uint8_t, 768>& table,
+                           const std::vector<int>& columns) {
+        full.UseCache = false;
+        for (ColourEngine* e : {&cached, &full}) {
+            engine::LoadPaletteTables(*e, table);
+            LoadColumns(*e, columns);
+        }
+    }
+    // Runs one span on both; false (with a failure) when they differ.
+    int Span(SearchKind kind, int lastIndex, int cutoff, int matrix, const Window& window,
+             int width, const std::string& where) {
+        const SpanRun a = RunSpan(kind, cached, lastIndex, cutoff, matrix, window, width);
+        const SpanRun b =
+            RunSpan(SearchKind::Scalar, full, lastIndex, cutoff, matrix, window, width);
+        EXPECT_EQ(a.lastIndex, b.lastIndex) << where;
+        EXPECT_EQ(a.dest, b.dest) << where;
+        std::array<std::uint8_t, 768> pa{}, pb{};
+        engine::StorePaletteTables(cached, pa);
+        engine::StorePaletteTables(full, pb);
+        EXPECT_EQ(pa, pb) << where;
+        return b.lastIndex;
+    }
+};
+
+// Random palettes with many equal entries, source pictures of few colours (so that averages
+// repeat) and a stray byte now and then.
+std::array<std::uint8_t, 768> TiedPalette(std::mt19937& random, int levels) {
+    std::array<std::uint8_t, 768> table{};
+    std::uniform_int_distribution<int> level(0, levels - 1);
+    for (std::uint8_t& c : table) c = static_cast<std::uint8_t>(level(random) * 63 / (levels - 1));
+    return table;
+}
+
+void FillWindow(Window& window, std::mt19937& random, int colours) {
+    std::uniform_int_distribution<int> pixel(0, colours - 1);
+    for (std::uint8_t& b : window.bytes) {
+        b = static_cast<std::uint8_t>(random() % 200 == 0 ? random() % 256 : pixel(random));
+    }
+}
+
+}  // namespace
+
+// Every cutoff from 1 to 99 (and the out-of-range 0 and 200), 2x2 and 3x3, palettes that fill
+// up to the 255 cap: rows carried over as in a run, so answers are reused and extended over
+// the colours added since.
+TEST_P(ColourEngineKinds, RememberedAnswersEqualTheFullSearchAtEveryCutoff) {
+    std::mt19937 random(4321);
+    std::vector<int> cutoffs = {0, 200};
+    for (int c = 1; c <= 99; ++c) cutoffs.push_back(c);
+    for (const int cutoff : cutoffs) {
+        const int matrix = cutoff % 2 == 0 ? 4 : 9;
+        const int sourceColours = std::array{2, 4, 16}[cutoff % 3];
+        const auto table = TiedPalette(random, cutoff % 4 == 0 ? 3 : 64);
+        std::vector<int> columns(320);
+        for (int x = 0; x < 320; ++x) columns[x] = x * 637 / 319;
+        CachedAndFull engines(table, columns);
+        int lastIndex = cutoff % 5 == 0 ? 240 : sourceColours - 1;
+        for (int row = 0; row < 8 && !HasFailure(); ++row) {
+            Window window;
+            FillWindow(window, random, sourceColours);
+            lastIndex =
+                engines.Span(GetParam(), lastIndex, cutoff, matrix, window, 320,
+                             "cutoff " + std::to_string(cutoff) + " row " + std::to_string(row));
+        }
+    }
+}
+
+// A remembered answer followed by an entry at exactly the same distance coming in: the later
+// entry wins, as it does in the full search.
+TEST_P(ColourEngineKinds, RememberedAnswersGiveWayToLaterEqualEntries) {
+    ModelPalette palette;
+    for (Rgb& e : palette.entries) e = {0, 0, 0};
+    palette.entries[1] = {20, 20, 20};  // 100 from the block's average (30, 20, 20)
+    palette.entries[2] = {40, 20, 20};  // as far on the other side
+    palette.entries[5] = {28, 20, 20};  // the block: two pixels of 5, two of 6
+    palette.entries[6] = {32, 20, 20};
+    CachedAndFull engines(PaletteTable(palette), {0});
+    Window window;
+    window.Fill(5);
+    window.At(0, 1) = window.At(1, 1) = 6;
+    // Last index 2: candidates 0 and 1; 100 is below cutoff 200, so entry 1 is reused.
+    engines.Span(GetParam(), 2, 200, 4, window, 1, "first");
+    EXPECT_EQ(engines.cached.FoundIndex, 1);
+    // Last index 3: entry 2 has come in, at the same distance.
+    engines.Span(GetParam(), 3, 200, 4, window, 1, "second");
+    EXPECT_EQ(engines.cached.FoundIndex, 2);
+    EXPECT_EQ(engines.cached.BestDistance, 100);
+}
+
+// A caller that goes back to a lower last index overwrites entries that earlier answers were
+// found among; those answers must not be used again.
+TEST_P(ColourEngineKinds, GoingBackToALowerLastIndexForgetsTheAnswers) {
+    std::mt19937 random(77);
+    for (int trial = 0; trial < 20 && !HasFailure(); ++trial) {
+        const auto table = TiedPalette(random, 64);
+        std::vector<int> columns(200);
+        for (int x = 0; x < 200; ++x) columns[x] = x * 3;
+        CachedAndFull engines(table, columns);
+        Window window;
+        FillWindow(window, random, 4);
+        engines.Span(GetParam(), 230, 30, 4, window, 200, "high");
+        engines.Span(GetParam(), 10, 30, 4, window, 200, "low");
+        FillWindow(window, random, 4);
+        engines.Span(GetParam(), 10, 30, 4, window, 200, "low again");
+    }
+}

@@ -23,6 +23,8 @@
 #include "samples/dither.h"
 #include "samples/palettes.h"
 #include "samples/sample_set.h"
+#include "support/scenario.h"
+#include "ui/session.h"
 
 namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
@@ -308,3 +310,43 @@ TEST_F(SampleFiles, ExportShowsTheCapturesInTheColoursOfTheirPalettes) {
 }
 
 }  // namespace
+
+// ---- The remembered nearest colours change nothing ----
+
+// Whole runs on the sample GIFs, each with the engine remembering its answers and with every
+// pixel searched in full: the saved picture, its palette and the 800x600 rendering agree byte
+// for byte, for both block sizes and cutoffs from exact matches only to the widest.
+TEST_F(SampleFiles, CachedAndFullSearchesWriteTheSameFiles) {
+    ASSERT_EQ(status_, 0);
+    struct Case {
+        const char* gif;
+        int cutoff;
+        char matrix;
+    };
+    const Case cases[] = {{"SPHERES.GIF", 40, 'A'}, {"SPHERES.GIF", 1, 'B'},
+                          {"SPHERES.GIF", 99, 'B'}, {"SPHERES.GIF", 12, 'A'},
+                          {"LANDSC4.GIF", 40, 'B'}, {"LANDSC4.GIF", 5, 'A'}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.gif << " cutoff " << c.cutoff << " " << c.matrix);
+        std::map<std::string, Bytes> written[2];
+        for (const bool cached : {true, false}) {
+            testing_support::TempDir dir;
+            fs::copy_file(Out() / c.gif, dir.Path() / c.gif);
+            fs::copy_file(Out() / "EGA.PLT", dir.Path() / "EGA.PLT");
+            testing_support::Scenario scenario;
+            scenario.keys = std::string(" G{Enter}PIC{Enter}") + std::to_string(c.cutoff) +
+                            "{Enter}" + c.matrix +
+                            "{Enter}Y{idle 100000}{Esc}{idle 100000}YF{idle 100000}n";
+            scenario.prepare = [cached](ui::Session& s) { s.engine.UseCache = cached; };
+            const auto run = testing_support::RunScenario(dir.Path(), scenario);
+            ASSERT_EQ(run.exitStatus, 0) << run.Screen();
+            for (const char* name : {"PIC.BLD", "PIC.PLT", "MVGASCRN.RAW", "MVGASCRN.PLT"}) {
+                written[cached ? 0 : 1][name] = ReadBytes(dir.Path() / name);
+            }
+        }
+        ASSERT_EQ(written[0]["MVGASCRN.RAW"].size(), 480000u);
+        for (const auto& [name, bytes] : written[0]) {
+            EXPECT_EQ(bytes, written[1][name]) << name;
+        }
+    }
+}

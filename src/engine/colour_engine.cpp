@@ -14,6 +14,17 @@ void LoadPaletteTables(ColourEngine& engine, std::span<const std::uint8_t, 768> 
         engine.Blue[i] = palette[3 * i + 2] & 63;
         engine.Squares[i] = static_cast<std::uint16_t>(i * i);
     }
+    ForgetNearest(engine);
+}
+
+void ForgetNearest(ColourEngine& engine) {
+    NearestCache& cache = engine.Cache;
+    cache.Reach = 0;
+    if (++cache.Generation == 0) {
+        // Answers of the generation that comes round again must not be taken for new ones.
+        cache.Entries.fill(0);
+        cache.Generation = 1;
+    }
 }
 
 void StorePaletteTables(const ColourEngine& engine, std::span<std::uint8_t, 768> palette) {
@@ -41,11 +52,14 @@ void BlockAverage(ColourEngine& engine, const std::uint8_t* window, int column, 
 }
 
 void NearestColourScalar(ColourEngine& engine, int lastIndex) {
-    const int candidates = std::clamp(lastIndex, 1, 255);
+    detail::NearestInRange(engine, 0, std::clamp(lastIndex, 1, 255), 65535, 0);
+}
+
+namespace detail {
+
+void NearestInRange(ColourEngine& engine, int first, int candidates, unsigned best, int found) {
     const int red = engine.AverageRed, green = engine.AverageGreen, blue = engine.AverageBlue;
-    unsigned best = 65535;
-    int found = 0;
-    for (int i = 0; i < candidates; ++i) {
+    for (int i = first; i < candidates; ++i) {
         // Give up on a candidate as soon as part of its distance is already too far.
         unsigned distance = engine.Squares[std::abs(engine.Red[i] - red)];
         if (distance > best) continue;
@@ -61,10 +75,11 @@ void NearestColourScalar(ColourEngine& engine, int lastIndex) {
     engine.FoundIndex = found;
 }
 
+}  // namespace detail
+
 void AddColour(ColourEngine& engine, int index) {
-    engine.Red[index] = engine.AverageRed;
-    engine.Green[index] = engine.AverageGreen;
-    engine.Blue[index] = engine.AverageBlue;
+    detail::StoreAverage(engine, index);
+    ForgetNearest(engine);
 }
 
 namespace {

@@ -15,6 +15,19 @@ inline constexpr int LineSlotStride = 2064;
 inline constexpr int LineWindowBytes = 3 * LineSlotStride;
 inline constexpr int ColumnTableSize = 800;
 
+// The answers of earlier searches, by block average: the index and distance found and how
+// many candidates there were. The palette only grows during a run, so an answer found among
+// the first n entries stays right for them, and a later search needs to look only at the
+// entries added since. A hashed table of a fixed size: a collision only forgets an answer.
+// Each answer carries the generation of the palette it was found in; loading new tables
+// starts a new generation, so nothing needs clearing.
+struct NearestCache {
+    static constexpr int Bits = 14;
+    std::array<std::uint64_t, 1u << Bits> Entries{};
+    std::uint16_t Generation = 1;
+    int Reach = 0;  // the most candidates an answer of this generation was found among
+};
+
 struct ColourEngine {
     std::array<std::uint8_t, 256> Red{}, Green{}, Blue{};
     std::array<std::uint16_t, 256> Squares{};
@@ -23,10 +36,14 @@ struct ColourEngine {
     std::uint8_t AverageRed = 0, AverageGreen = 0, AverageBlue = 0;
     int FoundIndex = 0;
     std::uint16_t BestDistance = 0;
+    // The span loops remember earlier answers; off, every pixel is searched in full (the
+    // equivalence tests compare the two).
+    bool UseCache = true;
+    NearestCache Cache;
 };
 
 // Components keep their low six bits, as a colour register does; this also keeps every
-// distance within 16 bits.
+// distance within 16 bits. Earlier answers are forgotten.
 void LoadPaletteTables(ColourEngine& engine, std::span<const std::uint8_t, 768> palette);
 void StorePaletteTables(const ColourEngine& engine, std::span<std::uint8_t, 768> palette);
 // Entries outside 0 .. LineSlotBytes-1 are clamped so that every block stays inside its slots.
@@ -37,8 +54,11 @@ void BlockAverage(ColourEngine& engine, const std::uint8_t* window, int column, 
 // Nearest of entries 0 .. lastIndex-1 to the current average; ties go to the higher index.
 // Entry 0 is always examined, so the found index is a real entry even when lastIndex is 0.
 void NearestColour(ColourEngine& engine, int lastIndex);
-// Stores the average at index.
+// Stores the average at index. The span loops add their colours themselves; a colour stored
+// here may replace one that earlier answers relied on, so they are forgotten.
 void AddColour(ColourEngine& engine, int index);
+// Forgets the remembered answers: needed after writing Red, Green or Blue directly.
+void ForgetNearest(ColourEngine& engine);
 
 // Hears of every colour the palette gains, as it is added: its index and components (0-63).
 // A picture drawn on the visible screen needs each new colour in its register at once.
