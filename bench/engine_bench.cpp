@@ -33,7 +33,7 @@ Scene MakeScene() {
     engine::LoadPaletteTables(scene.engine, palette);
     std::array<std::int16_t, engine::ColumnTableSize> columns{};
     for (int x = 0; x < RowPixels; ++x) columns[x] = static_cast<std::int16_t>(x * 637 / 799);
-    engine::LoadColumnTable(scene.engine, columns);
+    engine::LoadColumnTable(scene.engine, columns, 640);
     for (int slot = 0; slot < 3; ++slot) {
         for (int x = 0; x < 640; ++x) {
             scene.window[slot * engine::LineSlotStride + x] =

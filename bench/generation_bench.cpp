@@ -86,7 +86,7 @@ void BM_EngineFourPasses(benchmark::State& state) {
     int lastIndex = 0;
     for (auto _ : state) {
         engine::LoadPaletteTables(*engine, palette);
-        engine::LoadColumnTable(*engine, columns);
+        engine::LoadColumnTable(*engine, columns, kWidth);
         lastIndex = 15;
         for (const auto& pass : kPasses) {
             for (int y = pass[0]; y < 200; y += pass[1]) {
@@ -135,7 +135,7 @@ void BM_GenerationPassesFromFile(benchmark::State& state) {
     s.run.SourceHandle = opened.handle;
     for (auto _ : state) {
         engine::LoadPaletteTables(s.engine, palette);
-        engine::LoadColumnTable(s.engine, s.ColumnTable);
+        engine::LoadColumnTable(s.engine, s.ColumnTable, kWidth);
         steps::ClearLineWindow(s);
         s.run.LastIndex = 15;
         s.run.LinesDone = 0;
@@ -220,7 +220,7 @@ void BM_Secondary800x600(benchmark::State& state) {
         for (int x = 0; x < 320; ++x)
             s.ColumnTable[x] = static_cast<std::int16_t>(kWidth * x / 320);
         engine::LoadPaletteTables(s.engine, source.palette);
-        engine::LoadColumnTable(s.engine, s.ColumnTable);
+        engine::LoadColumnTable(s.engine, s.ColumnTable, kWidth);
         steps::ClearLineWindow(s);
         const auto opened = steps::DosOpen(s.files, file, 2, 0);
         s.run.SourceHandle = opened.handle;

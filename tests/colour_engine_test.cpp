@@ -67,7 +67,7 @@ void LoadColumns(ColourEngine& engine, const std::vector<int>& columns) {
     for (std::size_t x = 0; x < columns.size(); ++x) {
         table[x] = static_cast<std::int16_t>(columns[x]);
     }
-    engine::LoadColumnTable(engine, table);
+    engine::LoadColumnTable(engine, table, LineSlotBytes);
 }
 
 // A window of three slots, every pixel of one colour unless set otherwise.
@@ -140,7 +140,7 @@ TEST(ColourEngineTables, ColumnTableIsCopiedAndOutOfRangeEntriesClamped) {
     table[3] = -5;
     table[799] = 30000;
     ColourEngine engine;
-    engine::LoadColumnTable(engine, table);
+    engine::LoadColumnTable(engine, table, LineSlotBytes);
     EXPECT_EQ(engine.Columns[0], 0);
     EXPECT_EQ(engine.Columns[2], 4);
     EXPECT_EQ(engine.Columns[3], 0);
@@ -481,23 +481,62 @@ TEST(ColourEngineLine, WritesExactlyItsOwnRow) {
     }
 }
 
-// A block at the last column of a slot reads the padding, never past the window.
-TEST_P(ColourEngineKinds, BlocksAtTheEndOfASlotStayInsideTheWindow) {
+// Columns at or past the picture's width read its last column: blocks at the right edge, and
+// blocks that start past it (the last column of the wider renderings), are averaged from the
+// row's last pixels, never from what the slots hold beyond them.
+TEST_P(ColourEngineKinds, ColumnsPastThePictureReadItsLastColumn) {
     ModelPalette palette;
-    palette.entries[0] = {0, 0, 0};
-    palette.entries[5] = {36, 36, 36};
-    ColourEngine engine;
-    engine::LoadPaletteTables(engine, PaletteTable(palette));
-    LoadColumns(engine, {LineSlotBytes - 1, 32000});
-    Window window;
-    window.Fill(5);
-    const SpanRun run = RunSpan(GetParam(), engine, 6, 1, 9, window, 2);
-    // Three of nine pixels are row pixels of colour 5; the padding holds colour 0. The second
-    // block cannot match the first one's new colour: the last index is never a candidate.
-    EXPECT_EQ(run.lastIndex, 8);
-    EXPECT_EQ(EngineEntry(engine, 7), (Rgb{12, 12, 12}));
-    EXPECT_EQ(EngineEntry(engine, 8), (Rgb{12, 12, 12}));
-    EXPECT_EQ(run.dest, (std::vector<std::uint8_t>{7, 8}));
+    for (int k = 0; k < 8; ++k) palette.entries[k + 1] = {k * 8, 63 - k * 8, k};
+    palette.entries[9] = {63, 63, 63};  // what the slots hold past the picture
+    const auto table = PaletteTable(palette);
+    for (const int width : {5, 640, LineSlotBytes}) {
+        for (const int matrix : {4, 9}) {
+            const int side = matrix == 9 ? 3 : 2;
+            Window window;
+            window.Fill(9);
+            for (int slot = 0; slot < 3; ++slot) {
+                for (int x = 0; x < width; ++x) {
+                    window.At(slot, x) = static_cast<std::uint8_t>(1 + (x + slot * 3) % 8);
+                }
+            }
+            std::vector<int> columns;
+            for (int c = std::max(0, width - 3); c < width + 3; ++c) columns.push_back(c);
+            ColourEngine engine;
+            engine::LoadPaletteTables(engine, table);
+            std::array<std::int16_t, ColumnTableSize> entries{};
+            for (std::size_t x = 0; x < columns.size(); ++x) {
+                entries[x] = static_cast<std::int16_t>(columns[x]);
+            }
+            engine::LoadColumnTable(engine, entries, width);
+            for (const int c : columns) {
+                SCOPED_TRACE(testing::Message()
+                             << "width " << width << " matrix " << matrix << " column " << c);
+                Rgb sum{0, 0, 0};
+                for (int slot = 0; slot < side; ++slot) {
+                    for (int dx = 0; dx < side; ++dx) {
+                        const int x = std::min(std::min(c, LineSlotBytes - 1) + dx, width - 1);
+                        const Rgb e = palette.entries[window.At(slot, x)];
+                        sum = {sum.r + e.r, sum.g + e.g, sum.b + e.b};
+                    }
+                }
+                engine::BlockAverage(engine, window.bytes.data(), std::min(c, LineSlotBytes - 1),
+                                     matrix);
+                EXPECT_EQ((Rgb{engine.AverageRed, engine.AverageGreen, engine.AverageBlue}),
+                          (Rgb{sum.r / matrix, sum.g / matrix, sum.b / matrix}));
+            }
+            // The span loop averages the same blocks: with cutoff 1 each inexact block adds
+            // its average as a colour, and a block past the edge that read the slots' 63s
+            // would come out brighter than any.
+            const SpanRun run =
+                RunSpan(GetParam(), engine, 9, 1, matrix, window, static_cast<int>(columns.size()));
+            testing_support::ReferenceEngine reference(table, 9, 1, matrix, width);
+            reference.SetSlots(window.bytes, LineSlotStride);
+            std::vector<std::uint8_t> expected(columns.size());
+            reference.ConvertRow(columns, expected.data());
+            EXPECT_EQ(run.dest, expected) << "width " << width << " matrix " << matrix;
+            EXPECT_EQ(run.lastIndex, reference.LastIndex());
+        }
+    }
 }
 
 // Whole rows against the model: random pictures, palettes and cutoffs, palette carried over
@@ -525,7 +564,8 @@ TEST_P(ColourEngineKinds, RandomRowsMatchTheModel) {
         ColourEngine engine;
         engine::LoadPaletteTables(engine, PaletteTable(model));
         LoadColumns(engine, columns);
-        testing_support::ReferenceEngine reference(PaletteTable(model), lastIndex, cutoff, matrix);
+        testing_support::ReferenceEngine reference(PaletteTable(model), lastIndex, cutoff, matrix,
+                                                   LineSlotBytes);
         for (int row = 0; row < 6; ++row) {
             Window window;
             // Mostly source colours; an occasional stray byte is looked up like any other.

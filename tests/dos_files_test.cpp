@@ -14,7 +14,10 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "support/file_error.h"
 
 namespace {
 
@@ -64,12 +67,7 @@ class DosFilesTest : public ::testing::Test {
     }
     template <typename F>
     static int ErrorOf(F&& f) {
-        try {
-            f();
-        } catch (const FileError& e) {
-            return e.Number();
-        }
-        return 0;
+        return testing_support::FileErrorOf(std::forward<F>(f));
     }
 
     std::string dir_;

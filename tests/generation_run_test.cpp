@@ -196,6 +196,25 @@ std::string AdapterName(host::Adapter a) {
 
 // ---- Whole runs, compared byte for byte with the reference computation ----
 
+// With 3x3 blocks the last output column's block reaches one column past a 640-pixel row; it
+// reads the row's last pixel again, so a picture of one colour keeps it to its right edge
+// (once it was darkened by colour 0 there).
+TEST(CaptureEdges, UniformPictureKeepsItsColourInTheLastColumn) {
+    for (const char matrix : {'A', 'B'}) {
+        SCOPED_TRACE(matrix);
+        TempDir dir;
+        Capture c = WriteCapture(dir, kEga);
+        std::fill(c.raster.bytes.begin(), c.raster.bytes.end(), 12);
+        WriteBytes(dir.Path() / kEga.raster, c.raster.bytes);
+        auto run =
+            RunCapture(dir, c, host::Adapter::Colour, Parameters(40, matrix) + "{idle 300}Y");
+        const auto bld = ReadBytes(dir.Path() / "PIC.BLD");
+        ASSERT_EQ(bld.size(), 64007u);
+        EXPECT_EQ(std::count(bld.begin() + 7, bld.end(), 12), 64000);
+        EXPECT_EQ(run.session->run.LastIndex, 15);
+    }
+}
+
 struct RunCase {
     CaptureKind kind;
     int cutoff;

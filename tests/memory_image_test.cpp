@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "host/dos_files.h"
+#include "support/file_error.h"
 #include "support/scenario.h"
 
 namespace {
@@ -20,7 +21,7 @@ namespace fs = std::filesystem;
 using formats::LoadMemoryImage;
 using formats::SaveMemoryImage;
 using host::FaultOp;
-using host::FileError;
+using testing_support::FileErrorOf;
 
 // The program's loader and saver on a fresh directory.
 class MemoryImageTest : public ::testing::Test {
@@ -32,15 +33,6 @@ class MemoryImageTest : public ::testing::Test {
     std::string ReadBytes(const std::string& name) const {
         std::ifstream in(dir_.Path() / name, std::ios::binary);
         return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    }
-    template <typename F>
-    static int ErrorOf(F&& f) {
-        try {
-            f();
-        } catch (const FileError& e) {
-            return e.Number();
-        }
-        return 0;
     }
 
     testing_support::TempDir dir_;
@@ -86,11 +78,11 @@ TEST_F(MemoryImageTest, FormatErrors) {
     std::vector<std::uint8_t> buf(4, 0x11);
     for (const char* name : {"wrongtag", "shortheader", "empty", "toolong"}) {
         SCOPED_TRACE(name);
-        EXPECT_EQ(ErrorOf([&] { LoadMemoryImage(files_, Name(name), buf); }),
+        EXPECT_EQ(FileErrorOf([&] { LoadMemoryImage(files_, Name(name), buf); }),
                   host::error::BadFileNameOrNumber);
     }
     EXPECT_EQ(buf, std::vector<std::uint8_t>(4, 0x11));
-    EXPECT_EQ(ErrorOf([&] { LoadMemoryImage(files_, Name("absent"), buf); }), 53);
+    EXPECT_EQ(FileErrorOf([&] { LoadMemoryImage(files_, Name("absent"), buf); }), 53);
     EXPECT_EQ(files_.OpenHandleCount(), 0);
 }
 
@@ -111,7 +103,7 @@ TEST_F(MemoryImageTest, CutShortFillsWhatIsThere) {
 
 TEST_F(MemoryImageTest, TooLargeForItsHeaderIsRefusedBeforeCreating) {
     std::vector<std::uint8_t> data(65536);
-    EXPECT_EQ(ErrorOf([&] { SaveMemoryImage(files_, Name("huge.bld"), 0, 0, data); }), 52);
+    EXPECT_EQ(FileErrorOf([&] { SaveMemoryImage(files_, Name("huge.bld"), 0, 0, data); }), 52);
     EXPECT_FALSE(fs::exists(dir_.Path() / "huge.bld"));
     data.resize(65535);
     SaveMemoryImage(files_, Name("max.bld"), 0, 0, data);
@@ -128,14 +120,14 @@ TEST_F(MemoryImageTest, ANewFileGetsTheNameAsWritten) {
 // them as it lands on any other file.
 TEST_F(MemoryImageTest, InjectedFaultsCountOneOperationEach) {
     files_.InjectFault(FaultOp::Create, 1, EROFS);
-    EXPECT_EQ(ErrorOf([&] {
+    EXPECT_EQ(FileErrorOf([&] {
                   SaveMemoryImage(files_, Name("x.plt"), 0, 0, std::vector<std::uint8_t>(3));
               }),
               70);
 
     files_.InjectFault(FaultOp::Write, 2, ENOSPC);
     SaveMemoryImage(files_, Name("a.plt"), 0, 0, std::vector<std::uint8_t>(3));
-    EXPECT_EQ(ErrorOf([&] {
+    EXPECT_EQ(FileErrorOf([&] {
                   SaveMemoryImage(files_, Name("b.plt"), 0, 0, std::vector<std::uint8_t>(3));
               }),
               host::error::DiskFull);
@@ -147,7 +139,7 @@ TEST_F(MemoryImageTest, InjectedFaultsCountOneOperationEach) {
     EXPECT_TRUE(files_.FileExists(Name("EGA.PLT")));  // a query, not an open for use
     std::vector<std::uint8_t> buf(4);
     EXPECT_EQ(LoadMemoryImage(files_, Name("EGA.PLT"), buf), 1u);
-    EXPECT_EQ(ErrorOf([&] { LoadMemoryImage(files_, Name("EGA.PLT"), buf); }), 57);
+    EXPECT_EQ(FileErrorOf([&] { LoadMemoryImage(files_, Name("EGA.PLT"), buf); }), 57);
     EXPECT_EQ(LoadMemoryImage(files_, Name("EGA.PLT"), buf), 1u);
     EXPECT_EQ(buf[0], 0x2A);
     EXPECT_EQ(files_.OpenHandleCount(), 0);

@@ -109,29 +109,37 @@ struct Capture {
     std::vector<std::uint8_t> pixels;
 };
 
-// Rectangles of the 16 colours: blocks on their edges mix two or four colours, so renderings
-// add colours without filling the palette.
-Capture Tiles(std::string name, int width, int height) {
+// A capture whose pixel (x, y) has the colour colourAt(x, y).
+Capture Painted(std::string name, int width, int height, int (*colourAt)(int x, int y)) {
     Capture c{std::move(name), width, height, {}};
     c.pixels.resize(static_cast<std::size_t>(width) * height);
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
             c.pixels[static_cast<std::size_t>(y) * width + x] =
-                static_cast<std::uint8_t>((x / 37 + (y / 23) * 5) % 16);
+                static_cast<std::uint8_t>(colourAt(x, y));
         }
     }
     return c;
 }
 
+// Rectangles of the 16 colours: blocks on their edges mix two or four colours, so renderings
+// add colours without filling the palette.
+Capture Tiles(std::string name, int width, int height) {
+    return Painted(std::move(name), width, height,
+                   [](int x, int y) { return (x / 37 + (y / 23) * 5) % 16; });
+}
+
 // Stripes four columns wide: the 320x200 run's blocks (at even columns) never straddle two
 // stripes, blocks at odd columns do.
 Capture Stripes(std::string name, int width, int height) {
-    Capture c{std::move(name), width, height, {}};
-    c.pixels.resize(static_cast<std::size_t>(width) * height);
-    for (std::size_t i = 0; i < c.pixels.size(); ++i) {
-        c.pixels[i] = static_cast<std::uint8_t>((i % static_cast<std::size_t>(width)) / 4 % 16);
-    }
-    return c;
+    return Painted(std::move(name), width, height, [](int x, int) { return x / 4 % 16; });
+}
+
+// Every row differs from the ones beside it, so a block that starts one row off averages
+// other colours.
+Capture RowBands(std::string name, int width, int height) {
+    return Painted(std::move(name), width, height,
+                   [](int x, int y) { return (x / 37 + y * 7) % 16; });
 }
 
 Capture Noise(std::string name, int width, int height) {
@@ -139,20 +147,6 @@ Capture Noise(std::string name, int width, int height) {
     std::mt19937 rng(12345);
     c.pixels.resize(static_cast<std::size_t>(width) * height);
     for (auto& p : c.pixels) p = static_cast<std::uint8_t>(rng() % 16);
-    return c;
-}
-
-// Every row differs from the ones beside it, so a block that starts one row off averages
-// other colours.
-Capture RowBands(std::string name, int width, int height) {
-    Capture c{std::move(name), width, height, {}};
-    c.pixels.resize(static_cast<std::size_t>(width) * height);
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            c.pixels[static_cast<std::size_t>(y) * width + x] =
-                static_cast<std::uint8_t>((x / 37 + y * 7) % 16);
-        }
-    }
     return c;
 }
 
@@ -236,7 +230,8 @@ ModelRun Render(Model& model, const Capture& src, int outW, int outH, int rowsDo
         table[3 * i + 2] = static_cast<std::uint8_t>(model.pal[i].b);
     }
     // A new engine per run: its line slots start empty, as the program clears its window.
-    testing_support::ReferenceEngine engine(table, model.last, model.cutoff, model.matrix);
+    testing_support::ReferenceEngine engine(table, model.last, model.cutoff, model.matrix,
+                                            src.width);
     const testing_support::ReferenceRaster raster{src.pixels, src.width, src.height, src.width,
                                                   src.height};
     ModelRun out;
@@ -556,6 +551,40 @@ TEST_F(Secondary, SvgaFromEgaCaptureUses800Columns) {
     EXPECT_EQ(session.ColumnTable[798], 639);
     EXPECT_EQ(session.ColumnTable[799], 640);
     EXPECT_EQ(ReadBytes(Raw()).size(), 800u * 600u);
+}
+
+// The last column of an 800x600 rendering starts past the picture's last column; it reads that
+// column, so the right edge is the picture's, not a stripe of colour 0.
+TEST_F(Secondary, LastColumnOf800x600ReadsThePicturesLastColumn) {
+    Prepare(Ega350());
+    Run(std::string("F") + kThenNoToQuit);
+    ASSERT_EQ(exitStatus, 0);
+    Model model = ModelFor();
+    const ModelRun expected = Render(model, Ega350(), 800, 600);
+    const auto raw = ReadBytes(Raw());
+    ASSERT_EQ(raw.size(), 800u * 600u);
+    EXPECT_TRUE(raw == expected.raster);
+    int zero = 0;
+    for (int y = 0; y < 600; ++y) zero += raw[y * 800 + 799] == 0;
+    EXPECT_LT(zero, 600);
+}
+
+// A picture of one colour stays that colour to its last column in every rendering and with
+// both block sizes.
+TEST_F(Secondary, UniformPictureKeepsItsColourToTheRightEdge) {
+    Capture uniform{"UNIFORM.RAW", 640, 350, std::vector<std::uint8_t>(640 * 350, 12)};
+    for (const int matrix : {4, 9}) {
+        for (const ModeCase& mode : kModes) {
+            SCOPED_TRACE(testing::Message() << mode.key << " matrix " << matrix);
+            Prepare(uniform, matrix);
+            Run(std::string(1, mode.key) + kThenNoToQuit);
+            ASSERT_EQ(exitStatus, 0);
+            const auto raw = ReadBytes(Raw());
+            ASSERT_EQ(raw.size(), static_cast<std::size_t>(mode.fileSize));
+            EXPECT_EQ(std::count(raw.begin(), raw.end(), 12), mode.fileSize);
+            EXPECT_EQ(session.run.LastIndex, kEarlierLastIndex);
+        }
+    }
 }
 
 TEST_F(Secondary, FullWidthRowsEndWithTheirLastConvertedPixel) {

@@ -25,8 +25,10 @@ std::string ToolCommand(const char* name) {
     if (ec) return name;
     const auto tool = self.parent_path() / "tools" / name;
     if (!std::filesystem::exists(tool, ec)) return name;
+    // Relative to here when that is shorter (run in the build's sample directory), else whole.
     const auto relative = std::filesystem::proximate(tool, ec);
-    if (ec) return tool.string();
+    const std::string whole = tool.lexically_normal().string();
+    if (ec || relative.string().size() >= whole.size()) return whole;
     const std::string shown = relative.string();
     return shown.find('/') == std::string::npos ? "./" + shown : shown;
 }

@@ -35,19 +35,20 @@ void StorePaletteTables(const ColourEngine& engine, std::span<std::uint8_t, 768>
     }
 }
 
-void LoadColumnTable(ColourEngine& engine, std::span<const std::int16_t, ColumnTableSize> table) {
-    // A 3x3 block reads two columns to the right of its entry; the slot padding covers that.
+void LoadColumnTable(ColourEngine& engine, std::span<const std::int16_t, ColumnTableSize> table,
+                     int pictureWidth) {
     for (int x = 0; x < ColumnTableSize; ++x) {
         engine.Columns[x] = std::clamp<std::int16_t>(table[x], 0, LineSlotBytes - 1);
     }
+    engine.PictureWidth = std::clamp(pictureWidth, 1, LineSlotBytes);
 }
 
 void BlockAverage(ColourEngine& engine, const std::uint8_t* window, int column, int matrix) {
     const auto colour = [&engine](std::uint8_t v) { return detail::PackColour(engine, v); };
     if (matrix == 9) {
-        detail::AverageBlock<9>(engine, window, column, colour);
+        detail::AverageBlock<9>(engine, window, column, engine.PictureWidth - 1, colour);
     } else {
-        detail::AverageBlock<4>(engine, window, column, colour);
+        detail::AverageBlock<4>(engine, window, column, engine.PictureWidth - 1, colour);
     }
 }
 

@@ -32,6 +32,7 @@ struct ColourEngine {
     std::array<std::uint8_t, 256> Red{}, Green{}, Blue{};
     std::array<std::uint16_t, 256> Squares{};
     std::array<std::int16_t, ColumnTableSize> Columns{};
+    int PictureWidth = LineSlotBytes;
     // Per-pixel state, kept for tests and for the reference implementation's comparisons.
     std::uint8_t AverageRed = 0, AverageGreen = 0, AverageBlue = 0;
     int FoundIndex = 0;
@@ -47,7 +48,10 @@ struct ColourEngine {
 void LoadPaletteTables(ColourEngine& engine, std::span<const std::uint8_t, 768> palette);
 void StorePaletteTables(const ColourEngine& engine, std::span<std::uint8_t, 768> palette);
 // Entries outside 0 .. LineSlotBytes-1 are clamped so that every block stays inside its slots.
-void LoadColumnTable(ColourEngine& engine, std::span<const std::int16_t, ColumnTableSize> table);
+// A block's columns at or past pictureWidth (clamped to 1 .. LineSlotBytes) read the row's last
+// pixel, column pictureWidth - 1, so the right edge repeats the picture instead of darkening.
+void LoadColumnTable(ColourEngine& engine, std::span<const std::int16_t, ColumnTableSize> table,
+                     int pictureWidth);
 
 // Averages the block whose left column is c (slots 0-1, or 0-2 for matrix 9).
 void BlockAverage(ColourEngine& engine, const std::uint8_t* window, int column, int matrix);

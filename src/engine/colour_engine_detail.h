@@ -2,6 +2,7 @@
 // instruction set gets its own copy of the loop with the search inlined, so nothing here may
 // carry a target of its own.
 #pragma once
+#include <algorithm>
 #include <array>
 #include <cstdint>
 
@@ -93,16 +94,23 @@ struct PackedPalette {
 };
 
 // Sums the packed colours (`colour(v)` for pixel byte v) of the block's pixels and divides,
-// dropping the remainder.
+// dropping the remainder. Columns past lastColumn read lastColumn.
 template <int Matrix, class Colour>
 inline void AverageBlock(ColourEngine& engine, const std::uint8_t* window, int column,
-                         Colour colour) {
+                         int lastColumn, Colour colour) {
     static_assert(Matrix == 4 || Matrix == 9);
     constexpr int side = Matrix == 4 ? 2 : 3;
     std::uint32_t sum = 0;
-    for (int slot = 0; slot < side; ++slot) {
-        const std::uint8_t* pixel = window + slot * LineSlotStride + column;
-        for (int dx = 0; dx < side; ++dx) sum += colour(pixel[dx]);
+    if (column + side - 1 <= lastColumn) [[likely]] {
+        for (int slot = 0; slot < side; ++slot) {
+            const std::uint8_t* pixel = window + slot * LineSlotStride + column;
+            for (int dx = 0; dx < side; ++dx) sum += colour(pixel[dx]);
+        }
+    } else {
+        for (int slot = 0; slot < side; ++slot) {
+            const std::uint8_t* row = window + slot * LineSlotStride;
+            for (int dx = 0; dx < side; ++dx) sum += colour(row[std::min(column + dx, lastColumn)]);
+        }
     }
     engine.AverageRed = static_cast<std::uint8_t>((sum & 1023) / Matrix);
     engine.AverageGreen = static_cast<std::uint8_t>((sum >> 10 & 1023) / Matrix);
@@ -118,8 +126,9 @@ inline int SpanLoop(ColourEngine& engine, int lastIndex, int cutoff, const std::
     const auto limit = static_cast<std::uint16_t>(cutoff);
     PackedPalette palette(engine);
     const bool useCache = engine.UseCache;
+    const int lastColumn = engine.PictureWidth - 1;
     for (int x = 0; x < width; ++x) {
-        AverageBlock<Matrix>(engine, window, engine.Columns[x],
+        AverageBlock<Matrix>(engine, window, engine.Columns[x], lastColumn,
                              [&palette](std::uint8_t v) { return palette.Colours[v]; });
         if (useCache) {
             CachedNearest(engine, lastIndex, search);

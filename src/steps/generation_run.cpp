@@ -136,7 +136,7 @@ void SetUpRun(Session& session) {
     const long width = session.state.ImageWidth;
     for (int x = 0; x < 320; ++x)
         session.ColumnTable[x] = static_cast<std::int16_t>(width * x / 320);
-    LoadColumnTable(session.engine, session.ColumnTable);
+    LoadColumnTable(session.engine, session.ColumnTable, session.state.ImageWidth);
     if (!session.state.NoVga) {
         m.ClearScreen();
     } else {

@@ -101,7 +101,7 @@ bool SecondaryRun(ui::Session& session, SecondaryMode mode) {
 
     const int lastColumn = mode.LastColumn;
     FillColumnTable(session, lastColumn);
-    engine::LoadColumnTable(session.engine, session.ColumnTable);
+    engine::LoadColumnTable(session.engine, session.ColumnTable, session.state.ImageWidth);
     // Bytes past the stored row must read as colour 0, whatever used the buffer before.
     steps::ClearLineWindow(session);
 

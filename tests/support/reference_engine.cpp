@@ -1,5 +1,6 @@
 #include "support/reference_engine.h"
 
+#include <algorithm>
 #include <cfenv>
 #include <cmath>
 #include <limits>
@@ -11,8 +12,11 @@ constexpr int kSlotBytes = 4096;  // wider than any row, so blocks past a row re
 }
 
 ReferenceEngine::ReferenceEngine(const std::array<std::uint8_t, 768>& palette, int lastIndex,
-                                 int cutoff, int matrix)
-    : lastIndex_(lastIndex), cutoff_(cutoff), side_(matrix == 9 ? 3 : 2) {
+                                 int cutoff, int matrix, int pictureWidth)
+    : lastIndex_(lastIndex),
+      cutoff_(cutoff),
+      side_(matrix == 9 ? 3 : 2),
+      pictureWidth_(pictureWidth) {
     for (int i = 0; i < 768; ++i) palette_[i] = palette[i] % 64;
     for (auto& slot : slots_) slot.assign(kSlotBytes, 0);
 }
@@ -43,7 +47,8 @@ void ReferenceEngine::ConvertRow(const std::vector<int>& columns, std::uint8_t* 
         int sum[3] = {0, 0, 0};
         for (int dy = 0; dy < side_; ++dy) {
             for (int dx = 0; dx < side_; ++dx) {
-                const int v = slots_[dy][columns[x] + dx];
+                // The picture's right edge repeats its last column.
+                const int v = slots_[dy][std::min(columns[x] + dx, pictureWidth_ - 1)];
                 for (int c = 0; c < 3; ++c) sum[c] += palette_[3 * v + c];
             }
         }
@@ -87,7 +92,7 @@ int ReferenceRecord(int imageHeight, int rowCount, int matrix, int y, int output
 ReferenceResult ReferenceGeneration(const ReferenceRaster& raster,
                                     const std::array<std::uint8_t, 768>& palette, int lastIndex,
                                     int cutoff, int matrix, int rowsToRun) {
-    ReferenceEngine engine(palette, lastIndex, cutoff, matrix);
+    ReferenceEngine engine(palette, lastIndex, cutoff, matrix, raster.imageWidth);
     ReferenceResult result;
     result.picture.assign(64000, 0);
     std::vector<int> columns(320);

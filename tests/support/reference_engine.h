@@ -21,8 +21,9 @@ struct ReferenceRaster {
 class ReferenceEngine {
   public:
     // palette: 256 entries of red, green, blue as a 768-byte table (only six bits count).
+    // A block's columns at or past pictureWidth read column pictureWidth - 1.
     ReferenceEngine(const std::array<std::uint8_t, 768>& palette, int lastIndex, int cutoff,
-                    int matrix);
+                    int matrix, int pictureWidth);
 
     // Loads file rows record, record + 1, record + 2 (records from 1) into the three slots; a
     // row that is missing or cut short leaves the rest of its slot as it was.
@@ -41,6 +42,7 @@ class ReferenceEngine {
     int lastIndex_;
     int cutoff_;
     int side_;
+    int pictureWidth_;
     std::array<std::vector<std::uint8_t>, 3> slots_;  // zero at the start of a run
 };
 
