@@ -331,9 +331,13 @@ INSTANTIATE_TEST_SUITE_P(
                 },
                 "IFBad GIF siganture", false},
         BadCase{"EndsAfterSignature", [] { return Bytes("GIF87a"); }, "IFBad GIF siganture", false},
-        BadCase{"EndsInsideSignature", [] { return Bytes("xxGIF8"); }, "IFBad GIF siganture",
-                false},
-        BadCase{"NoCapitalG", [] { return Bytes("gif87a and more"); }, "Bad GIF siganture", false},
+        // The header is read byte by byte: a file that ends before its version is read
+        // through is a file error, not a signature of another kind.
+        BadCase{"EndsInsideSignature", [] { return Bytes("xxGIF8"); }, CouldNotAccess, false},
+        BadCase{"EndsInsideVersion", [] { return Bytes("GIF8"); }, CouldNotAccess, false},
+        BadCase{"EmptyFile", [] { return Bytes(""); }, CouldNotAccess, false},
+        BadCase{"HelloWorld", [] { return Bytes("hello world"); }, CouldNotAccess, false},
+        BadCase{"NoCapitalG", [] { return Bytes("gif87a and more"); }, CouldNotAccess, false},
         BadCase{"OtherBytesOtherVersion",
                 [] {
                     GifPicture p = MakePicture(8, 8, 4);

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "formats/work_files.h"
 #include "steps/dos_primitives.h"
 #include "steps/program.h"
 #include "steps/work_files.h"
@@ -87,14 +88,12 @@ void ReadColourTable(ui::Session& session, GifByteReader& reader, int count) {
 
 void ReadGifHeader(ui::Session& session, GifByteReader& reader) {
     ui::SessionState& state = session.state;
-    int byte;
-    do {
-        byte = reader.Next();
-    } while (byte >= 0 && byte != 'G');
-    // A file that ends inside the signature gets the signature message with what there was.
+    // Byte by byte: a file that ends before the version is read through is a file error.
+    while (reader.Take() != 'G') {
+    }
     std::string signature, version;
-    for (int i = 0; i < 2 && (byte = reader.Next()) >= 0; ++i) signature += static_cast<char>(byte);
-    for (int i = 0; i < 3 && (byte = reader.Next()) >= 0; ++i) version += static_cast<char>(byte);
+    for (int i = 0; i < 2; ++i) signature += static_cast<char>(reader.Take());
+    for (int i = 0; i < 3; ++i) version += static_cast<char>(reader.Take());
     if (reader.AtEnd() || version != "87a") {
         state.ErrorText = signature + "Bad GIF siganture";
         return;
@@ -171,7 +170,7 @@ steps::Step ImportGif(ui::Session& session) {
                      12, 10);
     ui::PrintCentred(machine, "Creating TEMP files", 14, 31);
 
-    const DosStatus created = DosCreate(files, state.WorkDisk + "TEMP.RAW" + '\0');
+    const DosStatus created = DosCreate(files, formats::work_file::RawOn(state.WorkDisk) + '\0');
     if (created.dosError != 0 || created.handle == 0) {
         machine.Beep();
         machine.ClearScreen();
@@ -184,7 +183,8 @@ steps::Step ImportGif(ui::Session& session) {
     const int rawHandle = created.handle;
     // The raster of an earlier import is gone now: its sizes go too, so that a failure from
     // here on leaves a set that key T does not offer with a raster cut short.
-    if (steps::FileExists(session, "TEMP.IMG")) files.Delete("TEMP.IMG");
+    if (steps::FileExists(session, formats::work_file::ImageSize))
+        files.Delete(formats::work_file::ImageSize);
     // Pre-size the raster, so rows a damaged stream never completes still have their place.
     for (int row = 0; row < state.ImageHeight; ++row)
         DosWriteBlock(files, rawHandle, static_cast<std::size_t>(state.ImageWidth),
