@@ -1,15 +1,14 @@
 // HUEWARP entry point: host options, the backend, the program, the exit status.
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <system_error>
 
 #include "app/backend_select.h"
+#include "app/dumps.h"
 #include "app/options.h"
 #include "app/run.h"
 #include "app/summary.h"
-#include "formats/png_writer.h"
 #include "host/key_script.h"
 #include "huewarp_version.h"
 #include "ui/exit_status.h"
@@ -25,8 +24,10 @@ std::string ToolCommand(const char* name) {
     if (ec) return name;
     const auto tool = self.parent_path() / "tools" / name;
     if (!std::filesystem::exists(tool, ec)) return name;
+    // Relative to here when that is shorter (run in the build's sample directory), else whole.
     const auto relative = std::filesystem::proximate(tool, ec);
-    if (ec) return tool.string();
+    const std::string whole = tool.lexically_normal().string();
+    if (ec || relative.string().size() >= whole.size()) return whole;
     const std::string shown = relative.string();
     return shown.find('/') == std::string::npos ? "./" + shown : shown;
 }
@@ -68,16 +69,7 @@ int main(int argc, char** argv) {
     host::DosFiles files;
     auto session = std::make_unique<ui::Session>(machine, files);
     const ui::ExitStatus status = app::RunToExit(*session);
-
-    if (!options->dumpScreen.empty()) {
-        std::ofstream out(options->dumpScreen, std::ios::binary);
-        out << machine.DumpText();
-        if (!out) std::fprintf(stderr, "huewarp: cannot write %s\n", options->dumpScreen.c_str());
-    }
-    if (!options->dumpImage.empty() &&
-        !formats::WriteScreenPng(machine, options->dumpImage, error)) {
-        std::fprintf(stderr, "huewarp: %s\n", error.c_str());
-    }
+    const ui::ExitStatus exitStatus = app::WriteDumps(machine, *options, status);
     // The terminal is given back (or the window closed) before anything is said there.
     backend.reset();
     if (!options->quiet) {
@@ -86,5 +78,5 @@ int main(int argc, char** argv) {
         for (const std::string& line : app::SummaryLines(session->report, status, machine, tools))
             std::fprintf(stderr, "huewarp: %s\n", line.c_str());
     }
-    return ui::StatusCode(status);
+    return ui::StatusCode(exitStatus);
 }

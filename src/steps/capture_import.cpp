@@ -81,7 +81,7 @@ steps::Step LoadSourcePalette(ui::Session& session) {
 void PreviewSource(ui::Session& session) {
     host::Machine& m = session.machine;
     const std::string name = session.state.SourcePath + '\0';
-    const DosStatus opened = DosOpen(session.files, name, 2, 0);
+    const DosStatus opened = DosOpen(session.files, name, 0, 0);  // sources are only read
     // Nothing to draw from a file that would not open; the run itself reports it.
     if (opened.handle == 0) return;
     const int rowLength = std::clamp(session.state.RowLength, 0, ui::WorkBufferBytes);

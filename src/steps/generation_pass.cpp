@@ -90,7 +90,7 @@ void AbortPrompt(ui::Session& session) {
                     run.TypeLabel + "Cut:" + FormatField(run.MatchCutoff, 2) +
                         " Colors:" + FormatField(run.LastIndex, 3) + " Abort [Y/n]");
         key = m.WaitKey();
-        steps::MoveBlock(session.ImageBuffer.data(), m.Linear(), host::Machine::LinearSize);
+        m.LoadLinear(session.ImageBuffer.data());
     } else {
         ui::ClearBand(m, 9, 22);
         ui::ShowBoxedMessage(m,

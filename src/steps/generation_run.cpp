@@ -151,7 +151,7 @@ bool RunPasses(Session& session) {
     run.KeyPressedEsc = false;
     run.TypeLabel = run.Matrix == 4 ? "Type:2x2 " : "Type:3x3 ";
     const steps::DosStatus opened =
-        steps::DosOpen(session.files, session.state.SourcePath + '\0', 2, 0);
+        steps::DosOpen(session.files, session.state.SourcePath + '\0', 0, 0);
     steps::HandleOrRaise(opened, session.state.SourcePath);
     run.SourceHandle = opened.handle;
     run.LinesDone = 0;
@@ -176,7 +176,7 @@ bool AcceptResult(Session& session) {
     ui::PrintAt(m, 1, 1,
                 ui::FormatField(session.run.LastIndex, 3) + " Colors Used.  Save and Exit [Y/n]");
     const host::Key key = m.WaitKey();
-    steps::MoveBlock(session.ImageBuffer.data(), m.Linear(), host::Machine::LinearSize);
+    m.LoadLinear(session.ImageBuffer.data());
     return !key.Upper().Is('N');
 }
 

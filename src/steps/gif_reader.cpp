@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "formats/work_files.h"
 #include "steps/dos_primitives.h"
 #include "steps/program.h"
 #include "steps/work_files.h"
@@ -87,17 +88,14 @@ void ReadColourTable(ui::Session& session, GifByteReader& reader, int count) {
 
 void ReadGifHeader(ui::Session& session, GifByteReader& reader) {
     ui::SessionState& state = session.state;
-    int byte;
-    do {
-        byte = reader.Next();
-    } while (byte >= 0 && byte != 'G');
-    // A file that ends inside the signature gets the signature message with what there was.
+    // Byte by byte: a file that ends before the version is read through is a file error.
+    while (reader.Take() != 'G') {
+    }
     std::string signature, version;
-    for (int i = 0; i < 2 && (byte = reader.Next()) >= 0; ++i) signature += static_cast<char>(byte);
-    for (int i = 0; i < 3 && (byte = reader.Next()) >= 0; ++i) version += static_cast<char>(byte);
+    for (int i = 0; i < 2; ++i) signature += static_cast<char>(reader.Take());
+    for (int i = 0; i < 3; ++i) version += static_cast<char>(reader.Take());
     if (reader.AtEnd() || version != "87a") {
-        state.ErrorText = signature + "Bad GIF siganture";
-        return;
+        throw ui::FatalError(signature + "Bad GIF siganture");
     }
     state.ImageWidth = reader.TakeWord();
     state.ImageHeight = reader.TakeWord();
@@ -112,10 +110,7 @@ void ReadGifImage(ui::Session& session, GifByteReader& reader, lzw::LzwDecoder& 
                   lzw::RowSink& sink) {
     ui::SessionState& state = session.state;
     for (;;) {
-        if (reader.AtEnd()) {
-            state.ErrorText = "Bad GIF separator !";
-            return;
-        }
+        if (reader.AtEnd()) throw ui::FatalError("Bad GIF separator !");
         const std::uint8_t byte = reader.Take();
         if (byte == ',') break;
         // Extension blocks are passed over whole, so a comma inside one is not taken for
@@ -130,10 +125,8 @@ void ReadGifImage(ui::Session& session, GifByteReader& reader, lzw::LzwDecoder& 
     const bool interlaced = (flags & 0x40) != 0;
     // An empty image would leave nothing to convert; it is refused like an oversized one.
     if (state.ImageHeight < state.RowCount || state.ImageWidth < state.RowLength ||
-        state.RowLength == 0 || state.RowCount == 0) {
-        state.ErrorText = "Cannot handle.  Image > Screen.";
-        return;
-    }
+        state.RowLength == 0 || state.RowCount == 0)
+        throw ui::FatalError("Cannot handle.  Image > Screen.");
     if (flags & 0x80) ReadColourTable(session, reader, 1 << ((flags & 7) + 1));
     const int codeSize = reader.Take();
     reader.Release();
@@ -148,21 +141,18 @@ steps::Step ImportGif(ui::Session& session) {
 
     const int gifHandle = files.OpenRead(state.SourceDir + state.GifName);
     GifByteReader reader(files, gifHandle);
-    state.ErrorText.clear();
     ReadGifHeader(session, reader);
-    if (!state.ErrorText.empty()) ui::Fail(session, state.ErrorText);
 
     float required = static_cast<float>(state.ImageWidth) * static_cast<float>(state.ImageHeight);
     required += ProgramBytes;
     if (!state.NoVga) required += ProgramBytes;
     state.RequiredBytes = required;
-    state.ErrorText = ui::FormatSingle(required) + " free disk req'd.";
     ui::CheckWorkDiskSpace(session);
 
-    if (state.SourceColours > 16) ui::Fail(session, ">16 colors !  Use HUECUT.");
-    if (state.ImageWidth > MaxScreenWidth) ui::Fail(session, "Screen witdh is > 2048 pixels !");
+    if (state.SourceColours > 16) throw ui::FatalError(">16 colors !  Use HUECUT.");
+    if (state.ImageWidth > MaxScreenWidth) throw ui::FatalError("Screen witdh is > 2048 pixels !");
     // A screen too high for a 16-bit row count is refused before its raster is written.
-    if (state.ImageHeight > MaxSize) ui::Fail(session, "Cannot handle.  Image > Screen.");
+    if (state.ImageHeight > MaxSize) throw ui::FatalError("Cannot handle.  Image > Screen.");
 
     ui::PrintCentred(machine,
                      ui::UpperCased(state.GifName) + ui::FormatNumber(state.ImageWidth) + " x" +
@@ -171,7 +161,7 @@ steps::Step ImportGif(ui::Session& session) {
                      12, 10);
     ui::PrintCentred(machine, "Creating TEMP files", 14, 31);
 
-    const DosStatus created = DosCreate(files, state.WorkDisk + "TEMP.RAW" + '\0');
+    const DosStatus created = DosCreate(files, formats::work_file::RawOn(state.WorkDisk) + '\0');
     if (created.dosError != 0 || created.handle == 0) {
         machine.Beep();
         machine.ClearScreen();
@@ -184,7 +174,8 @@ steps::Step ImportGif(ui::Session& session) {
     const int rawHandle = created.handle;
     // The raster of an earlier import is gone now: its sizes go too, so that a failure from
     // here on leaves a set that key T does not offer with a raster cut short.
-    if (steps::FileExists(session, "TEMP.IMG")) files.Delete("TEMP.IMG");
+    if (steps::FileExists(session, formats::work_file::ImageSize))
+        files.Delete(formats::work_file::ImageSize);
     // Pre-size the raster, so rows a damaged stream never completes still have their place.
     for (int row = 0; row < state.ImageHeight; ++row)
         DosWriteBlock(files, rawHandle, static_cast<std::size_t>(state.ImageWidth),
@@ -194,10 +185,14 @@ steps::Step ImportGif(ui::Session& session) {
     // The decoder's tables live for this import only.
     const auto decoder = std::make_unique<lzw::LzwDecoder>();
     RasterFileSink sink(files, rawHandle);
-    state.ErrorText.clear();
-    ReadGifImage(session, reader, *decoder, sink);
+    try {
+        ReadGifImage(session, reader, *decoder, sink);
+    } catch (const ui::FatalError&) {
+        // A stream the program refuses leaves its raster closed before the message.
+        DosClose(files, rawHandle);
+        throw;
+    }
     DosClose(files, rawHandle);
-    if (!state.ErrorText.empty()) ui::Fail(session, state.ErrorText);
 
     WriteWorkFiles(session);
     // The GIF file stays open until the generation run closes all files.

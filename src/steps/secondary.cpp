@@ -106,7 +106,7 @@ bool SecondaryRun(ui::Session& session, SecondaryMode mode) {
     steps::ClearLineWindow(session);
 
     run.SourceHandle =
-        steps::HandleOrRaise(steps::DosOpen(files, st.SourcePath + '\0', 2, 0), st.SourcePath);
+        steps::HandleOrRaise(steps::DosOpen(files, st.SourcePath + '\0', 0, 0), st.SourcePath);
     run.LinesDone = 0;
     // The palette of an earlier rendering must not stand beside a raster this run may leave
     // unfinished: it would pass for a complete pair.

@@ -3,6 +3,7 @@
 #include <string>
 #include <string_view>
 
+#include "formats/work_files.h"
 #include "steps/program.h"
 #include "ui/file_picker.h"
 #include "ui/path_text.h"
@@ -110,8 +111,8 @@ Step AskOutputName(ui::Session& session, bool forWorkImage) {
     ui::SessionState& st = session.state;
     if (forWorkImage) {
         st.SourceFormat = 2;
-        st.GifName = "TEMP.RAW";
-        st.SourcePath = st.WorkDisk + "TEMP.RAW";
+        st.GifName = formats::work_file::Raw;
+        st.SourcePath = formats::work_file::RawOn(st.WorkDisk);
         st.SourceDir = st.WorkDisk;
     }
     ui::ClearBand(m, 9, 22);
@@ -127,9 +128,9 @@ Step AskOutputName(ui::Session& session, bool forWorkImage) {
         m.SetCursorVisible(true);
         m.Print("FILEname:");
         const std::string answer = ui::ReadPathLine(m);
-        // An existing result is never overwritten; an empty name would make files with no
-        // name at all (".BLD", ".PLT"), so it is refused the same way.
-        if (answer.empty() || FileExists(session, answer + ".bld") ||
+        // An existing result is never overwritten; an empty name, or a folder alone ("sub/"),
+        // would make files with no name at all (".BLD", ".PLT"), so it is refused the same way.
+        if (answer.empty() || answer.back() == '/' || FileExists(session, answer + ".bld") ||
             FileExists(session, answer + ".plt")) {
             m.Beep();
             continue;

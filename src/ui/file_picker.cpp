@@ -1,6 +1,8 @@
 #include "ui/file_picker.h"
 
 #include <algorithm>
+#include <string>
+#include <vector>
 
 #include "ui/path_text.h"
 #include "ui/text_screen.h"
@@ -59,6 +61,17 @@ bool SelectEntry(Session& session, std::string_view directory, std::string_view 
     return true;
 }
 
+// The directory is counted again at Enter: when a name listed before it went meanwhile, the
+// entry at the chosen place is another file. The name shown is the one chosen, wherever it
+// stands now; false when it is gone.
+bool ChooseShownName(Session& session, const std::string& shown) {
+    if (session.state.ChosenName == shown) return true;
+    const std::vector<std::string>& names = session.pickerSearch.names;
+    if (shown.empty() || std::find(names.begin(), names.end(), shown) == names.end()) return false;
+    session.state.ChosenName = shown;
+    return true;
+}
+
 // The bar's moves over all 60 cells, with the wrap-arounds of each arrow; false for any
 // other key.
 bool MoveBar(const host::Key& key, int& row, int& cell) {
@@ -89,8 +102,8 @@ int FindFirstFile(Session& session, std::string_view searchText) {
     search.names.clear();
     search.current = 0;
     if (searchText.empty()) return find_result::EmptySearch;
-    std::string text(searchText);
-    std::replace(text.begin(), text.end(), '\\', '/');
+    // A '\' belongs to a listed name here; typed text had it turned into '/' already.
+    const std::string text(searchText);
     const std::size_t slash = text.rfind('/');
     const std::string dir = slash == std::string::npos ? std::string() : text.substr(0, slash + 1);
     const std::string mask = slash == std::string::npos ? text : text.substr(slash + 1);
@@ -162,8 +175,12 @@ void PickFile(Session& session, std::string_view directory, std::string_view mas
             if (!key.extended && key.code == host::keys::Enter) {
                 const int index = CellsPerRow * (row - GridTop) + cell + 1;
                 if (index <= st.PickerCount) {
-                    if (SelectEntry(session, directory, mask,
-                                    st.PickerPage * PickerPageNames + index)) {
+                    const std::size_t entry =
+                        static_cast<std::size_t>(st.PickerPage * PickerPageNames + index);
+                    const std::vector<std::string>& listed = session.pickerSearch.names;
+                    const std::string shown = entry <= listed.size() ? listed[entry - 1] : "";
+                    if (SelectEntry(session, directory, mask, static_cast<int>(entry)) &&
+                        ChooseShownName(session, shown)) {
                         return;
                     }
                     st.PickerCount = 0;  // the name left the directory meanwhile

@@ -2,7 +2,8 @@
 # Keys typed into the window (through the X server's test extension, as a person would type
 # them) reach the program: any key leaves the title, Q opens the quit question, a refused answer
 # beeps and asks again, Shift+Y answers it and the program ends with status 0. Then + from the
-# main keys and the keypad in the palette editor recolour the 640x480 preview.
+# main keys and the keypad in the palette editor recolour the 640x480 preview; Esc typed during
+# the paced passes reaches the abort prompt.
 # Usage: window_keyboard.sh PATH-TO-HUEWARP
 set -euo pipefail
 
@@ -19,31 +20,7 @@ trap 'rm -rf "$work"' EXIT
 cd "$work"
 write_ega_plt
 
-# Presses keys by X keysym name; "Shift_L+y" holds Shift for the key.
-cat > press.py <<'PY'
-import ctypes, ctypes.util, sys, time
-x11 = ctypes.CDLL(ctypes.util.find_library("X11"))
-xtst = ctypes.CDLL(ctypes.util.find_library("Xtst"))
-x11.XOpenDisplay.restype = ctypes.c_void_p
-x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
-x11.XStringToKeysym.restype = ctypes.c_ulong
-x11.XStringToKeysym.argtypes = [ctypes.c_char_p]
-x11.XKeysymToKeycode.restype = ctypes.c_ubyte
-x11.XKeysymToKeycode.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
-x11.XFlush.argtypes = [ctypes.c_void_p]
-xtst.XTestFakeKeyEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
-display = x11.XOpenDisplay(None)
-if not display:
-    sys.exit("cannot open the display")
-for chord in sys.argv[1:]:
-    codes = [x11.XKeysymToKeycode(display, x11.XStringToKeysym(k.encode())) for k in chord.split("+")]
-    for code in codes:
-        xtst.XTestFakeKeyEvent(display, code, 1, 0)
-    for code in reversed(codes):
-        xtst.XTestFakeKeyEvent(display, code, 0, 0)
-    x11.XFlush(display)
-    time.sleep(0.3)
-PY
+write_key_presser press.py
 
 cat > inside.sh <<'INSIDE'
 set -u
@@ -147,4 +124,28 @@ for check in "${checks[@]}"; do
 done
 [[ $(cat status) == 4 ]] || { echo "FAIL: closing the editor ended with status $(cat status)"; exit 1; }
 
-echo "PASS: keys typed into the window reached the program and the palette editor"
+# The passes are paced (about two seconds): Esc typed while they run reaches the abort prompt,
+# over the part of the picture formed so far.
+cat > inside.sh <<'INSIDE'
+set -u
+huewarp=$1
+ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 SDL_AUDIODRIVER=dummy "$huewarp" \
+    --display=window --keys=' V{Enter}PIC{Enter}40{Enter}A{Enter}Y{await}{Esc}' \
+    --dump-screen=abort.txt > program.out 2> program.err &
+pid=$!
+sleep 1
+python3 press.py Escape
+sleep 1
+import -window "HUEWARP v4.0" abort.png
+kill -TERM "$pid"
+wait "$pid"
+echo $? > status
+INSIDE
+xvfb-run -a -s "-screen 0 1024x768x24" bash inside.sh "$huewarp"
+grep -q "Abort \[Y/n\]" abort.txt || { echo "FAIL: Esc during the passes did not reach the abort prompt"; cat abort.txt; exit 1; }
+[[ $(cat status) == 4 ]] || { echo "FAIL: closing at the abort prompt ended with status $(cat status)"; exit 1; }
+# Only part of the picture was formed: its last row (pass 4) is still black.
+[[ $(/usr/bin/convert abort.png -crop 640x1+0+479 +repage -format %k info:-) == 1 ]] ||
+    { echo "FAIL: the picture was complete before the abort prompt"; exit 1; }
+
+echo "PASS: keys typed into the window reached the program, the palette editor and the abort prompt"

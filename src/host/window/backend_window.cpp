@@ -359,7 +359,7 @@ struct WindowBackend::Impl {
             case SDL_TEXTINPUT:
                 ForEachCodePoint(event.text.text, [this](char32_t cp) {
                     const int ch = UnicodeToCp437(cp);
-                    if (ch > 0) keys.Push(Key::Char(static_cast<std::uint8_t>(ch)));
+                    keys.Push(ch > 0 ? Key::Char(static_cast<std::uint8_t>(ch)) : Key::NoGlyph());
                 });
                 break;
             case SDL_KEYDOWN:
