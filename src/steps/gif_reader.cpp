@@ -5,7 +5,6 @@
 #include <string>
 
 #include "formats/work_files.h"
-#include "steps/dos_primitives.h"
 #include "steps/program.h"
 #include "steps/work_files.h"
 #include "ui/error_trap.h"
@@ -161,7 +160,7 @@ steps::Step ImportGif(ui::Session& session) {
                      12, 10);
     ui::PrintCentred(machine, "Creating TEMP files", 14, 31);
 
-    const DosStatus created = DosCreate(files, formats::work_file::RawOn(state.WorkDisk) + '\0');
+    const host::DosFiles::Status created = files.Create(formats::work_file::RawOn(state.WorkDisk));
     if (created.dosError != 0 || created.handle == 0) {
         machine.Beep();
         machine.ClearScreen();
@@ -178,9 +177,9 @@ steps::Step ImportGif(ui::Session& session) {
         files.Delete(formats::work_file::ImageSize);
     // Pre-size the raster, so rows a damaged stream never completes still have their place.
     for (int row = 0; row < state.ImageHeight; ++row)
-        DosWriteBlock(files, rawHandle, static_cast<std::size_t>(state.ImageWidth),
-                      session.ImageBuffer.data());
-    DosSeekRecord(files, rawHandle, 1, 1);
+        files.Write(rawHandle, session.ImageBuffer.data(),
+                    static_cast<std::size_t>(state.ImageWidth));
+    files.Seek(rawHandle, 0);
 
     // The decoder's tables live for this import only.
     const auto decoder = std::make_unique<lzw::LzwDecoder>();
@@ -189,10 +188,10 @@ steps::Step ImportGif(ui::Session& session) {
         ReadGifImage(session, reader, *decoder, sink);
     } catch (const ui::FatalError&) {
         // A stream the program refuses leaves its raster closed before the message.
-        DosClose(files, rawHandle);
+        files.Close(rawHandle);
         throw;
     }
-    DosClose(files, rawHandle);
+    files.Close(rawHandle);
 
     WriteWorkFiles(session);
     // The GIF file stays open until the generation run closes all files.
