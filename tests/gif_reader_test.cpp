@@ -303,7 +303,7 @@ TEST_P(BadFiles, EndWithTheirMessageAndNoSmallWorkFiles) {
     WriteBytes(here.Path() / "pic.gif", c.file());
     const ScenarioRun run = RunImportScenario(here, work.Dir());
     EXPECT_EQ(run.exitStatus, 1);
-    EXPECT_EQ(run.session->state.ErrorText, c.message);
+    EXPECT_EQ(run.session->report.fatalMessage, c.message);
     const std::string boxed = std::string(" ") + c.message + " ";
     EXPECT_NE(run.Row(14).find(boxed), std::string::npos) << run.Row(14);
     EXPECT_EQ(fs::exists(work.Path() / "TEMP.RAW"), c.rawCreated);
@@ -419,7 +419,7 @@ TEST_F(GifImport, UnusableWorkDiskEndsInTheProbe) {
     WriteBytes(here.Path() / "pic.gif", EncodeGif(MakePicture(8, 8, 16)));
     const ScenarioRun run = RunImportScenario(here, here.Dir() + "missing/");
     EXPECT_EQ(run.exitStatus, 1);
-    EXPECT_EQ(run.session->state.ErrorText, " Path or File not found. ");
+    EXPECT_EQ(run.session->report.fatalMessage, " Path or File not found. ");
 }
 
 }  // namespace

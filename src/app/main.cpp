@@ -57,11 +57,14 @@ int main(int argc, char** argv) {
         return ui::StatusCode(ui::ExitStatus::BadHostOption);
     }
 
-    std::unique_ptr<host::Backend> backend = app::MakeBackend(*options, error);
+    std::string note;
+    std::unique_ptr<host::Backend> backend = app::MakeBackend(*options, error, note);
     if (!backend) {
         std::fprintf(stderr, "huewarp: %s\n", error.c_str());
         return ui::StatusCode(ui::ExitStatus::BadHostOption);
     }
+    // Before the terminal takes the screen: its own screen is left on exit, so this stays.
+    if (!note.empty()) std::fprintf(stderr, "huewarp: %s\n", note.c_str());
 
     host::Machine machine(*backend);
     machine.SetPacing(!options->noDelay);

@@ -230,6 +230,21 @@ int ErrorNumberFromErrno(int err, bool parentMissing) {
     }
 }
 
+int ErrorNumberFromDosCode(int code) {
+    switch (code) {
+        case 2:
+            return error::FileNotFound;
+        case 3:
+            return error::PathNotFound;
+        case 4:
+            return error::TooManyFiles;
+        case 5:
+            return error::PermissionDenied;
+        default:
+            return error::PathFileAccess;
+    }
+}
+
 int DosCodeFromErrno(int err, bool parentMissing) {
     switch (err) {
         case ENOENT:
@@ -431,7 +446,8 @@ DosFiles::Status DosFiles::Create(std::string_view name) {
     return Status{AddHandle(fd, name), 0};
 }
 
-DosFiles::Status DosFiles::Open(std::string_view name, bool write) {
+DosFiles::Status DosFiles::Open(std::string_view name, OpenMode mode) {
+    const bool write = mode == OpenMode::ReadWrite;
     int err = 0;
     bool parentMissing = false;
     int fd = -1;
@@ -442,6 +458,23 @@ DosFiles::Status DosFiles::Open(std::string_view name, bool write) {
     }
     if (fd < 0) return Status{0, DosCodeFromErrno(err, parentMissing)};
     return Status{AddHandle(fd, name), 0};
+}
+
+namespace {
+
+int HandleOrRaise(const DosFiles::Status& status, std::string_view name) {
+    if (status.handle != 0) return status.handle;
+    throw FileError(ErrorNumberFromDosCode(status.dosError), "cannot open " + std::string(name));
+}
+
+}  // namespace
+
+int DosFiles::CreateOrRaise(std::string_view name) {
+    return HandleOrRaise(Create(name), name);
+}
+
+int DosFiles::OpenOrRaise(std::string_view name, OpenMode mode) {
+    return HandleOrRaise(Open(name, mode), name);
 }
 
 int DosFiles::OpenRead(std::string_view name) {

@@ -48,6 +48,12 @@ class FileError : public std::runtime_error {
 int ErrorNumberFromErrno(int err, bool parentMissing = false);
 // errno to the DOS error code that the handle-based create and open hand back.
 int DosCodeFromErrno(int err, bool parentMissing = false);
+// A DOS code of a failed create or open to the error number of the file-error trap
+// (2 file not found, 3 path not found, 4 too many files, 5 access denied; any other is a
+// path/file access error).
+int ErrorNumberFromDosCode(int code);
+
+enum class OpenMode { Read, ReadWrite };
 
 // OpenForWrite: the open with write access of a file that exists (a read-only medium).
 enum class FaultOp { Create, Open, Write, OpenForWrite };
@@ -82,10 +88,13 @@ class DosFiles {
         int handle = 0;  // 0: no handle
         int dosError = 0;
     };
-    // Handle-based create (truncates; reuses a name that exists in another case) and open
-    // (read and write). They report failure in the status instead of raising.
+    // Handle-based create (truncates; reuses a name that exists in another case; open for
+    // reading and writing) and open. They report failure in the status instead of raising.
     Status Create(std::string_view name);
-    Status Open(std::string_view name, bool write = true);
+    Status Open(std::string_view name, OpenMode mode = OpenMode::ReadWrite);
+    // The same, a failure raised as FileError with the number its DOS code stands for.
+    int CreateOrRaise(std::string_view name);
+    int OpenOrRaise(std::string_view name, OpenMode mode);
     // Ordinary open and create: failures raise FileError.
     int OpenRead(std::string_view name);
     int CreateFile(std::string_view name);

@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "engine/colour_engine.h"
-#include "steps/dos_primitives.h"
 #include "ui/number_format.h"
 #include "ui/text_screen.h"
 
@@ -22,14 +21,20 @@ void ClearLineWindow(ui::Session& session) {
     std::memset(session.LineBuffer.data(), 0, engine::LineWindowBytes);
 }
 
+void SeekRecord(host::DosFiles& files, int handle, std::uint16_t recordLength,
+                std::uint16_t recordNumber) {
+    const auto index = static_cast<std::uint16_t>(recordNumber - 1);  // record 0 wraps to 65535
+    files.Seek(handle, static_cast<std::uint32_t>(index) * recordLength);
+}
+
 void ReadLineWindow(ui::Session& session, int record) {
     const int rowLength = session.state.RowLength;
-    steps::DosSeekRecord(session.files, session.run.SourceHandle,
-                         static_cast<std::uint16_t>(rowLength), static_cast<std::uint16_t>(record));
+    SeekRecord(session.files, session.run.SourceHandle, static_cast<std::uint16_t>(rowLength),
+               static_cast<std::uint16_t>(record));
     for (int slot = 0; slot < 3; ++slot) {
-        steps::DosReadBlock(session.files, session.run.SourceHandle,
-                            static_cast<std::size_t>(rowLength),
-                            session.LineBuffer.data() + slot * engine::LineSlotStride);
+        session.files.Read(session.run.SourceHandle,
+                           session.LineBuffer.data() + slot * engine::LineSlotStride,
+                           static_cast<std::size_t>(rowLength));
     }
 }
 
@@ -84,7 +89,7 @@ void AbortPrompt(ui::Session& session) {
     const bool overPicture = !session.state.NoVga && !run.SecondaryStarted;
     host::Key key;
     if (overPicture) {
-        steps::MoveBlock(m.Linear(), session.ImageBuffer.data(), host::Machine::LinearSize);
+        std::memcpy(session.ImageBuffer.data(), m.Linear(), host::Machine::LinearSize);
         m.SetColour(run.PromptColour);
         ui::PrintAt(m, 1, 1,
                     run.TypeLabel + "Cut:" + FormatField(run.MatchCutoff, 2) +

@@ -1,12 +1,18 @@
 // The row loop of a generation pass, the three-row read of the source, the progress line and
 // the abort prompt; the secondary renderings use the same pieces.
 #pragma once
+#include <cstdint>
 #include <string>
 
+#include "host/dos_files.h"
 #include "ui/session.h"
 
 namespace steps {
 
+// Positions at record recordNumber (from 1) of recordLength bytes: ((recordNumber - 1) mod
+// 65536) * recordLength, an unsigned 32-bit position.
+void SeekRecord(host::DosFiles& files, int handle, std::uint16_t recordLength,
+                std::uint16_t recordNumber);
 // Reads rows record, record+1 and record+2 (records count from 1) of the open source into the
 // three slots of the line window; a read past the end leaves its slot as it was.
 void ReadLineWindow(ui::Session& session, int record);

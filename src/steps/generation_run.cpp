@@ -1,12 +1,12 @@
 #include "steps/generation_run.h"
 
 #include <algorithm>
+#include <cstring>
 #include <span>
 #include <string>
 
 #include "engine/colour_engine.h"
 #include "steps/capture_import.h"
-#include "steps/dos_primitives.h"
 #include "steps/generation_pass.h"
 #include "steps/palette_editor.h"
 #include "steps/save_result.h"
@@ -150,10 +150,7 @@ bool RunPasses(Session& session) {
     ui::RunState& run = session.run;
     run.KeyPressedEsc = false;
     run.TypeLabel = run.Matrix == 4 ? "Type:2x2 " : "Type:3x3 ";
-    const steps::DosStatus opened =
-        steps::DosOpen(session.files, session.state.SourcePath + '\0', 0, 0);
-    steps::HandleOrRaise(opened, session.state.SourcePath);
-    run.SourceHandle = opened.handle;
+    run.SourceHandle = session.files.OpenOrRaise(session.state.SourcePath, host::OpenMode::Read);
     run.LinesDone = 0;
     // Bytes of a slot past the stored row read as colour 0 in every run, whatever the preview
     // or an earlier run left there.
@@ -163,7 +160,7 @@ bool RunPasses(Session& session) {
         GenerationPass(session, pass.start, pass.step);
         if (run.KeyPressedEsc) break;
     }
-    steps::DosClose(session.files, run.SourceHandle);
+    session.files.Close(run.SourceHandle);
     return !run.KeyPressedEsc;
 }
 
@@ -171,7 +168,7 @@ bool RunPasses(Session& session) {
 // afterwards. False when the result is refused.
 bool AcceptResult(Session& session) {
     host::Machine& m = session.machine;
-    steps::MoveBlock(m.Linear(), session.ImageBuffer.data(), host::Machine::LinearSize);
+    std::memcpy(session.ImageBuffer.data(), m.Linear(), host::Machine::LinearSize);
     m.SetColour(session.run.PromptColour);
     ui::PrintAt(m, 1, 1,
                 ui::FormatField(session.run.LastIndex, 3) + " Colors Used.  Save and Exit [Y/n]");

@@ -5,7 +5,6 @@
 #include <string>
 
 #include "formats/work_files.h"
-#include "steps/dos_primitives.h"
 #include "steps/program.h"
 #include "steps/work_files.h"
 #include "ui/error_trap.h"
@@ -95,8 +94,7 @@ void ReadGifHeader(ui::Session& session, GifByteReader& reader) {
     for (int i = 0; i < 2; ++i) signature += static_cast<char>(reader.Take());
     for (int i = 0; i < 3; ++i) version += static_cast<char>(reader.Take());
     if (reader.AtEnd() || version != "87a") {
-        state.ErrorText = signature + "Bad GIF siganture";
-        return;
+        throw ui::FatalError(signature + "Bad GIF siganture");
     }
     state.ImageWidth = reader.TakeWord();
     state.ImageHeight = reader.TakeWord();
@@ -111,10 +109,7 @@ void ReadGifImage(ui::Session& session, GifByteReader& reader, lzw::LzwDecoder& 
                   lzw::RowSink& sink) {
     ui::SessionState& state = session.state;
     for (;;) {
-        if (reader.AtEnd()) {
-            state.ErrorText = "Bad GIF separator !";
-            return;
-        }
+        if (reader.AtEnd()) throw ui::FatalError("Bad GIF separator !");
         const std::uint8_t byte = reader.Take();
         if (byte == ',') break;
         // Extension blocks are passed over whole, so a comma inside one is not taken for
@@ -129,10 +124,8 @@ void ReadGifImage(ui::Session& session, GifByteReader& reader, lzw::LzwDecoder& 
     const bool interlaced = (flags & 0x40) != 0;
     // An empty image would leave nothing to convert; it is refused like an oversized one.
     if (state.ImageHeight < state.RowCount || state.ImageWidth < state.RowLength ||
-        state.RowLength == 0 || state.RowCount == 0) {
-        state.ErrorText = "Cannot handle.  Image > Screen.";
-        return;
-    }
+        state.RowLength == 0 || state.RowCount == 0)
+        throw ui::FatalError("Cannot handle.  Image > Screen.");
     if (flags & 0x80) ReadColourTable(session, reader, 1 << ((flags & 7) + 1));
     const int codeSize = reader.Take();
     reader.Release();
@@ -147,21 +140,18 @@ steps::Step ImportGif(ui::Session& session) {
 
     const int gifHandle = files.OpenRead(state.SourceDir + state.GifName);
     GifByteReader reader(files, gifHandle);
-    state.ErrorText.clear();
     ReadGifHeader(session, reader);
-    if (!state.ErrorText.empty()) ui::Fail(session, state.ErrorText);
 
     float required = static_cast<float>(state.ImageWidth) * static_cast<float>(state.ImageHeight);
     required += ProgramBytes;
     if (!state.NoVga) required += ProgramBytes;
     state.RequiredBytes = required;
-    state.ErrorText = ui::FormatSingle(required) + " free disk req'd.";
     ui::CheckWorkDiskSpace(session);
 
-    if (state.SourceColours > 16) ui::Fail(session, ">16 colors !  Use HUECUT.");
-    if (state.ImageWidth > MaxScreenWidth) ui::Fail(session, "Screen witdh is > 2048 pixels !");
+    if (state.SourceColours > 16) throw ui::FatalError(">16 colors !  Use HUECUT.");
+    if (state.ImageWidth > MaxScreenWidth) throw ui::FatalError("Screen witdh is > 2048 pixels !");
     // A screen too high for a 16-bit row count is refused before its raster is written.
-    if (state.ImageHeight > MaxSize) ui::Fail(session, "Cannot handle.  Image > Screen.");
+    if (state.ImageHeight > MaxSize) throw ui::FatalError("Cannot handle.  Image > Screen.");
 
     ui::PrintCentred(machine,
                      ui::UpperCased(state.GifName) + ui::FormatNumber(state.ImageWidth) + " x" +
@@ -170,7 +160,7 @@ steps::Step ImportGif(ui::Session& session) {
                      12, 10);
     ui::PrintCentred(machine, "Creating TEMP files", 14, 31);
 
-    const DosStatus created = DosCreate(files, formats::work_file::RawOn(state.WorkDisk) + '\0');
+    const host::DosFiles::Status created = files.Create(formats::work_file::RawOn(state.WorkDisk));
     if (created.dosError != 0 || created.handle == 0) {
         machine.Beep();
         machine.ClearScreen();
@@ -187,17 +177,21 @@ steps::Step ImportGif(ui::Session& session) {
         files.Delete(formats::work_file::ImageSize);
     // Pre-size the raster, so rows a damaged stream never completes still have their place.
     for (int row = 0; row < state.ImageHeight; ++row)
-        DosWriteBlock(files, rawHandle, static_cast<std::size_t>(state.ImageWidth),
-                      session.ImageBuffer.data());
-    DosSeekRecord(files, rawHandle, 1, 1);
+        files.Write(rawHandle, session.ImageBuffer.data(),
+                    static_cast<std::size_t>(state.ImageWidth));
+    files.Seek(rawHandle, 0);
 
     // The decoder's tables live for this import only.
     const auto decoder = std::make_unique<lzw::LzwDecoder>();
     RasterFileSink sink(files, rawHandle);
-    state.ErrorText.clear();
-    ReadGifImage(session, reader, *decoder, sink);
-    DosClose(files, rawHandle);
-    if (!state.ErrorText.empty()) ui::Fail(session, state.ErrorText);
+    try {
+        ReadGifImage(session, reader, *decoder, sink);
+    } catch (const ui::FatalError&) {
+        // A stream the program refuses leaves its raster closed before the message.
+        files.Close(rawHandle);
+        throw;
+    }
+    files.Close(rawHandle);
 
     WriteWorkFiles(session);
     // The GIF file stays open until the generation run closes all files.

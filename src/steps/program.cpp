@@ -97,11 +97,10 @@ ui::ExitStatus RunProgramFrom(ui::Session& session, Step first) {
             step = Dispatch(session, step);
         } catch (const host::FileError& e) {
             // The file-error trap: the error number chooses the message.
-            session.state.ErrorText = ui::ErrorMessageFor(e.Number());
-            session.exitStatus = ShowFatalMessage(session);
+            session.exitStatus = ui::ShowFatalMessage(session, ui::ErrorMessageFor(e.Number()));
             break;
-        } catch (const ui::FatalError&) {
-            session.exitStatus = ShowFatalMessage(session);
+        } catch (const ui::FatalError& e) {
+            session.exitStatus = ui::ShowFatalMessage(session, e.Text());
             break;
         }
     }
@@ -126,7 +125,8 @@ Step StartUp(ui::Session& session) {
 
     ui::ShowTitleScreen(m);
     ui::ShowBoxedMessage(m, "Initializing ...", 23, 30);
-    if (!FileExists(session, "EGA.PLT")) Fail(session, "EGA.PLT file missing.  Program aborting.");
+    if (!FileExists(session, "EGA.PLT"))
+        throw ui::FatalError("EGA.PLT file missing.  Program aborting.");
     session.ImageBuffer.fill(0);
     session.LineBuffer.fill(0);
     ui::ShowBoxedMessage(m, " Press any key. ", 23, 10);

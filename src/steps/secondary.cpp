@@ -6,7 +6,6 @@
 
 #include "engine/colour_engine.h"
 #include "formats/memory_image.h"
-#include "steps/dos_primitives.h"
 #include "steps/generation_pass.h"
 #include "ui/text_screen.h"
 #include "ui/work_disk.h"
@@ -105,14 +104,12 @@ bool SecondaryRun(ui::Session& session, SecondaryMode mode) {
     // Bytes past the stored row must read as colour 0, whatever used the buffer before.
     steps::ClearLineWindow(session);
 
-    run.SourceHandle =
-        steps::HandleOrRaise(steps::DosOpen(files, st.SourcePath + '\0', 0, 0), st.SourcePath);
+    run.SourceHandle = files.OpenOrRaise(st.SourcePath, host::OpenMode::Read);
     run.LinesDone = 0;
     // The palette of an earlier rendering must not stand beside a raster this run may leave
     // unfinished: it would pass for a complete pair.
     if (files.FileExists(kPaletteName)) files.Delete(kPaletteName);
-    const int rasterHandle =
-        steps::HandleOrRaise(steps::DosCreate(files, std::string(kRasterName) + '\0'), kRasterName);
+    const int rasterHandle = files.CreateOrRaise(kRasterName);
 
     const int outputRows = mode.LastRow + 1;
     const int outputWidth = lastColumn + 1;
@@ -132,7 +129,7 @@ bool SecondaryRun(ui::Session& session, SecondaryMode mode) {
         ui::PrintAt(m, 14, 19, steps::ProgressLine(session, outputRows - run.LinesDone));
         ++run.LinesDone;
 
-        steps::DosWriteBlock(files, rasterHandle, static_cast<std::size_t>(outputWidth), row);
+        files.Write(rasterHandle, row, static_cast<std::size_t>(outputWidth));
 
         m.PaceWork(kRenderingTime / outputRows);
         const auto key = m.PollKey();
@@ -142,8 +139,8 @@ bool SecondaryRun(ui::Session& session, SecondaryMode mode) {
         }
     }
 
-    steps::DosClose(files, run.SourceHandle);
-    steps::DosClose(files, rasterHandle);
+    files.Close(run.SourceHandle);
+    files.Close(rasterHandle);
     if (run.KeyPressedEsc) return false;
 
     SavePalette(session);

@@ -33,9 +33,7 @@ struct SessionState {
     std::string FileMask;
     int PickerCount = 0, PickerPage = 0, PickerStatus = 0;
     std::string OutputName;
-    std::string ErrorText;
     float FreeBytes = 0, RequiredBytes = 0;
-    std::string WorkDrive;
 };
 
 // The file picker's directory search, kept from one page of the listing to the next: the
