@@ -160,7 +160,7 @@ TEST(SourceSelection, CaptureWithoutItsPaletteFileBeepsAndPicksAgain) {
         EXPECT_EQ(Cells(m, 10, 1, 12), c.capture);
         EXPECT_EQ(m.CellAt(10, 1).attr, 0x4E);
         EXPECT_EQ(run.session->state.FileMask, c.mask);
-        EXPECT_EQ(run.session->state.PickerStatus, 0);
+        EXPECT_EQ(run.session->state.PickerStatus, ui::PickerResult::Chosen);
     }
 }
 

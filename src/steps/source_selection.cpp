@@ -57,9 +57,9 @@ Step SelectCapture(ui::Session& session) {
     for (;;) {
         ui::ClearBand(m, 9, 22);
         st.FileMask = std::string(kind.mask);
-        PickFile(session, st.SourceDir, st.FileMask);
-        if (st.PickerStatus == ui::PickerEscStatus) return Step::MainMenu;
-        if (st.ChosenName.empty()) {
+        const ui::PickerResult picked = PickFile(session, st.SourceDir, st.FileMask);
+        if (picked == ui::PickerResult::Left) return Step::MainMenu;
+        if (picked == ui::PickerResult::ChangeDirectory) {
             // This prompt insists on the trailing separator.
             std::string answer = ui::AskPathLine(m, PathRow, "PATH ->");
             while (answer.empty() || answer.back() != '/') {
@@ -90,9 +90,9 @@ Step SelectGif(ui::Session& session) {
         ui::ClearBand(m, 9, 22);
         st.FileMask = "*.gif";
         ShowWorkDiskLine(session);
-        PickFile(session, st.SourceDir, st.FileMask);
-        if (st.PickerStatus == ui::PickerEscStatus) return Step::MainMenu;
-        if (st.ChosenName.empty()) {
+        const ui::PickerResult picked = PickFile(session, st.SourceDir, st.FileMask);
+        if (picked == ui::PickerResult::Left) return Step::MainMenu;
+        if (picked == ui::PickerResult::ChangeDirectory) {
             // This prompt keeps the directory on an empty answer and supplies the separator.
             std::string answer = ui::AskPathLine(m, PathRow, "PATH ->");
             if (!answer.empty()) st.SourceDir = std::move(answer);

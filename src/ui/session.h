@@ -14,6 +14,9 @@
 
 namespace ui {
 
+// How the file picker was left: a name chosen, Space (another directory), or Esc.
+enum class PickerResult { Chosen, ChangeDirectory, Left };
+
 inline constexpr int WorkBufferBytes = 64010;  // 32,005 16-bit cells
 inline constexpr int PaletteBufferBytes = 777;
 
@@ -31,16 +34,16 @@ struct SessionState {
     std::string ChosenName;
     std::string GifName;
     std::string FileMask;
-    int PickerCount = 0, PickerPage = 0, PickerStatus = 0;
+    int PickerCount = 0, PickerPage = 0;
+    PickerResult PickerStatus = PickerResult::Chosen;
     std::string OutputName;
     float FreeBytes = 0, RequiredBytes = 0;
 };
 
-// The file picker's directory search, kept from one page of the listing to the next: the
-// matching names in directory order and the entry found last (names.size(): none).
+// The file picker's listing, kept from one page to the next: the matching names in the
+// host's listing order.
 struct PickerSearch {
-    std::vector<std::string> names;
-    std::size_t current = 0;
+    std::vector<std::string> Names;
 };
 
 // Parameters and state of the colour generation and the secondary step.
