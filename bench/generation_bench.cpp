@@ -127,7 +127,7 @@ void BM_GenerationPassesFromFile(benchmark::State& state) {
     s.state.ImageWidth = s.state.RowLength = kWidth;
     s.state.ImageHeight = s.state.RowCount = kHeight;
     s.run.MatchCutoff = kCutoff;
-    s.run.Matrix = kMatrix;
+    s.run.Matrix = static_cast<ui::BlockSize>(kMatrix);
     const auto palette = SourcePalette();
     for (int x = 0; x < 320; ++x) s.ColumnTable[x] = static_cast<std::int16_t>(kWidth * x / 320);
     const int opened = s.files.OpenOrRaise(file, host::OpenMode::Read);
@@ -212,7 +212,7 @@ void BM_Secondary800x600(benchmark::State& state) {
     s.state.ImageWidth = s.state.RowLength = kWidth;
     s.state.ImageHeight = s.state.RowCount = kHeight;
     s.run.MatchCutoff = kCutoff;
-    s.run.Matrix = kMatrix;
+    s.run.Matrix = static_cast<ui::BlockSize>(kMatrix);
     s.run.TypeLabel = "Type:2x2 ";
     for (auto _ : state) {
         state.PauseTiming();

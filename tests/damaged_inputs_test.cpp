@@ -308,7 +308,7 @@ TEST_P(ShortPaletteFile, ReadsWhatIsThereAndZeroForTheRest) {
     Scenario scenario;
     scenario.firstStep = steps::Step::LoadSourcePalette;
     scenario.prepare = [&](ui::Session& s) {
-        s.state.SourceFormat = c.format;
+        s.state.SourceFormat = static_cast<ui::SourceFormat>(c.format);
         s.state.SourcePath = dir.Dir() + "CAPTURE.001";
         s.state.PaletteFile = dir.Dir() + "PALETTE.001";
         s.state.ImageWidth = s.state.RowLength = 640;

@@ -87,7 +87,7 @@ class FailurePaths : public ::testing::Test {
         // A clean import gives the files as they are when nothing fails.
         const ScenarioRun clean = Run(ImportKeys());
         ASSERT_EQ(clean.exitStatus, 3);  // at the output name, the import done
-        ASSERT_EQ(clean.session->state.SourceFormat, 2);
+        ASSERT_EQ(clean.session->state.SourceFormat, ui::SourceFormat::WorkImage);
         for (const char* name : WorkFileNames) written[name] = ReadBytes(PathOf(name));
     }
 
@@ -125,7 +125,7 @@ class FailurePaths : public ::testing::Test {
         const ScenarioRun reuse = Run(" Ty");
         EXPECT_NE(reuse.exitStatus, 0);
         EXPECT_EQ(reuse.Screen().find("Selected File: TEMP.RAW"), std::string::npos);
-        EXPECT_NE(reuse.session->state.SourceFormat, 2);
+        EXPECT_NE(reuse.session->state.SourceFormat, ui::SourceFormat::WorkImage);
     }
 
     TempDir here, work;

@@ -243,10 +243,11 @@ TEST_P(PickerRecount, TheChosenNameIsTheOneShown) {
     EXPECT_EQ(run.exitStatus, 3);
     if (c.chosenStays) {
         EXPECT_EQ(run.session->state.ChosenName, shown[1]);
-        EXPECT_EQ(run.session->state.SourceFormat, 2);  // imported, at the output name
+        EXPECT_EQ(run.session->state.SourceFormat,
+                  ui::SourceFormat::WorkImage);  // imported, at the output name
     } else {
         // Gone: the picker starts again at its first page, the bar on the first cell.
-        EXPECT_NE(run.session->state.SourceFormat, 2);
+        EXPECT_NE(run.session->state.SourceFormat, ui::SourceFormat::WorkImage);
         EXPECT_EQ(PickerRow(*run.machine).size(), 2u);
     }
 }
@@ -293,7 +294,8 @@ TEST_P(ListedNames, ShowTheirGlyphsAndOpen) {
     WriteBytes(here.Path() / c.onDisk, EncodeGif(MakePicture(16, 8, 16)));
     const ScenarioRun run = RunScenario(here.Path(), {.keys = " G{Enter}"});
     EXPECT_EQ(run.exitStatus, 3);
-    EXPECT_EQ(run.session->state.SourceFormat, 2) << run.Screen();  // imported
+    EXPECT_EQ(run.session->state.SourceFormat, ui::SourceFormat::WorkImage)
+        << run.Screen();  // imported
     EXPECT_NE(run.Screen().find(c.shown), std::string::npos) << run.Screen();
 }
 

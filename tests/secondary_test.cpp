@@ -311,7 +311,7 @@ class Secondary : public ::testing::Test {
         st.ImageHeight = st.RowCount = src.height;
         st.SourceColours = 16;
         auto& run = session.run;
-        run.Matrix = matrix;
+        run.Matrix = static_cast<ui::BlockSize>(matrix);
         run.MatchCutoff = cutoff;
         run.TypeLabel = matrix == 9 ? "Type:3x3 " : "Type:2x2 ";
         run.LastIndex = kEarlierLastIndex;

@@ -326,7 +326,7 @@ TEST(WorkFileScenario, ImportThenReuseThenQuitDeletingTheSet) {
     EXPECT_EQ(Text(here.Path() / "TEMP.IMG"), " 320 \r\n 200 \r\n");
     EXPECT_EQ(Text(here.Path() / "TEMP.X&Y"), " 0 \r\n 0 \r\n");
     EXPECT_EQ(first.session->state.SourcePath, work.Dir() + "TEMP.RAW");
-    EXPECT_EQ(first.session->state.SourceFormat, 2);
+    EXPECT_EQ(first.session->state.SourceFormat, ui::SourceFormat::WorkImage);
     EXPECT_EQ(first.session->state.OutputName, "PIC");
 
     // T, Y: the output-name screen names the work image.

@@ -64,13 +64,13 @@ steps::Step LoadSourcePalette(ui::Session& session) {
     // A stored row narrower than the picture leaves columns that must read as colour 0.
     if (session.state.ImageWidth != session.state.RowLength) steps::ClearLineWindow(session);
     switch (session.state.SourceFormat) {
-        case 0:
+        case ui::SourceFormat::EgaCapture:
             LoadEgaPalette(session);
             break;
-        case 1:
+        case ui::SourceFormat::VgaCapture:
             LoadVgaPalette(session);
             break;
-        default:
+        case ui::SourceFormat::WorkImage:
             LoadWorkImagePalette(session);
             break;
     }

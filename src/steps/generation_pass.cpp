@@ -42,7 +42,8 @@ int SourceRecordFor(const ui::Session& session, int outputRow, int outputRows) {
     const int rowCount = session.state.RowCount;
     int n =
         ui::RoundHalfEven(static_cast<double>(session.state.ImageHeight) * outputRow / outputRows);
-    if (n >= rowCount) n = session.run.Matrix == 4 ? rowCount - 1 : rowCount - 2;
+    if (n >= rowCount)
+        n = session.run.Matrix == ui::BlockSize::TwoByTwo ? rowCount - 1 : rowCount - 2;
     // Pictures lower than a block start at their first row rather than before it.
     if (n < 1) n = 1;
     return n;
@@ -54,7 +55,7 @@ std::string ProgressLine(const ui::Session& session, int linesToGo) {
            " Lines to Go:" + FormatField(linesToGo, 3);
 }
 
-void GenerationPass(ui::Session& session, int start, int step) {
+ui::Abort GenerationPass(ui::Session& session, int start, int step) {
     host::Machine& m = session.machine;
     ui::RunState& run = session.run;
     const bool onScreen = !session.state.NoVga;
@@ -67,9 +68,9 @@ void GenerationPass(ui::Session& session, int start, int step) {
     const engine::ColourAdded nowhere;
     for (int y = start; y <= 199; y += step) {
         ReadLineWindow(session, SourceRecordFor(session, y, 200));
-        run.LastIndex =
-            ProcessLine(session.engine, run.LastIndex, run.MatchCutoff, run.Matrix,
-                        session.LineBuffer.data(), dest, y, onScreen ? toRegister : nowhere);
+        run.LastIndex = ProcessLine(session.engine, run.LastIndex, run.MatchCutoff,
+                                    ui::PixelsPerBlock(run.Matrix), session.LineBuffer.data(), dest,
+                                    y, onScreen ? toRegister : nowhere);
         if (!onScreen) {
             ui::PrintAt(m, 14, 19, ProgressLine(session, 200 - run.LinesDone));
             ++run.LinesDone;
@@ -77,13 +78,13 @@ void GenerationPass(ui::Session& session, int start, int step) {
         m.PaceWork(kRunRowShare);
         const auto key = m.PollKey();
         if (key && key->Is(static_cast<char>(host::keys::Esc))) {
-            AbortPrompt(session);
-            if (run.KeyPressedEsc) return;
+            if (AbortPrompt(session) == ui::Abort::Confirmed) return ui::Abort::Confirmed;
         }
     }
+    return ui::Abort::No;
 }
 
-void AbortPrompt(ui::Session& session) {
+ui::Abort AbortPrompt(ui::Session& session) {
     host::Machine& m = session.machine;
     ui::RunState& run = session.run;
     const bool overPicture = !session.state.NoVga && !run.SecondaryStarted;
@@ -106,7 +107,7 @@ void AbortPrompt(ui::Session& session) {
         ui::ClearBand(m, 9, 22);
         ui::ShowBoxedMessage(m, std::string(42, ' '), 14, 2);
     }
-    run.KeyPressedEsc = key.Upper().Is('Y');
+    return key.Upper().Is('Y') ? ui::Abort::Confirmed : ui::Abort::No;
 }
 
 }  // namespace steps

@@ -22,9 +22,9 @@ int SourceRecordFor(const ui::Session& session, int outputRow, int outputRows);
 // TypeLabel + "Cut:## Colors:### Lines to Go:###".
 std::string ProgressLine(const ui::Session& session, int linesToGo);
 // Converts output rows start, start+step, ... up to 199; stops after a confirmed abort.
-void GenerationPass(ui::Session& session, int start, int step);
-// Asks whether to abort; sets KeyPressedEsc when the answer is Y.
-void AbortPrompt(ui::Session& session);
+ui::Abort GenerationPass(ui::Session& session, int start, int step);
+// Asks whether to abort; Confirmed when the answer is Y.
+ui::Abort AbortPrompt(ui::Session& session);
 // Empties the line window so bytes past a stored row read as colour 0 in every run.
 void ClearLineWindow(ui::Session& session);
 

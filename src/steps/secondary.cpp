@@ -93,7 +93,6 @@ bool SecondaryRun(ui::Session& session, SecondaryMode mode) {
     ui::SessionState& st = session.state;
     ui::RunState& run = session.run;
 
-    run.KeyPressedEsc = false;
     ui::ClearBand(m, 9, 22);
     run.SecondaryStarted = true;
     ui::ShowBoxedMessage(m, std::string(42, ' '), 14, 2);
@@ -118,11 +117,12 @@ bool SecondaryRun(ui::Session& session, SecondaryMode mode) {
     const int computedWidth = st.ImageWidth == outputWidth ? lastColumn : outputWidth;
     std::uint8_t* row = session.ImageBuffer.data();
 
+    ui::Abort abort = ui::Abort::No;
     for (int y = 0; y < outputRows; ++y) {
         steps::ReadLineWindow(session, steps::SourceRecordFor(session, y, outputRows));
-        run.LastIndex =
-            engine::ProcessSpan(session.engine, run.LastIndex, run.MatchCutoff, run.Matrix,
-                                session.LineBuffer.data(), row, computedWidth);
+        run.LastIndex = engine::ProcessSpan(session.engine, run.LastIndex, run.MatchCutoff,
+                                            ui::PixelsPerBlock(run.Matrix),
+                                            session.LineBuffer.data(), row, computedWidth);
         if (computedWidth < outputWidth) row[computedWidth] = row[computedWidth - 1];
 
         m.SetColour(10);
@@ -134,14 +134,14 @@ bool SecondaryRun(ui::Session& session, SecondaryMode mode) {
         m.PaceWork(kRenderingTime / outputRows);
         const auto key = m.PollKey();
         if (key && key->Is(static_cast<char>(host::keys::Esc))) {
-            steps::AbortPrompt(session);
-            if (run.KeyPressedEsc) break;
+            abort = steps::AbortPrompt(session);
+            if (abort == ui::Abort::Confirmed) break;
         }
     }
 
     files.Close(run.SourceHandle);
     files.Close(rasterHandle);
-    if (run.KeyPressedEsc) return false;
+    if (abort == ui::Abort::Confirmed) return false;
 
     SavePalette(session);
     session.report.written.push_back({kRasterName, kPaletteName, outputWidth, outputRows, 0});

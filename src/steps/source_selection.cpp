@@ -20,13 +20,13 @@ struct CaptureKind {
     char key;
     std::string_view mask;
     std::string_view palettePrefix;
-    int sourceFormat;
+    ui::SourceFormat sourceFormat;
     int height;
 };
 constexpr CaptureKind CaptureKinds[] = {
-    {'E', "EGA350SC.???", "EGAPAL16", 0, 350},
-    {'X', "XGA480SC.???", "XGAPAL16", 0, 480},
-    {'V', "VGA480SC.???", "VGAPAL16", 1, 480},
+    {'E', "EGA350SC.???", "EGAPAL16", ui::SourceFormat::EgaCapture, 350},
+    {'X', "XGA480SC.???", "XGAPAL16", ui::SourceFormat::EgaCapture, 480},
+    {'V', "VGA480SC.???", "VGAPAL16", ui::SourceFormat::VgaCapture, 480},
 };
 
 const CaptureKind& CaptureKindOf(char key) {
@@ -110,7 +110,7 @@ Step AskOutputName(ui::Session& session, bool forWorkImage) {
     host::Machine& m = session.machine;
     ui::SessionState& st = session.state;
     if (forWorkImage) {
-        st.SourceFormat = 2;
+        st.SourceFormat = ui::SourceFormat::WorkImage;
         st.GifName = formats::work_file::Raw;
         st.SourcePath = formats::work_file::RawOn(st.WorkDisk);
         st.SourceDir = st.WorkDisk;
