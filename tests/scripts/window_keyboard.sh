@@ -10,10 +10,7 @@ set -euo pipefail
 huewarp=$(realpath "$1")
 source "$(dirname "${BASH_SOURCE[0]}")/common.bash"
 require_tools xvfb-run xauth python3
-if ! python3 -c 'import ctypes.util, sys; sys.exit(0 if ctypes.util.find_library("Xtst") else 1)'; then
-    echo "SKIP: libXtst is not installed"
-    exit 77
-fi
+require_xtst
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
