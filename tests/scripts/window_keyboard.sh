@@ -82,7 +82,8 @@ pid=$!
 ready=no
 for _ in $(seq 1 100); do
     sleep 0.2
-    if import -window "HUEWARP v4.0" before.png 2> /dev/null &&
+    # (import grabs the X server; caught as the program sets up its window, it can wait for ever.)
+    if timeout 10 import -window "HUEWARP v4.0" before.png 2> /dev/null &&
         [[ $(/usr/bin/convert before.png -crop 640x16+0+448 +repage -format %k info:-) -gt 1 ]] &&
         [[ $(/usr/bin/convert before.png -crop 1x1+639+340 +repage -format %k info:-) == 1 ]] &&
         [[ $(/usr/bin/convert before.png -crop 1x1+639+340 +repage -format %c histogram:info:-) == *"(255,255,255)"* ]]; then
@@ -92,11 +93,11 @@ for _ in $(seq 1 100); do
 done
 echo "$ready" > ready
 sleep 0.3
-import -window "HUEWARP v4.0" before.png
+timeout 10 import -window "HUEWARP v4.0" before.png
 python3 press.py Shift_L+equal Shift_L+equal Shift_L+equal Shift_L+equal Shift_L+equal \
     KP_Add KP_Add KP_Add KP_Add KP_Add
 sleep 0.5
-import -window "HUEWARP v4.0" after.png
+timeout 10 import -window "HUEWARP v4.0" after.png
 kill -TERM "$pid"
 wait "$pid"
 echo $? > status
@@ -133,7 +134,7 @@ pid=$!
 sleep 1
 python3 press.py Escape
 sleep 1
-import -window "HUEWARP v4.0" abort.png
+timeout 10 import -window "HUEWARP v4.0" abort.png
 kill -TERM "$pid"
 wait "$pid"
 echo $? > status
