@@ -21,7 +21,6 @@
 #include "host/backend.h"
 #include "host/dos_files.h"
 #include "host/machine.h"
-#include "steps/dos_primitives.h"
 #include "steps/generation_pass.h"
 #include "steps/secondary.h"
 
@@ -128,11 +127,11 @@ void BM_GenerationPassesFromFile(benchmark::State& state) {
     s.state.ImageWidth = s.state.RowLength = kWidth;
     s.state.ImageHeight = s.state.RowCount = kHeight;
     s.run.MatchCutoff = kCutoff;
-    s.run.Matrix = kMatrix;
+    s.run.Matrix = static_cast<ui::BlockSize>(kMatrix);
     const auto palette = SourcePalette();
     for (int x = 0; x < 320; ++x) s.ColumnTable[x] = static_cast<std::int16_t>(kWidth * x / 320);
-    const auto opened = steps::DosOpen(s.files, file, 2, 0);
-    s.run.SourceHandle = opened.handle;
+    const int opened = s.files.OpenOrRaise(file, host::OpenMode::Read);
+    s.run.SourceHandle = opened;
     for (auto _ : state) {
         engine::LoadPaletteTables(s.engine, palette);
         engine::LoadColumnTable(s.engine, s.ColumnTable, kWidth);
@@ -142,7 +141,7 @@ void BM_GenerationPassesFromFile(benchmark::State& state) {
         for (const auto& pass : kPasses) steps::GenerationPass(s, pass[0], pass[1]);
         benchmark::DoNotOptimize(s.ImageBuffer.data());
     }
-    steps::DosClose(s.files, opened.handle);
+    s.files.Close(opened);
     std::filesystem::remove_all(dir);
     SetCounters(state, s.run.LastIndex);
 }
@@ -213,7 +212,7 @@ void BM_Secondary800x600(benchmark::State& state) {
     s.state.ImageWidth = s.state.RowLength = kWidth;
     s.state.ImageHeight = s.state.RowCount = kHeight;
     s.run.MatchCutoff = kCutoff;
-    s.run.Matrix = kMatrix;
+    s.run.Matrix = static_cast<ui::BlockSize>(kMatrix);
     s.run.TypeLabel = "Type:2x2 ";
     for (auto _ : state) {
         state.PauseTiming();
@@ -222,12 +221,12 @@ void BM_Secondary800x600(benchmark::State& state) {
         engine::LoadPaletteTables(s.engine, source.palette);
         engine::LoadColumnTable(s.engine, s.ColumnTable, kWidth);
         steps::ClearLineWindow(s);
-        const auto opened = steps::DosOpen(s.files, file, 2, 0);
-        s.run.SourceHandle = opened.handle;
+        const int opened = s.files.OpenOrRaise(file, host::OpenMode::Read);
+        s.run.SourceHandle = opened;
         s.run.LastIndex = source.colours - 1;
         s.run.LinesDone = 0;
         for (const auto& pass : kPasses) steps::GenerationPass(s, pass[0], pass[1]);
-        steps::DosClose(s.files, opened.handle);
+        s.files.Close(opened);
         state.ResumeTiming();
         if (!steps::SecondaryRun(s, steps::SecondaryMode{799, 599})) {
             state.SkipWithError("the rendering was aborted");

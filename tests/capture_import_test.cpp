@@ -59,7 +59,7 @@ class CaptureImport : public testing::Test {
         s.state.ImageWidth = s.state.RowLength = 640;
     }
     steps::Step Load(int format) {
-        s.state.SourceFormat = format;
+        s.state.SourceFormat = static_cast<ui::SourceFormat>(format);
         return steps::LoadSourcePalette(s);
     }
 

@@ -109,12 +109,13 @@ TEST_P(CutShort, AtEveryByteEachSectionHasItsOutcome) {
     for (std::size_t n = 0; n <= whole.size(); ++n) {
         SCOPED_TRACE(n);
         const Outcome outcome = Import({whole.begin(), whole.begin() + static_cast<long>(n)});
-        if (n <= 6) {
-            // The signature bytes read so far lead the message.
-            const std::size_t signatureEnd = std::clamp<std::size_t>(n, 1, 3);
-            const std::string read(whole.begin() + 1,
-                                   whole.begin() + static_cast<long>(signatureEnd));
-            EXPECT_EQ(outcome.message, read + "Bad GIF siganture");
+        if (n < 6) {
+            // Read byte by byte, the header ends inside the signature: a file error.
+            EXPECT_EQ(outcome.message, CouldNotAccess);
+            EXPECT_FALSE(fs::exists(work.Path() / "TEMP.RAW"));
+        } else if (n == 6) {
+            // Ending right after the version: the signature message, its bytes leading it.
+            EXPECT_EQ(outcome.message, "IFBad GIF siganture");
             EXPECT_FALSE(fs::exists(work.Path() / "TEMP.RAW"));
         } else if (n < separator || (n > separator && n < dataStart)) {
             EXPECT_EQ(outcome.message, CouldNotAccess);
@@ -307,7 +308,7 @@ TEST_P(ShortPaletteFile, ReadsWhatIsThereAndZeroForTheRest) {
     Scenario scenario;
     scenario.firstStep = steps::Step::LoadSourcePalette;
     scenario.prepare = [&](ui::Session& s) {
-        s.state.SourceFormat = c.format;
+        s.state.SourceFormat = static_cast<ui::SourceFormat>(c.format);
         s.state.SourcePath = dir.Dir() + "CAPTURE.001";
         s.state.PaletteFile = dir.Dir() + "PALETTE.001";
         s.state.ImageWidth = s.state.RowLength = 640;

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -78,7 +79,7 @@ class DosFilesTest : public ::testing::Test {
 
 TEST_F(DosFilesTest, ResolveMatchesEveryExistingComponentWithoutRegardToCase) {
     WriteBytes("Work/Sub/Ega.Plt", "x");
-    EXPECT_EQ(files_.Resolve(dir_ + "WORK\\sub\\EGA.PLT"), dir_ + "Work/Sub/Ega.Plt");
+    EXPECT_EQ(files_.Resolve(dir_ + "WORK/sub/EGA.PLT"), dir_ + "Work/Sub/Ega.Plt");
     EXPECT_EQ(files_.Resolve(dir_ + "work/SUB/"), dir_ + "Work/Sub/");
     // Components that do not exist keep their spelling, and so does everything after them.
     EXPECT_EQ(files_.Resolve(dir_ + "wOrK/NewDir/sub/File.X"), dir_ + "Work/NewDir/sub/File.X");
@@ -99,7 +100,7 @@ TEST_F(DosFilesTest, RelativeNamesAreRelativeToTheWorkingDirectory) {
     const std::string before = fs::current_path().string();
     ASSERT_EQ(::chdir(dir_.c_str()), 0);
     const std::string current = files_.CurrentPath();
-    const std::string resolved = files_.Resolve("pics\\CAT.GIF");
+    const std::string resolved = files_.Resolve("pics/CAT.GIF");
     const bool exists = files_.FileExists("PICS/cat.gif");
     ASSERT_EQ(::chdir(before.c_str()), 0);
 
@@ -148,7 +149,7 @@ TEST_F(DosFilesTest, CreatingReusesAndTruncatesAnOtherCaseName) {
     EXPECT_EQ(ReadBytes("EGA.PLT"), "new");
 
     WriteBytes("Sub/Temp.Raw", "0123456789");
-    const auto status = files_.Create(dir_ + "SUB\\TEMP.RAW");
+    const auto status = files_.Create(dir_ + "SUB/TEMP.RAW");
     ASSERT_EQ(status.dosError, 0);
     ASSERT_NE(status.handle, 0);
     files_.Close(status.handle);
@@ -158,7 +159,7 @@ TEST_F(DosFilesTest, CreatingReusesAndTruncatesAnOtherCaseName) {
 
 TEST_F(DosFilesTest, ANewFileGetsTheNameAsWritten) {
     fs::create_directory(Path("Out"));
-    files_.WriteTextFile(dir_ + "OUT\\NewName.Txt", "x");
+    files_.WriteTextFile(dir_ + "OUT/NewName.Txt", "x");
     EXPECT_EQ(Listing("Out"), (std::vector<std::string>{"NewName.Txt"}));
 }
 
@@ -500,7 +501,7 @@ TEST(DosMask, WildcardTable) {
     }
 }
 
-TEST_F(DosFilesTest, FindListsMatchingRegularFilesInDirectoryOrder) {
+TEST_F(DosFilesTest, FindListsMatchingRegularFilesSortedWithoutRegardToCase) {
     for (int i = 0; i < 40; ++i) {
         WriteBytes("pic" + std::to_string(i * 37 % 101) + (i % 3 == 0 ? ".GIF" : ".gif"), "x");
     }
@@ -511,7 +512,7 @@ TEST_F(DosFilesTest, FindListsMatchingRegularFilesInDirectoryOrder) {
     fs::create_symlink(Path("pic0.GIF"), Path("link.gif"));
     fs::create_symlink(Path("nowhere.gif"), Path("dangling.gif"));
 
-    // What the directory itself returns, filtered by hand.
+    // What the directory itself returns, filtered by hand, then sorted with case folded.
     std::vector<std::string> expected;
     DIR* d = ::opendir(dir_.c_str());
     ASSERT_NE(d, nullptr);
@@ -525,6 +526,12 @@ TEST_F(DosFilesTest, FindListsMatchingRegularFilesInDirectoryOrder) {
     }
     ::closedir(d);
     ASSERT_EQ(expected.size(), 41u);
+    const auto upper = [](std::string t) {
+        for (char& c : t) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        return t;
+    };
+    std::sort(expected.begin(), expected.end(),
+              [&](const std::string& a, const std::string& b) { return upper(a) < upper(b); });
 
     std::vector<std::string> found;
     for (const auto& f : files_.Find(dir_, "*.GIF")) found.push_back(f.name);
@@ -534,7 +541,7 @@ TEST_F(DosFilesTest, FindListsMatchingRegularFilesInDirectoryOrder) {
 TEST_F(DosFilesTest, FindResolvesTheDirectoryAndFindsNothingWhereThereIsNothing) {
     WriteBytes("Captures/EGA350SC.007", "x");
     WriteBytes("Captures/EGAPAL16.007", "x");
-    const auto found = files_.Find(dir_ + "CAPTURES\\", "ega350sc.???");
+    const auto found = files_.Find(dir_ + "CAPTURES/", "ega350sc.???");
     ASSERT_EQ(found.size(), 1u);
     EXPECT_EQ(found[0].name, "EGA350SC.007");
     EXPECT_TRUE(files_.Find(dir_ + "nodir/", "*.*").empty());
@@ -571,7 +578,7 @@ TEST_F(DosFilesTest, FreeBytesOfTheFileSystemHoldingTheDirectory) {
     struct statvfs vfs {};
     ASSERT_EQ(::statvfs(dir_.c_str(), &vfs), 0);
     const std::uint64_t before = std::uint64_t{vfs.f_bavail} * vfs.f_frsize;
-    const std::uint64_t measured = files_.FreeBytes(dir_ + "WORK\\");
+    const std::uint64_t measured = files_.FreeBytes(dir_ + "WORK/");
     ASSERT_EQ(::statvfs(dir_.c_str(), &vfs), 0);
     const std::uint64_t after = std::uint64_t{vfs.f_bavail} * vfs.f_frsize;
     // Other processes may write meanwhile; allow for that.

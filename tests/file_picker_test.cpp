@@ -141,7 +141,7 @@ TEST(FilePicker, NothingMatchingShowsMoreInCellZeroAndEscLeaves) {
     EXPECT_EQ(run.session->state.PickerCount, 0);
 
     auto left = RunScenario(dir.Path(), {.keys = " E{Esc}"});
-    EXPECT_EQ(left.session->state.PickerStatus, ui::PickerEscStatus);
+    EXPECT_EQ(left.session->state.PickerStatus, ui::PickerResult::Left);
     EXPECT_EQ(Cells(left, 9, 29, 22), "Select Input File Type");  // back at the main menu
 }
 
@@ -248,42 +248,23 @@ TEST(FilePicker, LongDirectoryShowsItsEnd) {
     EXPECT_EQ(Cells(run, 8, 1, 80), "PATH >" + tail);
 }
 
-TEST(FileSearch, FirstNextAndFoundName) {
+TEST(FileSearch, MatchingNamesInListingOrder) {
     TempDir dir;
     WriteBytes(dir.Path() / "ONE.GIF", {});
     WriteBytes(dir.Path() / "two.gif", {});
     WriteBytes(dir.Path() / "three.txt", {});
     fs::create_directory(dir.Path() / "dir.gif");
-    host::HeadlessBackend backend;
-    host::Machine machine(backend);
     host::DosFiles files;
-    ui::Session session(machine, files);
     std::vector<std::string> expected;
     for (const auto& f : files.Find(dir.Dir(), "*.GIF")) expected.push_back(f.name);
     ASSERT_EQ(expected.size(), 2u);
 
-    EXPECT_EQ(ui::FindFirstFile(session, ""), -1);
-    EXPECT_EQ(ui::FindFirstFile(session, dir.Dir() + "*.bmp"), 2);
-    EXPECT_EQ(ui::FindFirstFile(session, dir.Dir() + "missing/*.gif"), 2);
-
-    std::vector<std::string> seen;
-    int result = ui::FindFirstFile(session, dir.Dir() + "*.GIF");
-    while (result == 0) {
-        std::string buffer(12, ' ');
-        const int length = ui::GetFoundName(session, buffer);
-        ASSERT_GT(length, 0);
-        seen.push_back(buffer.substr(0, static_cast<std::size_t>(length)));
-        EXPECT_EQ(buffer.substr(static_cast<std::size_t>(length)), std::string(12 - length, ' '));
-        result = ui::FindNextFile(session);
-    }
-    EXPECT_EQ(result, 18);
-    EXPECT_EQ(seen, expected);
-    EXPECT_EQ(ui::FindNextFile(session), 18);
-
-    std::string shortBuffer(11, ' ');
-    EXPECT_EQ(ui::FindFirstFile(session, dir.Dir() + "*.gif"), 0);
-    EXPECT_EQ(ui::GetFoundName(session, shortBuffer), -1);
-    EXPECT_EQ(shortBuffer, std::string(11, ' '));
+    EXPECT_TRUE(ui::MatchingNames(files, dir.Dir(), "").empty());
+    EXPECT_TRUE(ui::MatchingNames(files, dir.Dir(), "*.bmp").empty());
+    EXPECT_TRUE(ui::MatchingNames(files, dir.Dir() + "missing/", "*.gif").empty());
+    EXPECT_EQ(ui::MatchingNames(files, dir.Dir(), "*.GIF"), expected);
+    // Directory and mask are one search text: a mask naming a directory searches there.
+    EXPECT_EQ(ui::MatchingNames(files, "", dir.Dir() + "*.gif"), expected);
 }
 
 }  // namespace

@@ -33,7 +33,7 @@ TEST(GenerationPassRows, OutputRowsReadTheirSourceRows) {
         Machinery mc;
         mc.session.state.ImageHeight = c.height;
         mc.session.state.RowCount = c.rowCount;
-        mc.session.run.Matrix = c.matrix;
+        mc.session.run.Matrix = static_cast<ui::BlockSize>(c.matrix);
         EXPECT_EQ(steps::SourceRecordFor(mc.session, c.y, 200), c.record)
             << "H " << c.height << " N " << c.rowCount << " y " << c.y;
         // The tests' own model agrees, so whole runs compared against it test the same choice.
@@ -57,7 +57,7 @@ TEST(GenerationPassRows, RowsLandingOnTheRowCountAreKeptInside) {
         Machinery mc;
         mc.session.state.ImageHeight = c.height;
         mc.session.state.RowCount = c.rowCount;
-        mc.session.run.Matrix = c.matrix;
+        mc.session.run.Matrix = static_cast<ui::BlockSize>(c.matrix);
         EXPECT_EQ(steps::SourceRecordFor(mc.session, c.y, c.outputRows), c.record)
             << "H " << c.height << " N " << c.rowCount << " matrix " << c.matrix << " y " << c.y
             << " of " << c.outputRows;

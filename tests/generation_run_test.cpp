@@ -133,7 +133,7 @@ void PrepareCapture(ui::Session& s, const Capture& c, host::Adapter adapter) {
     s.state.SourceDir = c.dir;
     s.state.WorkDisk = c.dir;
     s.state.SourceKind = c.kind.key;
-    s.state.SourceFormat = c.kind.format;
+    s.state.SourceFormat = static_cast<ui::SourceFormat>(c.kind.format);
     s.state.SourcePath = c.dir + c.kind.raster;
     s.state.PaletteFile = c.dir + c.kind.palette;
     s.state.ImageWidth = 640;
@@ -447,7 +447,7 @@ TEST(GenerationRun, OtherKeysAtTheConfirmationBeepAndAskAgain) {
     EXPECT_EQ(run.exitStatus, 3);
     EXPECT_EQ(run.Beeps(), 2);
     EXPECT_EQ(run.session->run.MatchCutoff, 5);
-    EXPECT_EQ(run.session->run.Matrix, 9);
+    EXPECT_EQ(run.session->run.Matrix, ui::BlockSize::ThreeByThree);
     // Asked a third time, from an empty screen.
     EXPECT_EQ(run.Row(14).substr(26, 26), "Match Cutoff   (01-99) -> ");
     EXPECT_EQ(run.Row(15).find_first_not_of(' '), std::string::npos);
@@ -473,7 +473,7 @@ TEST(GenerationRun, ParameterAnswersAreCorrectedAndShown) {
                               std::string(tc.cutoff) + "{Enter}" + tc.matrix + "{Enter}");
         EXPECT_EQ(run.exitStatus, 3);
         EXPECT_EQ(run.session->run.MatchCutoff, tc.cutoffValue) << tc.cutoff;
-        EXPECT_EQ(run.session->run.Matrix, tc.matrixValue) << tc.matrix;
+        EXPECT_EQ(ui::PixelsPerBlock(run.session->run.Matrix), tc.matrixValue) << tc.matrix;
         const std::string cutoffLine = "Match Cutoff   (01-99) ->" + Printf(" %d", tc.cutoffValue);
         EXPECT_EQ(run.Row(14).substr(26),
                   cutoffLine + std::string(80 - 26 - cutoffLine.size(), ' '))
@@ -579,7 +579,7 @@ void PrepareWorkImage(ui::Session& s, const TempDir& dir, const WorkImage& w,
     s.state.SourceDir = dir.Dir();
     s.state.WorkDisk = dir.Dir();
     s.state.SourceKind = 'G';
-    s.state.SourceFormat = 2;
+    s.state.SourceFormat = ui::SourceFormat::WorkImage;
     s.state.SourcePath = dir.Dir() + "TEMP.RAW";
     s.state.ImageWidth = 640;
     s.state.ImageHeight = 480;

@@ -303,7 +303,7 @@ TEST_P(BadFiles, EndWithTheirMessageAndNoSmallWorkFiles) {
     WriteBytes(here.Path() / "pic.gif", c.file());
     const ScenarioRun run = RunImportScenario(here, work.Dir());
     EXPECT_EQ(run.exitStatus, 1);
-    EXPECT_EQ(run.session->state.ErrorText, c.message);
+    EXPECT_EQ(run.session->report.fatalMessage, c.message);
     const std::string boxed = std::string(" ") + c.message + " ";
     EXPECT_NE(run.Row(14).find(boxed), std::string::npos) << run.Row(14);
     EXPECT_EQ(fs::exists(work.Path() / "TEMP.RAW"), c.rawCreated);
@@ -331,9 +331,13 @@ INSTANTIATE_TEST_SUITE_P(
                 },
                 "IFBad GIF siganture", false},
         BadCase{"EndsAfterSignature", [] { return Bytes("GIF87a"); }, "IFBad GIF siganture", false},
-        BadCase{"EndsInsideSignature", [] { return Bytes("xxGIF8"); }, "IFBad GIF siganture",
-                false},
-        BadCase{"NoCapitalG", [] { return Bytes("gif87a and more"); }, "Bad GIF siganture", false},
+        // The header is read byte by byte: a file that ends before its version is read
+        // through is a file error, not a signature of another kind.
+        BadCase{"EndsInsideSignature", [] { return Bytes("xxGIF8"); }, CouldNotAccess, false},
+        BadCase{"EndsInsideVersion", [] { return Bytes("GIF8"); }, CouldNotAccess, false},
+        BadCase{"EmptyFile", [] { return Bytes(""); }, CouldNotAccess, false},
+        BadCase{"HelloWorld", [] { return Bytes("hello world"); }, CouldNotAccess, false},
+        BadCase{"NoCapitalG", [] { return Bytes("gif87a and more"); }, CouldNotAccess, false},
         BadCase{"OtherBytesOtherVersion",
                 [] {
                     GifPicture p = MakePicture(8, 8, 4);
@@ -415,7 +419,7 @@ TEST_F(GifImport, UnusableWorkDiskEndsInTheProbe) {
     WriteBytes(here.Path() / "pic.gif", EncodeGif(MakePicture(8, 8, 16)));
     const ScenarioRun run = RunImportScenario(here, here.Dir() + "missing/");
     EXPECT_EQ(run.exitStatus, 1);
-    EXPECT_EQ(run.session->state.ErrorText, " Path or File not found. ");
+    EXPECT_EQ(run.session->report.fatalMessage, " Path or File not found. ");
 }
 
 }  // namespace

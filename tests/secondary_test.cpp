@@ -311,7 +311,7 @@ class Secondary : public ::testing::Test {
         st.ImageHeight = st.RowCount = src.height;
         st.SourceColours = 16;
         auto& run = session.run;
-        run.Matrix = matrix;
+        run.Matrix = static_cast<ui::BlockSize>(matrix);
         run.MatchCutoff = cutoff;
         run.TypeLabel = matrix == 9 ? "Type:3x3 " : "Type:2x2 ";
         run.LastIndex = kEarlierLastIndex;
@@ -731,7 +731,7 @@ TEST_F(Secondary, OneByteTooLittleEndsTheProgramBeforeWriting) {
     files.SetFreeSpaceOverride(127999);
     Run(std::string("A") + kThenNoToQuit);
     EXPECT_EQ(exitStatus, 1);
-    EXPECT_EQ(session.state.ErrorText, " 128000 free disk req'd.");
+    EXPECT_EQ(session.report.fatalMessage, " 128000 free disk req'd.");
     EXPECT_NE(machine.RowText(14).find(" 128000 free disk req'd."), std::string::npos);
     EXPECT_FALSE(fs::exists(Raw()));
     EXPECT_FALSE(session.run.SecondaryStarted);

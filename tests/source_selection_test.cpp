@@ -90,7 +90,7 @@ TEST(SourceSelection, EachCaptureKindSetsItsSourceFields) {
         const ui::SessionState& st = run.session->state;
         EXPECT_EQ(st.FileMask, c.mask);
         EXPECT_EQ(st.ChosenName, c.capture);
-        EXPECT_EQ(st.SourceFormat, c.format);
+        EXPECT_EQ(st.SourceFormat, static_cast<ui::SourceFormat>(c.format));
         EXPECT_EQ(st.SourceColours, 16);
         EXPECT_EQ(st.ImageWidth, 640);
         EXPECT_EQ(st.ImageHeight, c.height);
@@ -128,7 +128,7 @@ TEST(SourceSelection, WorkImageSourcesShowTheirName) {
         ExpectCentred(*run.machine, 10, c.shown, 2);
         ExpectOutputNamePrompt(*run.machine);
         const ui::SessionState& st = run.session->state;
-        EXPECT_EQ(st.SourceFormat, 2);
+        EXPECT_EQ(st.SourceFormat, ui::SourceFormat::WorkImage);
         EXPECT_EQ(st.GifName, "TEMP.RAW");
         EXPECT_EQ(st.SourcePath, workDisk + "TEMP.RAW");
         EXPECT_EQ(st.SourceDir, workDisk);
@@ -160,7 +160,7 @@ TEST(SourceSelection, CaptureWithoutItsPaletteFileBeepsAndPicksAgain) {
         EXPECT_EQ(Cells(m, 10, 1, 12), c.capture);
         EXPECT_EQ(m.CellAt(10, 1).attr, 0x4E);
         EXPECT_EQ(run.session->state.FileMask, c.mask);
-        EXPECT_EQ(run.session->state.PickerStatus, 0);
+        EXPECT_EQ(run.session->state.PickerStatus, ui::PickerResult::Chosen);
     }
 }
 
@@ -297,7 +297,8 @@ TEST(SourceSelection, AcceptedOutputNameHidesTheCursor) {
         EXPECT_FALSE(machine.CursorVisible());
         EXPECT_EQ(machine.CursorRow(), 1);
         EXPECT_EQ(machine.CursorCol(), 1);
-        EXPECT_EQ(session.state.SourceFormat, 0);  // a capture keeps its own fields
+        EXPECT_EQ(session.state.SourceFormat,
+                  ui::SourceFormat::EgaCapture);  // a capture keeps its own fields
     }
 }
 

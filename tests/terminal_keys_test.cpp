@@ -93,9 +93,9 @@ TEST(TerminalKeys, DecodesTheFirstKeyOfTheInput) {
         {"esc esc", "\x1b\x1b[A", false, Kind::Key, Ch(keys::Esc), 1},
         {"esc then a letter", "\x1bq", false, Kind::Key, Ch(keys::Esc), 1},
 
-        {"utf-8 to cp437", "\xc3\xa9", false, Kind::Key, Key::Char(0x82), 2},     // é
-        {"utf-8 block", "\xe2\x96\x88", false, Kind::Key, Key::Char(0xdb), 3},    // █
-        {"utf-8 outside cp437", "\xe2\x82\xac", false, Kind::Ignored, Key{}, 3},  // €
+        {"utf-8 to cp437", "\xc3\xa9", false, Kind::Key, Key::Char(0x82), 2},          // é
+        {"utf-8 block", "\xe2\x96\x88", false, Kind::Key, Key::Char(0xdb), 3},         // █
+        {"utf-8 outside cp437", "\xe2\x82\xac", false, Kind::Key, Key::NoGlyph(), 3},  // €
         {"utf-8 cut, more may come", "\xe2\x96", false, Kind::Incomplete, Key{}, 0},
         {"utf-8 cut after the timeout", "\xe2\x96", true, Kind::Ignored, Key{}, 2},
         {"stray continuation byte", "\x88z", false, Kind::Ignored, Key{}, 1},

@@ -47,7 +47,6 @@ TEST(WorkDisk, MeasureLeavesNoProbeAndReadsTheFreeSpace) {
     bench.files.SetFreeSpaceOverride(362496);
     ui::MeasureWorkDiskSpace(bench.session);
     EXPECT_EQ(bench.session.state.FreeBytes, 362496.0f);
-    EXPECT_EQ(bench.session.state.WorkDrive, disk.Dir());
     EXPECT_FALSE(ProbeLeft(disk.Path()));
     EXPECT_EQ(bench.files.OpenHandleCount(), 0);
 
@@ -110,7 +109,16 @@ TEST(WorkDisk, CheckComparesAndSetsTheShortageText) {
             EXPECT_EQ(e.Text(), c.text);
         }
         EXPECT_EQ(failed, !c.passes);
-        EXPECT_EQ(bench.session.state.ErrorText, c.text);
+        if (c.passes) {
+            // The same requirement on a full disk names itself the same way.
+            bench.files.SetFreeSpaceOverride(0);
+            try {
+                ui::CheckWorkDiskSpace(bench.session);
+                ADD_FAILURE() << "a full disk passed";
+            } catch (const ui::FatalError& e) {
+                EXPECT_EQ(e.Text(), c.text);
+            }
+        }
         EXPECT_FALSE(ProbeLeft(disk.Path()));
     }
 }
@@ -123,8 +131,8 @@ TEST(WorkDisk, ShortageEndsWithTheRequiredNumberFramed) {
     int status = -1;
     try {
         ui::CheckWorkDiskSpace(bench.session);
-    } catch (const ui::FatalError&) {
-        status = ui::StatusCode(ui::ShowFatalMessage(bench.session));
+    } catch (const ui::FatalError& e) {
+        status = ui::StatusCode(ui::ShowFatalMessage(bench.session, e.Text()));
     }
     EXPECT_EQ(status, 1);
     const std::string text = "  436768 free disk req'd. ";

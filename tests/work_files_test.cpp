@@ -223,11 +223,16 @@ TEST_F(WorkFiles, LowerCaseFilesOfAnEarlierRunAreFound) {
     EXPECT_EQ(Reuse("y"), steps::Step::AskOutputNameForWork);
 }
 
-TEST_F(WorkFiles, WorkDiskIsOneTextItem) {
+TEST_F(WorkFiles, WorkDiskIsTheWholeFirstLine) {
     WriteSet();
-    WriteText(here.Path() / "TEMP.DRV", "   " + work.Dir() + ",more\r\nsecond line\r\n");
+    // Blanks and a comma are part of a directory's name; the second line is not.
+    const fs::path odd = work.Path() / " w,x ";
+    fs::create_directory(odd);
+    fs::rename(work.Path() / "TEMP.RAW", odd / "TEMP.RAW");
+    WriteText(here.Path() / "TEMP.DRV", odd.string() + "/\r\nsecond line\r\n");
     EXPECT_EQ(Reuse("y"), steps::Step::AskOutputNameForWork);
-    EXPECT_EQ(state().WorkDisk, work.Dir());
+    EXPECT_EQ(state().WorkDisk, odd.string() + "/");
+    fs::rename(odd / "TEMP.RAW", work.Path() / "TEMP.RAW");
     // Without a line end, and without the trailing separator.
     WriteText(here.Path() / "TEMP.DRV", work.Path().string());
     EXPECT_EQ(Reuse("y"), steps::Step::AskOutputNameForWork);
@@ -255,7 +260,8 @@ TEST_F(WorkFiles, DamagedFilesGoToTheFileErrorTrap) {
         {"palette not a memory image", " 640 \r\n 480 \r\n", drv, true,
          " Incorrect file format ! "},
         {"empty TEMP.DRV", " 640 \r\n 480 \r\n", "", false, " Could not access file !"},
-        {"blank TEMP.DRV", " 640 \r\n 480 \r\n", "   \r\n", false, " Could not access file !"},
+        // Blanks name a directory (one that is not there): no error, the set is incomplete.
+        {"blank TEMP.DRV", " 640 \r\n 480 \r\n", "   \r\n", false, ""},
     };
     for (const Case& c : cases) {
         WriteSet(c.img);
@@ -320,7 +326,7 @@ TEST(WorkFileScenario, ImportThenReuseThenQuitDeletingTheSet) {
     EXPECT_EQ(Text(here.Path() / "TEMP.IMG"), " 320 \r\n 200 \r\n");
     EXPECT_EQ(Text(here.Path() / "TEMP.X&Y"), " 0 \r\n 0 \r\n");
     EXPECT_EQ(first.session->state.SourcePath, work.Dir() + "TEMP.RAW");
-    EXPECT_EQ(first.session->state.SourceFormat, 2);
+    EXPECT_EQ(first.session->state.SourceFormat, ui::SourceFormat::WorkImage);
     EXPECT_EQ(first.session->state.OutputName, "PIC");
 
     // T, Y: the output-name screen names the work image.

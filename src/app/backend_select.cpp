@@ -11,9 +11,16 @@ namespace app {
 
 namespace {
 
-std::unique_ptr<host::Backend> OpenWindow(std::string& reason) {
+// sdlMissing tells a machine without SDL2 from one without a display.
+std::unique_ptr<host::Backend> OpenWindow(const char* sdlLibrary, std::string& reason,
+                                          bool& sdlMissing) {
+    sdlMissing = false;
     try {
-        return std::make_unique<host::WindowBackend>();
+        return std::make_unique<host::WindowBackend>(sdlLibrary);
+    } catch (const host::SdlMissing& e) {
+        reason = e.what();
+        sdlMissing = true;
+        return nullptr;
     } catch (const std::runtime_error& e) {
         reason = e.what();
         return nullptr;
@@ -31,14 +38,16 @@ std::unique_ptr<host::Backend> OpenTerminal(std::string& reason) {
 
 }  // namespace
 
-std::unique_ptr<host::Backend> MakeBackend(const HostOptions& options, std::string& error) {
+std::unique_ptr<host::Backend> MakeBackend(const HostOptions& options, std::string& error,
+                                           std::string& note, const char* sdlLibrary) {
     std::string reason;
+    bool sdlMissing = false;
     std::unique_ptr<host::Backend> backend;
     switch (options.display) {
         case Display::Headless:
             return std::make_unique<host::HeadlessBackend>(options.adapter);
         case Display::Window:
-            backend = OpenWindow(reason);
+            backend = OpenWindow(sdlLibrary, reason, sdlMissing);
             if (!backend)
                 error = "cannot open a window (" + reason +
                         "); use --display=terminal "
@@ -52,13 +61,20 @@ std::unique_ptr<host::Backend> MakeBackend(const HostOptions& options, std::stri
         case Display::Auto:
             break;
     }
-    backend = OpenWindow(reason);
+    backend = OpenWindow(sdlLibrary, reason, sdlMissing);
     if (backend) return backend;
+    const std::string noWindow = sdlMissing ? "no window: " + reason : std::string();
     if (::isatty(STDIN_FILENO) && ::isatty(STDOUT_FILENO)) {
-        backend = OpenTerminal(reason);
-        if (backend) return backend;
+        std::string terminalReason;
+        backend = OpenTerminal(terminalReason);
+        if (backend) {
+            note = noWindow;
+            return backend;
+        }
     }
-    error = "no display and no terminal to show the program on; use --display=headless";
+    error = sdlMissing ? noWindow + "; no terminal either: use --display=headless"
+                       : "no display and no terminal to show the program on; use "
+                         "--display=headless";
     return nullptr;
 }
 

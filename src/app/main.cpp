@@ -1,15 +1,14 @@
 // HUEWARP entry point: host options, the backend, the program, the exit status.
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <system_error>
 
 #include "app/backend_select.h"
+#include "app/dumps.h"
 #include "app/options.h"
 #include "app/run.h"
 #include "app/summary.h"
-#include "formats/png_writer.h"
 #include "host/key_script.h"
 #include "huewarp_version.h"
 #include "ui/exit_status.h"
@@ -58,11 +57,14 @@ int main(int argc, char** argv) {
         return ui::StatusCode(ui::ExitStatus::BadHostOption);
     }
 
-    std::unique_ptr<host::Backend> backend = app::MakeBackend(*options, error);
+    std::string note;
+    std::unique_ptr<host::Backend> backend = app::MakeBackend(*options, error, note);
     if (!backend) {
         std::fprintf(stderr, "huewarp: %s\n", error.c_str());
         return ui::StatusCode(ui::ExitStatus::BadHostOption);
     }
+    // Before the terminal takes the screen: its own screen is left on exit, so this stays.
+    if (!note.empty()) std::fprintf(stderr, "huewarp: %s\n", note.c_str());
 
     host::Machine machine(*backend);
     machine.SetPacing(!options->noDelay);
@@ -70,16 +72,7 @@ int main(int argc, char** argv) {
     host::DosFiles files;
     auto session = std::make_unique<ui::Session>(machine, files);
     const ui::ExitStatus status = app::RunToExit(*session);
-
-    if (!options->dumpScreen.empty()) {
-        std::ofstream out(options->dumpScreen, std::ios::binary);
-        out << machine.DumpText();
-        if (!out) std::fprintf(stderr, "huewarp: cannot write %s\n", options->dumpScreen.c_str());
-    }
-    if (!options->dumpImage.empty() &&
-        !formats::WriteScreenPng(machine, options->dumpImage, error)) {
-        std::fprintf(stderr, "huewarp: %s\n", error.c_str());
-    }
+    const ui::ExitStatus exitStatus = app::WriteDumps(machine, *options, status);
     // The terminal is given back (or the window closed) before anything is said there.
     backend.reset();
     if (!options->quiet) {
@@ -88,5 +81,5 @@ int main(int argc, char** argv) {
         for (const std::string& line : app::SummaryLines(session->report, status, machine, tools))
             std::fprintf(stderr, "huewarp: %s\n", line.c_str());
     }
-    return ui::StatusCode(status);
+    return ui::StatusCode(exitStatus);
 }

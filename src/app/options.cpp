@@ -1,7 +1,10 @@
 #include "app/options.h"
 
+#include <sys/stat.h>
+
+#include <cctype>
+#include <cstddef>
 #include <fstream>
-#include <sstream>
 #include <string_view>
 
 #include "host/command_line.h"
@@ -9,6 +12,9 @@
 namespace app {
 
 namespace {
+
+constexpr std::size_t MaxKeyFileBytes = std::size_t{16} << 20;
+
 bool TakeValue(std::string_view arg, std::string_view name, std::string& value) {
     if (arg.size() > name.size() && arg.substr(0, name.size()) == name && arg[name.size()] == '=') {
         value = std::string(arg.substr(name.size() + 1));
@@ -16,6 +22,37 @@ bool TakeValue(std::string_view arg, std::string_view name, std::string& value) 
     }
     return false;
 }
+bool EndsWithPng(std::string_view name) {
+    if (name.size() < 5) return false;  // ".png" alone names no file
+    std::string ext(name.substr(name.size() - 4));
+    for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return ext == ".png";
+}
+
+// A key file is text typed by hand: a folder or an endless device is refused, not read.
+bool ReadKeyFile(const std::string& path, std::string& keys, std::string& error) {
+    struct stat st {};
+    std::ifstream in;
+    if (::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) in.open(path, std::ios::binary);
+    if (!in.is_open()) {
+        error = "cannot read the key file '" + path + "'";
+        return false;
+    }
+    std::string text(MaxKeyFileBytes + 1, '\0');
+    in.read(text.data(), static_cast<std::streamsize>(text.size()));
+    if (in.bad()) {
+        error = "cannot read the key file '" + path + "'";
+        return false;
+    }
+    text.resize(static_cast<std::size_t>(in.gcount()));
+    if (text.size() > MaxKeyFileBytes) {
+        error = "the key file '" + path + "' is larger than 16 MiB";
+        return false;
+    }
+    keys += text;
+    return true;
+}
+
 }  // namespace
 
 const char* UsageText() {
@@ -43,7 +80,9 @@ const char* UsageText() {
            "  --help, --version\n"
            "\n"
            "Exit status: 0 quit, 1 fatal message, 2 GIF work file not created, 3 key script used\n"
-           "up while waiting for a key, 4 window closed or interrupted, 64 bad option.\n";
+           "up while waiting for a key, 4 window closed or interrupted, 64 bad option or key "
+           "file,\n"
+           "74 a dump could not be written.\n";
 }
 
 std::optional<HostOptions> ParseOptions(int argc, const char* const* argv, std::string& error) {
@@ -88,18 +127,16 @@ std::optional<HostOptions> ParseOptions(int argc, const char* const* argv, std::
             o.keys += value;
             o.keysGiven = true;
         } else if (TakeValue(arg, "--keys-file", value)) {
-            std::ifstream in(value, std::ios::binary);
-            if (!in) {
-                error = "cannot read the key file '" + value + "'";
-                return std::nullopt;
-            }
-            std::ostringstream text;
-            text << in.rdbuf();
-            o.keys += text.str();
+            if (!ReadKeyFile(value, o.keys, error)) return std::nullopt;
             o.keysGiven = true;
         } else if (TakeValue(arg, "--dump-screen", value)) {
             o.dumpScreen = value;
         } else if (TakeValue(arg, "--dump-image", value)) {
+            // Only a .png name: a slip such as "--dump-image=PIC.BLD" must not replace a picture.
+            if (!EndsWithPng(value)) {
+                error = "the screen picture must be a .png file (--dump-image=FILE.png)";
+                return std::nullopt;
+            }
             o.dumpImage = value;
         } else {
             error =

@@ -31,15 +31,23 @@ class Backend {
     virtual void PaceWork(Machine&, std::chrono::microseconds /*share*/) {}
     // The machine changed in a way worth showing now (mode switch, end of a screen).
     virtual void Refresh(Machine&) {}
+    // Called at every key the program asks for, typed ahead or not: a backend that learnt of
+    // an interrupt throws HostClosed here.
+    virtual void CheckInterrupt(Machine&) {}
 };
 
-// Tests and scripted runs: no keyboard of its own, nothing shown.
+// Tests and scripted runs: no keyboard of its own, nothing shown. While one exists, SIGINT,
+// SIGTERM and SIGHUP end the run as a closed window does (exit status 4, dumps written).
 class HeadlessBackend : public Backend {
   public:
-    explicit HeadlessBackend(Adapter adapter = Adapter::Vga) : adapter_(adapter) {}
+    explicit HeadlessBackend(Adapter adapter = Adapter::Vga);
+    ~HeadlessBackend() override;
+    HeadlessBackend(const HeadlessBackend&) = delete;
+    HeadlessBackend& operator=(const HeadlessBackend&) = delete;
     Adapter AdapterKind() const override { return adapter_; }
     Key WaitKey(Machine& machine) override;
     std::optional<Key> PollKey(Machine&) override { return std::nullopt; }
+    void CheckInterrupt(Machine&) override;
 
   private:
     Adapter adapter_;

@@ -11,9 +11,12 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <limits>
 #include <utility>
+
+#include "host/cp437.h"
 
 namespace host {
 
@@ -25,12 +28,70 @@ char Upper(char c) {
     return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
+std::string UpperAscii(std::string_view s) {
+    std::string out(s);
+    for (char& c : out) c = Upper(c);
+    return out;
+}
+
 bool EqualNoCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i) {
         if (Upper(a[i]) != Upper(b[i])) return false;
     }
     return true;
+}
+
+// A program name (code page 437) in the UTF-8 form this host's names take.
+std::string HostName(std::string_view programName) {
+    std::string out;
+    for (const char c : programName) {
+        const auto byte = static_cast<std::uint8_t>(c);
+        if (byte < 0x80) {
+            out += c;  // ASCII stays itself, '/' included
+        } else {
+            AppendUtf8(out, Cp437ToUnicode(byte));
+        }
+    }
+    return out;
+}
+
+// A name found on this host's disk (UTF-8) as the program's code page shows it; a character
+// without a glyph there, or a byte that is no UTF-8, shows as '?'.
+std::string ProgramName(std::string_view hostName) {
+    std::string out;
+    std::size_t i = 0;
+    while (i < hostName.size()) {
+        const auto lead = static_cast<unsigned char>(hostName[i]);
+        std::size_t length = 1;
+        char32_t cp = lead;
+        if (lead >= 0xC2 && lead <= 0xDF) {
+            length = 2;
+            cp = lead & 0x1F;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            length = 3;
+            cp = lead & 0x0F;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            length = 4;
+            cp = lead & 0x07;
+        } else if (lead >= 0x80) {
+            cp = 0xFFFD;  // a byte that starts no UTF-8 sequence
+        }
+        std::size_t n = 1;
+        for (; n < length && i + n < hostName.size(); ++n) {
+            const auto c = static_cast<unsigned char>(hostName[i + n]);
+            if ((c & 0xC0) != 0x80) break;
+            cp = (cp << 6) | (c & 0x3F);
+        }
+        if (n < length) {
+            cp = 0xFFFD;  // cut short: only the lead byte is taken
+            n = 1;
+        }
+        const int ch = UnicodeToCp437(cp);
+        out += ch > 0 ? static_cast<char>(ch) : '?';
+        i += n;
+    }
+    return out;
 }
 
 std::string JoinPath(const std::string& dir, std::string_view name) {
@@ -40,27 +101,29 @@ std::string JoinPath(const std::string& dir, std::string_view name) {
     return path;
 }
 
-// The on-disk spelling of `component` inside `dir`: the exact name when it exists, else the
-// first entry equal to it without regard to case. found = false when neither exists.
+// The on-disk spelling of a program-name `component` inside `dir`: its UTF-8 form when that
+// exists, else the first entry whose program name equals it without regard to case. found =
+// false when neither exists (the UTF-8 form is returned for a name to be made).
 std::string MatchInDirectory(const std::string& dir, const std::string& component, bool& found) {
+    const std::string hostForm = HostName(component);
     struct stat st {};
-    if (::lstat(JoinPath(dir, component).c_str(), &st) == 0) {
+    if (::lstat(JoinPath(dir, hostForm).c_str(), &st) == 0) {
         found = true;
-        return component;
+        return hostForm;
     }
     found = false;
     DIR* d = ::opendir(dir.c_str());
-    if (d == nullptr) return component;
+    if (d == nullptr) return hostForm;
     std::string match;
     while (const dirent* entry = ::readdir(d)) {
-        if (EqualNoCase(entry->d_name, component)) {
+        if (EqualNoCase(ProgramName(entry->d_name), component)) {
             match = entry->d_name;
             found = true;
             break;
         }
     }
     ::closedir(d);
-    return found ? match : component;
+    return found ? match : hostForm;
 }
 
 bool IsDirectory(const std::string& path) {
@@ -158,6 +221,7 @@ int ErrorNumberFromErrno(int err, bool parentMissing) {
             return error::DiskFull;
         case EACCES:
         case EPERM:
+        case ELOOP:  // a symbolic link where a file is written
         case EROFS:
         case ETXTBSY:
             return error::PermissionDenied;
@@ -188,6 +252,21 @@ int ErrorNumberFromErrno(int err, bool parentMissing) {
     }
 }
 
+int ErrorNumberFromDosCode(int code) {
+    switch (code) {
+        case 2:
+            return error::FileNotFound;
+        case 3:
+            return error::PathNotFound;
+        case 4:
+            return error::TooManyFiles;
+        case 5:
+            return error::PermissionDenied;
+        default:
+            return error::PathFileAccess;
+    }
+}
+
 int DosCodeFromErrno(int err, bool parentMissing) {
     switch (err) {
         case ENOENT:
@@ -210,6 +289,16 @@ bool MatchesMask(std::string_view name, std::string_view mask) {
     return MatchesPart(base, maskBase) && MatchesPart(ext, maskExt);
 }
 
+DosFiles::DosFiles() {
+    // A file-size limit fails the write with EFBIG (a full disk to the program) instead of
+    // ending the process with half a file written.
+    static const bool ignored = [] {
+        ::signal(SIGXFSZ, SIG_IGN);
+        return true;
+    }();
+    (void)ignored;
+}
+
 DosFiles::~DosFiles() {
     CloseAll();
 }
@@ -224,7 +313,7 @@ std::string DosFiles::CurrentPath() const {
     }
     buf.resize(std::strlen(buf.c_str()));
     if (buf.empty() || buf.back() != '/') buf += '/';
-    return buf;
+    return ProgramName(buf);
 }
 
 std::string DosFiles::Resolve(std::string_view name) const {
@@ -232,7 +321,7 @@ std::string DosFiles::Resolve(std::string_view name) const {
     if (text.find('\0') != std::string::npos) {
         throw FileError(error::BadFileName, "name holds a NUL character");
     }
-    std::replace(text.begin(), text.end(), '\\', '/');
+    // '\' stays: the host's names may hold it; typed text has it turned into '/' already.
     if (text.size() >= 2 && text[1] == ':') {
         throw FileError(error::BadFileName, "drive letters have no meaning here: " + text);
     }
@@ -287,7 +376,7 @@ bool DosFiles::TakeFault(FaultOp op, std::string_view name, int& err) {
     }
     if (--it->second.countdown > 0) return false;
     err = it->second.err;
-    faults_.erase(it);
+    if (!it->second.every) faults_.erase(it);
     return true;
 }
 
@@ -295,12 +384,12 @@ void DosFiles::InjectFault(FaultOp op, int nth, int err) {
     InjectFault(op, nth, err, {});
 }
 
-void DosFiles::InjectFault(FaultOp op, int nth, int err, std::string_view fileName) {
+void DosFiles::InjectFault(FaultOp op, int nth, int err, std::string_view fileName, bool every) {
     if (nth < 1) {
         faults_.erase(op);
         return;
     }
-    faults_[op] = Fault{nth, err, std::string(fileName)};
+    faults_[op] = Fault{nth, err, std::string(fileName), every};
 }
 
 int DosFiles::OpenHost(std::string_view name, int flags, FaultOp op, int& err,
@@ -309,6 +398,12 @@ int DosFiles::OpenHost(std::string_view name, int flags, FaultOp op, int& err,
     const std::string path = Resolve(name);
     if (TakeFault(op, name, err)) return -1;
 
+    // Nothing is written through a symbolic link: one planted at a work-file name must not
+    // let the program overwrite its target.
+    if ((flags & O_ACCMODE) != O_RDONLY || (flags & (O_CREAT | O_TRUNC)) != 0) flags |= O_NOFOLLOW;
+    if ((flags & O_ACCMODE) != O_RDONLY && (flags & O_CREAT) == 0 &&
+        TakeFault(FaultOp::OpenForWrite, name, err))
+        return -1;
     // O_NONBLOCK keeps a FIFO from hanging the open; only files and devices are accepted.
     const int fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK, 0666);
     if (fd < 0) {
@@ -373,7 +468,8 @@ DosFiles::Status DosFiles::Create(std::string_view name) {
     return Status{AddHandle(fd, name), 0};
 }
 
-DosFiles::Status DosFiles::Open(std::string_view name, bool write) {
+DosFiles::Status DosFiles::Open(std::string_view name, OpenMode mode) {
+    const bool write = mode == OpenMode::ReadWrite;
     int err = 0;
     bool parentMissing = false;
     int fd = -1;
@@ -384,6 +480,23 @@ DosFiles::Status DosFiles::Open(std::string_view name, bool write) {
     }
     if (fd < 0) return Status{0, DosCodeFromErrno(err, parentMissing)};
     return Status{AddHandle(fd, name), 0};
+}
+
+namespace {
+
+int HandleOrRaise(const DosFiles::Status& status, std::string_view name) {
+    if (status.handle != 0) return status.handle;
+    throw FileError(ErrorNumberFromDosCode(status.dosError), "cannot open " + std::string(name));
+}
+
+}  // namespace
+
+int DosFiles::CreateOrRaise(std::string_view name) {
+    return HandleOrRaise(Create(name), name);
+}
+
+int DosFiles::OpenOrRaise(std::string_view name, OpenMode mode) {
+    return HandleOrRaise(Open(name, mode), name);
 }
 
 int DosFiles::OpenRead(std::string_view name) {
@@ -483,6 +596,14 @@ void DosFiles::WriteTextFile(std::string_view name, std::string_view text) {
 
 std::vector<FoundFile> DosFiles::Find(std::string_view dir, std::string_view mask) const {
     std::vector<FoundFile> found;
+    for (HostEntry& entry : FindOnHost(dir, mask))
+        found.push_back(FoundFile{std::move(entry.shown)});
+    return found;
+}
+
+std::vector<DosFiles::HostEntry> DosFiles::FindOnHost(std::string_view dir,
+                                                      std::string_view mask) const {
+    std::vector<HostEntry> found;
     std::string path;
     try {
         path = Resolve(dir);
@@ -496,15 +617,21 @@ std::vector<FoundFile> DosFiles::Find(std::string_view dir, std::string_view mas
     while (const dirent* entry = ::readdir(d)) {
         const std::string_view entryName = entry->d_name;
         if (entryName.empty() || entryName.front() == '.') continue;  // hidden on this host
-        if (!MatchesMask(entryName, mask)) continue;
+        std::string shown = ProgramName(entryName);
+        if (!MatchesMask(shown, mask)) continue;
         bool regular = entry->d_type == DT_REG;
         if (entry->d_type == DT_UNKNOWN || entry->d_type == DT_LNK) {
             struct stat st {};
             regular = ::fstatat(dfd, entry->d_name, &st, 0) == 0 && S_ISREG(st.st_mode);
         }
-        if (regular) found.push_back(FoundFile{std::string(entryName)});
+        if (regular) found.push_back(HostEntry{std::move(shown), std::string(entryName)});
     }
     ::closedir(d);
+    // A stable order whatever the file system returns: the pages of the picker count on it.
+    std::sort(found.begin(), found.end(), [](const HostEntry& a, const HostEntry& b) {
+        const std::string ua = UpperAscii(a.shown), ub = UpperAscii(b.shown);
+        return ua != ub ? ua < ub : a.onDisk < b.onDisk;
+    });
     return found;
 }
 
@@ -521,8 +648,8 @@ void DosFiles::DeleteMatching(std::string_view dir, std::string_view mask) {
     // file is not passed over in silence. A file that vanished meanwhile is no failure.
     std::optional<FileError> first;
     const std::string base = Resolve(dir);
-    for (const FoundFile& file : Find(dir, mask)) {
-        const std::string path = JoinPath(base.empty() ? "." : base, file.name);
+    for (const HostEntry& file : FindOnHost(dir, mask)) {
+        const std::string path = JoinPath(base.empty() ? "." : base, file.onDisk);
         if (::unlink(path.c_str()) != 0 && errno != ENOENT && !first) {
             const int err = errno;
             first.emplace(ErrorNumberFromErrno(err), path + ": " + std::strerror(err));

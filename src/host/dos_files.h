@@ -48,8 +48,15 @@ class FileError : public std::runtime_error {
 int ErrorNumberFromErrno(int err, bool parentMissing = false);
 // errno to the DOS error code that the handle-based create and open hand back.
 int DosCodeFromErrno(int err, bool parentMissing = false);
+// A DOS code of a failed create or open to the error number of the file-error trap
+// (2 file not found, 3 path not found, 4 too many files, 5 access denied; any other is a
+// path/file access error).
+int ErrorNumberFromDosCode(int code);
 
-enum class FaultOp { Create, Open, Write };
+enum class OpenMode { Read, ReadWrite };
+
+// OpenForWrite: the open with write access of a file that exists (a read-only medium).
+enum class FaultOp { Create, Open, Write, OpenForWrite };
 
 struct FoundFile {
     std::string name;  // as stored on disk
@@ -57,16 +64,20 @@ struct FoundFile {
 
 class DosFiles {
   public:
-    DosFiles() = default;
+    DosFiles();
     ~DosFiles();
     DosFiles(const DosFiles&) = delete;
     DosFiles& operator=(const DosFiles&) = delete;
 
     // ---- Names ----
+    // Names: the program's names are code-page-437 text, the host's UTF-8; they are turned into
+    // each other here. A host name with a character the code page has no glyph for is shown
+    // with '?' there, and that shown name still finds it.
     // The working directory plus '/' ("/" at the root).
     std::string CurrentPath() const;
-    // The host path a program name stands for: '\' read as '/', each existing component
-    // matched without regard to case; components that do not exist are kept as written.
+    // The host path a program name stands for: each existing component matched without regard
+    // to case; components that do not exist are kept as written (in UTF-8). '\' is a
+    // character of a name like any other.
     // A leading drive ("C:") is a bad name (FileError 64).
     std::string Resolve(std::string_view name) const;
     // Open for reading succeeds (regular file, readable).
@@ -77,10 +88,13 @@ class DosFiles {
         int handle = 0;  // 0: no handle
         int dosError = 0;
     };
-    // Handle-based create (truncates; reuses a name that exists in another case) and open
-    // (read and write). They report failure in the status instead of raising.
+    // Handle-based create (truncates; reuses a name that exists in another case; open for
+    // reading and writing) and open. They report failure in the status instead of raising.
     Status Create(std::string_view name);
-    Status Open(std::string_view name, bool write = true);
+    Status Open(std::string_view name, OpenMode mode = OpenMode::ReadWrite);
+    // The same, a failure raised as FileError with the number its DOS code stands for.
+    int CreateOrRaise(std::string_view name);
+    int OpenOrRaise(std::string_view name, OpenMode mode);
     // Ordinary open and create: failures raise FileError.
     int OpenRead(std::string_view name);
     int CreateFile(std::string_view name);
@@ -103,7 +117,8 @@ class DosFiles {
     void WriteTextFile(std::string_view name, std::string_view text);
 
     // ---- Directory ----
-    // Regular visible files of dir whose names match the DOS mask, in directory order.
+    // Regular visible files of dir whose names match the DOS mask, sorted without regard to
+    // case (then by their bytes on disk), as the program shows them.
     std::vector<FoundFile> Find(std::string_view dir, std::string_view mask) const;
     void Delete(std::string_view name);  // raises FileError when it cannot
     void DeleteMatching(std::string_view dir, std::string_view mask);
@@ -119,10 +134,16 @@ class DosFiles {
     // The same, counting only operations on files of that name (the last component of the
     // name the program gave, without regard to case), so a test can fail the write of
     // "TEMP.PLT" wherever it falls in a run.
-    void InjectFault(FaultOp op, int nth, int err, std::string_view fileName);
+    // every: from the nth on, every such operation fails (a read-only medium, say).
+    void InjectFault(FaultOp op, int nth, int err, std::string_view fileName, bool every = false);
     void SetFreeSpaceOverride(std::optional<std::uint64_t> bytes) { freeOverride_ = bytes; }
 
   private:
+    struct HostEntry {
+        std::string shown;   // as the program shows it
+        std::string onDisk;  // as the host stores it
+    };
+    std::vector<HostEntry> FindOnHost(std::string_view dir, std::string_view mask) const;
     bool TakeFault(FaultOp op, std::string_view name, int& err);
     // Opens the resolved name with the given flags; returns the fd, or -1 with err set
     // (parentMissing tells a missing file from a missing directory on ENOENT).
@@ -139,6 +160,7 @@ class DosFiles {
         int countdown;
         int err;
         std::string fileName;  // empty: any file
+        bool every = false;
     };
     std::map<FaultOp, Fault> faults_;
     std::optional<std::uint64_t> freeOverride_;

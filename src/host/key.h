@@ -11,6 +11,9 @@ struct Key {
 
     static constexpr Key Char(std::uint8_t c) { return Key{c, false}; }
     static constexpr Key Extended(std::uint8_t scan) { return Key{scan, true}; }
+    // A character typed that code page 437 has no glyph for: refused with a beep where text
+    // is read, never turned into another character.
+    static constexpr Key NoGlyph() { return Key{0, true}; }
 
     // True for the plain character c (an extended key never matches a character).
     constexpr bool Is(char c) const { return !extended && code == static_cast<std::uint8_t>(c); }

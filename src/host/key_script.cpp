@@ -5,6 +5,8 @@
 #include <charconv>
 #include <utility>
 
+#include "host/cp437.h"
+
 namespace host {
 namespace {
 
@@ -42,6 +44,41 @@ std::optional<Key> NamedKey(const std::string& name) {
     return std::nullopt;
 }
 
+// One UTF-8 character of the text from i, added as the key the keyboard would give for it;
+// returns its length in bytes.
+template <typename Add>
+std::size_t TakeCharacter(std::string_view text, std::size_t i, Add&& add) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    if (lead < 0x80) {
+        add(Key::Char(lead));
+        return 1;
+    }
+    std::size_t length = 0;
+    char32_t cp = 0;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+        cp = lead & 0x1F;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        cp = lead & 0x0F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        cp = lead & 0x07;
+    }
+    for (std::size_t n = 1; n < length; ++n) {
+        if (i + n >= text.size() || (static_cast<unsigned char>(text[i + n]) & 0xC0) != 0x80) {
+            length = 0;
+            break;
+        }
+        cp = (cp << 6) | (static_cast<unsigned char>(text[i + n]) & 0x3F);
+    }
+    if (length == 0)
+        throw KeyScriptError("key script: byte " + std::to_string(i + 1) + " is not UTF-8 text");
+    const int ch = UnicodeToCp437(cp);
+    add(ch > 0 ? Key::Char(static_cast<std::uint8_t>(ch)) : Key::NoGlyph());
+    return length;
+}
+
 }  // namespace
 
 KeyScript KeyScript::Parse(std::string_view text) {
@@ -57,7 +94,7 @@ KeyScript KeyScript::Parse(std::string_view text) {
         const char c = text[i];
         if (c == '\n' || c == '\r') continue;  // line ends of a key file are layout, not keys
         if (c != '{') {
-            add(Key::Char(static_cast<std::uint8_t>(c)));
+            i += TakeCharacter(text, i, add) - 1;
             continue;
         }
         if (i + 1 < text.size() && text[i + 1] == '{') {

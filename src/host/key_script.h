@@ -28,7 +28,9 @@ class KeyScript {
     };
 
     KeyScript() = default;
-    // Throws KeyScriptError naming the position of a malformed {...} item.
+    // The text is UTF-8, typed as the terminal types it: a character with a code-page-437
+    // glyph is that key, one without is Key::NoGlyph(). Throws KeyScriptError naming the
+    // position of a malformed {...} item or of a byte that is not UTF-8.
     static KeyScript Parse(std::string_view text);
 
     bool Empty() const { return next_ >= entries_.size(); }

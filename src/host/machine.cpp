@@ -1,6 +1,8 @@
 #include "host/machine.h"
 
 #include <algorithm>
+#include <csignal>
+#include <iterator>
 
 #include "host/cp437.h"
 #include "host/font.h"
@@ -34,8 +36,47 @@ Rgb6 StandardColour(int index) {
     return kStandard[index & 15];
 }
 
-Key HeadlessBackend::WaitKey(Machine&) {
+namespace {
+
+// The headless run's signals: the handler only notes the signal; the next key the program
+// asks for ends the run. Installed while any headless backend exists.
+volatile std::sig_atomic_t g_headlessInterrupt = 0;
+int g_headlessBackends = 0;
+constexpr int kHeadlessSignals[] = {SIGINT, SIGTERM, SIGHUP};
+struct sigaction g_savedActions[std::size(kHeadlessSignals)];
+
+void OnHeadlessSignal(int) {
+    g_headlessInterrupt = 1;
+}
+
+}  // namespace
+
+HeadlessBackend::HeadlessBackend(Adapter adapter) : adapter_(adapter) {
+    if (g_headlessBackends++ > 0) return;
+    g_headlessInterrupt = 0;
+    for (std::size_t i = 0; i < std::size(kHeadlessSignals); ++i) {
+        struct sigaction action {};
+        action.sa_handler = OnHeadlessSignal;
+        sigemptyset(&action.sa_mask);
+        ::sigaction(kHeadlessSignals[i], &action, &g_savedActions[i]);
+    }
+}
+
+HeadlessBackend::~HeadlessBackend() {
+    if (--g_headlessBackends > 0) return;
+    for (std::size_t i = 0; i < std::size(kHeadlessSignals); ++i)
+        ::sigaction(kHeadlessSignals[i], &g_savedActions[i], nullptr);
+}
+
+Key HeadlessBackend::WaitKey(Machine& machine) {
+    CheckInterrupt(machine);
     throw ScriptExhausted();
+}
+
+void HeadlessBackend::CheckInterrupt(Machine&) {
+    if (g_headlessInterrupt == 0) return;
+    g_headlessInterrupt = 0;
+    throw HostClosed();
 }
 
 Machine::Machine(Backend& backend) : backend_(backend) {
@@ -198,6 +239,11 @@ void Machine::SetAttribute(int row, int col, std::uint8_t attr) {
     cells_[(row - 1) * TextCols + (col - 1)].attr = attr;
 }
 
+void Machine::LoadLinear(const std::uint8_t* picture) {
+    std::copy_n(picture, LinearSize, linear_.data());
+    shadow_.fill(0);
+}
+
 char Machine::ShadowChar(int row, int col) const {
     return shadow_[(row - 1) * 80 + (col - 1)];
 }
@@ -209,11 +255,13 @@ void Machine::SetDac(int index, Rgb6 rgb) {
 }
 
 Key Machine::WaitKey() {
+    backend_.CheckInterrupt(*this);
     if (auto key = script_.Take()) return *key;
     return backend_.WaitKey(*this);
 }
 
 std::optional<Key> Machine::PollKey() {
+    backend_.CheckInterrupt(*this);
     if (!script_.Empty()) return script_.Poll();
     return backend_.PollKey(*this);
 }
@@ -225,6 +273,10 @@ std::string Machine::ReadLine() {
     const int startCol = cursorCol_;
     for (;;) {
         const Key key = WaitKey();
+        if (key == Key::NoGlyph()) {
+            Beep();
+            continue;
+        }
         if (key.extended) continue;
         if (key.code == keys::Enter) break;
         if (key.code == keys::Backspace) {

@@ -92,6 +92,9 @@ class Machine {
     // ---- Graphics memory ----
     std::uint8_t* Linear() { return linear_.data(); }
     const std::uint8_t* Linear() const { return linear_.data(); }
+    // Copies a whole 320x200 picture into the 256-colour memory. It covers every text cell, so
+    // the text printed there before is gone from the shadow grid too.
+    void LoadLinear(const std::uint8_t* picture);
     std::uint8_t PlanarPixel(int x, int y) const { return planar_[y * PlanarWidth + x]; }
     void SetPlanarPixel(int x, int y, std::uint8_t colour) {
         planar_[y * PlanarWidth + x] = colour & 15;

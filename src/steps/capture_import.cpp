@@ -5,7 +5,6 @@
 #include <cstdint>
 
 #include "formats/memory_image.h"
-#include "steps/dos_primitives.h"
 #include "steps/generation_pass.h"
 #include "ui/display_primitives.h"
 
@@ -65,13 +64,13 @@ steps::Step LoadSourcePalette(ui::Session& session) {
     // A stored row narrower than the picture leaves columns that must read as colour 0.
     if (session.state.ImageWidth != session.state.RowLength) steps::ClearLineWindow(session);
     switch (session.state.SourceFormat) {
-        case 0:
+        case ui::SourceFormat::EgaCapture:
             LoadEgaPalette(session);
             break;
-        case 1:
+        case ui::SourceFormat::VgaCapture:
             LoadVgaPalette(session);
             break;
-        default:
+        case ui::SourceFormat::WorkImage:
             LoadWorkImagePalette(session);
             break;
     }
@@ -80,21 +79,20 @@ steps::Step LoadSourcePalette(ui::Session& session) {
 
 void PreviewSource(ui::Session& session) {
     host::Machine& m = session.machine;
-    const std::string name = session.state.SourcePath + '\0';
-    const DosStatus opened = DosOpen(session.files, name, 2, 0);
+    host::DosFiles& files = session.files;
+    const int handle = files.Open(session.state.SourcePath, host::OpenMode::Read).handle;
     // Nothing to draw from a file that would not open; the run itself reports it.
-    if (opened.handle == 0) return;
+    if (handle == 0) return;
     const int rowLength = std::clamp(session.state.RowLength, 0, ui::WorkBufferBytes);
     const int rows = std::min(host::Machine::PlanarHeight, session.state.RowCount);
     const int columns = std::min(host::Machine::PlanarWidth, rowLength);
     for (int row = 0; row < rows; ++row) {
-        DosReadBlock(session.files, opened.handle, static_cast<std::size_t>(rowLength),
-                     session.LineBuffer.data());
+        files.Read(handle, session.LineBuffer.data(), static_cast<std::size_t>(rowLength));
         ui::PlotPlanarRow(m, columns, session.LineBuffer.data(), row);
         const auto key = m.PollKey();
         if (key && key->Is(static_cast<char>(host::keys::Esc))) break;
     }
-    DosClose(session.files, opened.handle);
+    files.Close(handle);
 }
 
 }  // namespace steps

@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "engine/colour_engine.h"
-#include "steps/dos_primitives.h"
 #include "ui/number_format.h"
 #include "ui/text_screen.h"
 
@@ -22,14 +21,20 @@ void ClearLineWindow(ui::Session& session) {
     std::memset(session.LineBuffer.data(), 0, engine::LineWindowBytes);
 }
 
+void SeekRecord(host::DosFiles& files, int handle, std::uint16_t recordLength,
+                std::uint16_t recordNumber) {
+    const auto index = static_cast<std::uint16_t>(recordNumber - 1);  // record 0 wraps to 65535
+    files.Seek(handle, static_cast<std::uint32_t>(index) * recordLength);
+}
+
 void ReadLineWindow(ui::Session& session, int record) {
     const int rowLength = session.state.RowLength;
-    steps::DosSeekRecord(session.files, session.run.SourceHandle,
-                         static_cast<std::uint16_t>(rowLength), static_cast<std::uint16_t>(record));
+    SeekRecord(session.files, session.run.SourceHandle, static_cast<std::uint16_t>(rowLength),
+               static_cast<std::uint16_t>(record));
     for (int slot = 0; slot < 3; ++slot) {
-        steps::DosReadBlock(session.files, session.run.SourceHandle,
-                            static_cast<std::size_t>(rowLength),
-                            session.LineBuffer.data() + slot * engine::LineSlotStride);
+        session.files.Read(session.run.SourceHandle,
+                           session.LineBuffer.data() + slot * engine::LineSlotStride,
+                           static_cast<std::size_t>(rowLength));
     }
 }
 
@@ -37,7 +42,8 @@ int SourceRecordFor(const ui::Session& session, int outputRow, int outputRows) {
     const int rowCount = session.state.RowCount;
     int n =
         ui::RoundHalfEven(static_cast<double>(session.state.ImageHeight) * outputRow / outputRows);
-    if (n >= rowCount) n = session.run.Matrix == 4 ? rowCount - 1 : rowCount - 2;
+    if (n >= rowCount)
+        n = session.run.Matrix == ui::BlockSize::TwoByTwo ? rowCount - 1 : rowCount - 2;
     // Pictures lower than a block start at their first row rather than before it.
     if (n < 1) n = 1;
     return n;
@@ -49,7 +55,7 @@ std::string ProgressLine(const ui::Session& session, int linesToGo) {
            " Lines to Go:" + FormatField(linesToGo, 3);
 }
 
-void GenerationPass(ui::Session& session, int start, int step) {
+ui::Abort GenerationPass(ui::Session& session, int start, int step) {
     host::Machine& m = session.machine;
     ui::RunState& run = session.run;
     const bool onScreen = !session.state.NoVga;
@@ -62,9 +68,9 @@ void GenerationPass(ui::Session& session, int start, int step) {
     const engine::ColourAdded nowhere;
     for (int y = start; y <= 199; y += step) {
         ReadLineWindow(session, SourceRecordFor(session, y, 200));
-        run.LastIndex =
-            ProcessLine(session.engine, run.LastIndex, run.MatchCutoff, run.Matrix,
-                        session.LineBuffer.data(), dest, y, onScreen ? toRegister : nowhere);
+        run.LastIndex = ProcessLine(session.engine, run.LastIndex, run.MatchCutoff,
+                                    ui::PixelsPerBlock(run.Matrix), session.LineBuffer.data(), dest,
+                                    y, onScreen ? toRegister : nowhere);
         if (!onScreen) {
             ui::PrintAt(m, 14, 19, ProgressLine(session, 200 - run.LinesDone));
             ++run.LinesDone;
@@ -72,25 +78,25 @@ void GenerationPass(ui::Session& session, int start, int step) {
         m.PaceWork(kRunRowShare);
         const auto key = m.PollKey();
         if (key && key->Is(static_cast<char>(host::keys::Esc))) {
-            AbortPrompt(session);
-            if (run.KeyPressedEsc) return;
+            if (AbortPrompt(session) == ui::Abort::Confirmed) return ui::Abort::Confirmed;
         }
     }
+    return ui::Abort::No;
 }
 
-void AbortPrompt(ui::Session& session) {
+ui::Abort AbortPrompt(ui::Session& session) {
     host::Machine& m = session.machine;
     ui::RunState& run = session.run;
     const bool overPicture = !session.state.NoVga && !run.SecondaryStarted;
     host::Key key;
     if (overPicture) {
-        steps::MoveBlock(m.Linear(), session.ImageBuffer.data(), host::Machine::LinearSize);
+        std::memcpy(session.ImageBuffer.data(), m.Linear(), host::Machine::LinearSize);
         m.SetColour(run.PromptColour);
         ui::PrintAt(m, 1, 1,
                     run.TypeLabel + "Cut:" + FormatField(run.MatchCutoff, 2) +
                         " Colors:" + FormatField(run.LastIndex, 3) + " Abort [Y/n]");
         key = m.WaitKey();
-        steps::MoveBlock(session.ImageBuffer.data(), m.Linear(), host::Machine::LinearSize);
+        m.LoadLinear(session.ImageBuffer.data());
     } else {
         ui::ClearBand(m, 9, 22);
         ui::ShowBoxedMessage(m,
@@ -101,7 +107,7 @@ void AbortPrompt(ui::Session& session) {
         ui::ClearBand(m, 9, 22);
         ui::ShowBoxedMessage(m, std::string(42, ' '), 14, 2);
     }
-    run.KeyPressedEsc = key.Upper().Is('Y');
+    return key.Upper().Is('Y') ? ui::Abort::Confirmed : ui::Abort::No;
 }
 
 }  // namespace steps

@@ -1,12 +1,18 @@
 // The row loop of a generation pass, the three-row read of the source, the progress line and
 // the abort prompt; the secondary renderings use the same pieces.
 #pragma once
+#include <cstdint>
 #include <string>
 
+#include "host/dos_files.h"
 #include "ui/session.h"
 
 namespace steps {
 
+// Positions at record recordNumber (from 1) of recordLength bytes: ((recordNumber - 1) mod
+// 65536) * recordLength, an unsigned 32-bit position.
+void SeekRecord(host::DosFiles& files, int handle, std::uint16_t recordLength,
+                std::uint16_t recordNumber);
 // Reads rows record, record+1 and record+2 (records count from 1) of the open source into the
 // three slots of the line window; a read past the end leaves its slot as it was.
 void ReadLineWindow(ui::Session& session, int record);
@@ -16,9 +22,9 @@ int SourceRecordFor(const ui::Session& session, int outputRow, int outputRows);
 // TypeLabel + "Cut:## Colors:### Lines to Go:###".
 std::string ProgressLine(const ui::Session& session, int linesToGo);
 // Converts output rows start, start+step, ... up to 199; stops after a confirmed abort.
-void GenerationPass(ui::Session& session, int start, int step);
-// Asks whether to abort; sets KeyPressedEsc when the answer is Y.
-void AbortPrompt(ui::Session& session);
+ui::Abort GenerationPass(ui::Session& session, int start, int step);
+// Asks whether to abort; Confirmed when the answer is Y.
+ui::Abort AbortPrompt(ui::Session& session);
 // Empties the line window so bytes past a stored row read as colour 0 in every run.
 void ClearLineWindow(ui::Session& session);
 

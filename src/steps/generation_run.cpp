@@ -1,12 +1,12 @@
 #include "steps/generation_run.h"
 
 #include <algorithm>
+#include <cstring>
 #include <span>
 #include <string>
 
 #include "engine/colour_engine.h"
 #include "steps/capture_import.h"
-#include "steps/dos_primitives.h"
 #include "steps/generation_pass.h"
 #include "steps/palette_editor.h"
 #include "steps/save_result.h"
@@ -37,7 +37,6 @@ std::span<std::uint8_t, 768> DacTable(Session& session) {
 // Step 1: the run's palette is the source palette as it stands (edited by an earlier palette
 // step), and no file of the import stays open.
 void PrepareDacImage(Session& session) {
-    session.run.KeyPressedEsc = false;
     for (int i = 0; i < SourceColoursOf(session); ++i) {
         session.DacImage[3 * i] = static_cast<std::uint8_t>(session.SourceRed[i] & 0xFF);
         session.DacImage[3 * i + 1] = static_cast<std::uint8_t>(session.SourceGreen[i] & 0xFF);
@@ -77,7 +76,7 @@ bool AskParameters(Session& session) {
         ui::PrintAt(m, 15, kPromptCol, kMatrixPrompt);
         const std::string matrixTyped = m.ReadLine();
         const std::string answer = MatrixAnswer(matrixTyped);
-        run.Matrix = answer == "B" ? 9 : 4;
+        run.Matrix = answer == "B" ? ui::BlockSize::ThreeByThree : ui::BlockSize::TwoByTwo;
         ShowAnswer(m, 15, kMatrixPrompt + answer, sizeof kMatrixPrompt - 1, matrixTyped.size());
 
         ui::PrintCentred(m, "Correct? [Y/n] or [Esc]", 17, 10);
@@ -148,35 +147,32 @@ void SetUpRun(Session& session) {
 // Step 5. False when an abort was confirmed.
 bool RunPasses(Session& session) {
     ui::RunState& run = session.run;
-    run.KeyPressedEsc = false;
-    run.TypeLabel = run.Matrix == 4 ? "Type:2x2 " : "Type:3x3 ";
-    const steps::DosStatus opened =
-        steps::DosOpen(session.files, session.state.SourcePath + '\0', 2, 0);
-    steps::HandleOrRaise(opened, session.state.SourcePath);
-    run.SourceHandle = opened.handle;
+    run.TypeLabel = run.Matrix == ui::BlockSize::TwoByTwo ? "Type:2x2 " : "Type:3x3 ";
+    run.SourceHandle = session.files.OpenOrRaise(session.state.SourcePath, host::OpenMode::Read);
     run.LinesDone = 0;
     // Bytes of a slot past the stored row read as colour 0 in every run, whatever the preview
     // or an earlier run left there.
     ClearLineWindow(session);
     constexpr struct { int start, step; } kPasses[] = {{0, 8}, {4, 8}, {2, 4}, {1, 2}};
+    ui::Abort abort = ui::Abort::No;
     for (const auto& pass : kPasses) {
-        GenerationPass(session, pass.start, pass.step);
-        if (run.KeyPressedEsc) break;
+        abort = GenerationPass(session, pass.start, pass.step);
+        if (abort == ui::Abort::Confirmed) break;
     }
-    steps::DosClose(session.files, run.SourceHandle);
-    return !run.KeyPressedEsc;
+    session.files.Close(run.SourceHandle);
+    return abort == ui::Abort::No;
 }
 
 // Step 6 with the picture on the screen: the colour count over the picture, which is restored
 // afterwards. False when the result is refused.
 bool AcceptResult(Session& session) {
     host::Machine& m = session.machine;
-    steps::MoveBlock(m.Linear(), session.ImageBuffer.data(), host::Machine::LinearSize);
+    std::memcpy(session.ImageBuffer.data(), m.Linear(), host::Machine::LinearSize);
     m.SetColour(session.run.PromptColour);
     ui::PrintAt(m, 1, 1,
                 ui::FormatField(session.run.LastIndex, 3) + " Colors Used.  Save and Exit [Y/n]");
     const host::Key key = m.WaitKey();
-    steps::MoveBlock(session.ImageBuffer.data(), m.Linear(), host::Machine::LinearSize);
+    m.LoadLinear(session.ImageBuffer.data());
     return !key.Upper().Is('N');
 }
 

@@ -2,9 +2,10 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <string>
 
-#include "steps/dos_primitives.h"
+#include "formats/work_files.h"
 #include "steps/program.h"
 #include "steps/work_files.h"
 #include "ui/error_trap.h"
@@ -87,17 +88,14 @@ void ReadColourTable(ui::Session& session, GifByteReader& reader, int count) {
 
 void ReadGifHeader(ui::Session& session, GifByteReader& reader) {
     ui::SessionState& state = session.state;
-    int byte;
-    do {
-        byte = reader.Next();
-    } while (byte >= 0 && byte != 'G');
-    // A file that ends inside the signature gets the signature message with what there was.
+    // Byte by byte: a file that ends before the version is read through is a file error.
+    while (reader.Take() != 'G') {
+    }
     std::string signature, version;
-    for (int i = 0; i < 2 && (byte = reader.Next()) >= 0; ++i) signature += static_cast<char>(byte);
-    for (int i = 0; i < 3 && (byte = reader.Next()) >= 0; ++i) version += static_cast<char>(byte);
+    for (int i = 0; i < 2; ++i) signature += static_cast<char>(reader.Take());
+    for (int i = 0; i < 3; ++i) version += static_cast<char>(reader.Take());
     if (reader.AtEnd() || version != "87a") {
-        state.ErrorText = signature + "Bad GIF siganture";
-        return;
+        throw ui::FatalError(signature + "Bad GIF siganture");
     }
     state.ImageWidth = reader.TakeWord();
     state.ImageHeight = reader.TakeWord();
@@ -112,10 +110,7 @@ void ReadGifImage(ui::Session& session, GifByteReader& reader, lzw::LzwDecoder& 
                   lzw::RowSink& sink) {
     ui::SessionState& state = session.state;
     for (;;) {
-        if (reader.AtEnd()) {
-            state.ErrorText = "Bad GIF separator !";
-            return;
-        }
+        if (reader.AtEnd()) throw ui::FatalError("Bad GIF separator !");
         const std::uint8_t byte = reader.Take();
         if (byte == ',') break;
         // Extension blocks are passed over whole, so a comma inside one is not taken for
@@ -130,10 +125,8 @@ void ReadGifImage(ui::Session& session, GifByteReader& reader, lzw::LzwDecoder& 
     const bool interlaced = (flags & 0x40) != 0;
     // An empty image would leave nothing to convert; it is refused like an oversized one.
     if (state.ImageHeight < state.RowCount || state.ImageWidth < state.RowLength ||
-        state.RowLength == 0 || state.RowCount == 0) {
-        state.ErrorText = "Cannot handle.  Image > Screen.";
-        return;
-    }
+        state.RowLength == 0 || state.RowCount == 0)
+        throw ui::FatalError("Cannot handle.  Image > Screen.");
     if (flags & 0x80) ReadColourTable(session, reader, 1 << ((flags & 7) + 1));
     const int codeSize = reader.Take();
     reader.Release();
@@ -141,29 +134,30 @@ void ReadGifImage(ui::Session& session, GifByteReader& reader, lzw::LzwDecoder& 
     lzw::DecodeImage(decoder, source, sink, codeSize, state.RowLength, state.RowCount, interlaced);
 }
 
-steps::Step ImportGif(ui::Session& session) {
+namespace {
+
+// The screen against the work disk and what the program handles: the free space first, then
+// the colours, the width and the height.
+void CheckGifScreen(ui::Session& session) {
     ui::SessionState& state = session.state;
-    host::DosFiles& files = session.files;
-    host::Machine& machine = session.machine;
-
-    const int gifHandle = files.OpenRead(state.SourceDir + state.GifName);
-    GifByteReader reader(files, gifHandle);
-    state.ErrorText.clear();
-    ReadGifHeader(session, reader);
-    if (!state.ErrorText.empty()) ui::Fail(session, state.ErrorText);
-
     float required = static_cast<float>(state.ImageWidth) * static_cast<float>(state.ImageHeight);
     required += ProgramBytes;
     if (!state.NoVga) required += ProgramBytes;
     state.RequiredBytes = required;
-    state.ErrorText = ui::FormatSingle(required) + " free disk req'd.";
     ui::CheckWorkDiskSpace(session);
 
-    if (state.SourceColours > 16) ui::Fail(session, ">16 colors !  Use HUECUT.");
-    if (state.ImageWidth > MaxScreenWidth) ui::Fail(session, "Screen witdh is > 2048 pixels !");
+    if (state.SourceColours > 16) throw ui::FatalError(">16 colors !  Use HUECUT.");
+    if (state.ImageWidth > MaxScreenWidth) throw ui::FatalError("Screen witdh is > 2048 pixels !");
     // A screen too high for a 16-bit row count is refused before its raster is written.
-    if (state.ImageHeight > MaxSize) ui::Fail(session, "Cannot handle.  Image > Screen.");
+    if (state.ImageHeight > MaxSize) throw ui::FatalError("Cannot handle.  Image > Screen.");
+}
 
+// TEMP.RAW on the work disk, pre-sized to the whole screen and positioned at its start; none
+// when it cannot be created (the import then stops with its DOS code on the screen).
+std::optional<int> CreateRaster(ui::Session& session, int gifHandle) {
+    ui::SessionState& state = session.state;
+    host::DosFiles& files = session.files;
+    host::Machine& machine = session.machine;
     ui::PrintCentred(machine,
                      ui::UpperCased(state.GifName) + ui::FormatNumber(state.ImageWidth) + " x" +
                          ui::FormatNumber(state.ImageHeight) + " x" +
@@ -171,34 +165,58 @@ steps::Step ImportGif(ui::Session& session) {
                      12, 10);
     ui::PrintCentred(machine, "Creating TEMP files", 14, 31);
 
-    const DosStatus created = DosCreate(files, state.WorkDisk + "TEMP.RAW" + '\0');
+    const host::DosFiles::Status created = files.Create(formats::work_file::RawOn(state.WorkDisk));
     if (created.dosError != 0 || created.handle == 0) {
         machine.Beep();
         machine.ClearScreen();
         machine.Print(ui::FormatNumber(created.dosError));
         machine.NewLine();
         files.Close(gifHandle);
-        session.exitStatus = ui::ExitStatus::GifWorkFileNotCreated;
-        return steps::Step::Exit;
+        return std::nullopt;
     }
     const int rawHandle = created.handle;
     // The raster of an earlier import is gone now: its sizes go too, so that a failure from
     // here on leaves a set that key T does not offer with a raster cut short.
-    if (steps::FileExists(session, "TEMP.IMG")) files.Delete("TEMP.IMG");
+    if (steps::FileExists(session, formats::work_file::ImageSize))
+        files.Delete(formats::work_file::ImageSize);
     // Pre-size the raster, so rows a damaged stream never completes still have their place.
     for (int row = 0; row < state.ImageHeight; ++row)
-        DosWriteBlock(files, rawHandle, static_cast<std::size_t>(state.ImageWidth),
-                      session.ImageBuffer.data());
-    DosSeekRecord(files, rawHandle, 1, 1);
+        files.Write(rawHandle, session.ImageBuffer.data(),
+                    static_cast<std::size_t>(state.ImageWidth));
+    files.Seek(rawHandle, 0);
+    return rawHandle;
+}
 
+// The image into the raster, which is closed afterwards.
+void DecodeIntoRaster(ui::Session& session, GifByteReader& reader, int rawHandle) {
+    host::DosFiles& files = session.files;
     // The decoder's tables live for this import only.
     const auto decoder = std::make_unique<lzw::LzwDecoder>();
     RasterFileSink sink(files, rawHandle);
-    state.ErrorText.clear();
-    ReadGifImage(session, reader, *decoder, sink);
-    DosClose(files, rawHandle);
-    if (!state.ErrorText.empty()) ui::Fail(session, state.ErrorText);
+    try {
+        ReadGifImage(session, reader, *decoder, sink);
+    } catch (const ui::FatalError&) {
+        // A stream the program refuses leaves its raster closed before the message.
+        files.Close(rawHandle);
+        throw;
+    }
+    files.Close(rawHandle);
+}
 
+}  // namespace
+
+steps::Step ImportGif(ui::Session& session) {
+    ui::SessionState& state = session.state;
+    const int gifHandle = session.files.OpenRead(state.SourceDir + state.GifName);
+    GifByteReader reader(session.files, gifHandle);
+    ReadGifHeader(session, reader);
+    CheckGifScreen(session);
+    const std::optional<int> rawHandle = CreateRaster(session, gifHandle);
+    if (!rawHandle) {
+        session.exitStatus = ui::ExitStatus::GifWorkFileNotCreated;
+        return steps::Step::Exit;
+    }
+    DecodeIntoRaster(session, reader, *rawHandle);
     WriteWorkFiles(session);
     // The GIF file stays open until the generation run closes all files.
     return steps::Step::AskOutputNameForWork;

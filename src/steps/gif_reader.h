@@ -65,13 +65,13 @@ class RasterFileSink final : public lzw::RowSink {
 // exit status 2 when TEMP.RAW cannot be created.
 steps::Step ImportGif(ui::Session& session);
 
-// Signature, screen descriptor and global colour table. A bad signature sets ErrorText.
+// Signature, screen descriptor and global colour table. A bad signature raises FatalError.
 void ReadGifHeader(ui::Session& session, GifByteReader& reader);
 // count entries of red, green, blue into PaletteBuffer, each divided by 4.
 void ReadColourTable(ui::Session& session, GifByteReader& reader, int count);
 // Finds the image, checks it against the screen, reads the local table and the code size
 // and decodes the image from the GIF file (through the reader's handle, blocks read into
-// ImageBuffer) into `sink`; failures set ErrorText.
+// ImageBuffer) into `sink`; a missing image or one larger than the screen raises FatalError.
 void ReadGifImage(ui::Session& session, GifByteReader& reader, lzw::LzwDecoder& decoder,
                   lzw::RowSink& sink);
 

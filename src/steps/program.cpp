@@ -1,6 +1,9 @@
 #include "steps/program.h"
 
-#include "formats/text_items.h"
+#include <optional>
+#include <string>
+
+#include "formats/work_files.h"
 #include "steps/capture_import.h"
 #include "steps/generation_run.h"
 #include "steps/gif_reader.h"
@@ -94,11 +97,10 @@ ui::ExitStatus RunProgramFrom(ui::Session& session, Step first) {
             step = Dispatch(session, step);
         } catch (const host::FileError& e) {
             // The file-error trap: the error number chooses the message.
-            session.state.ErrorText = ui::ErrorMessageFor(e.Number());
-            session.exitStatus = ShowFatalMessage(session);
+            session.exitStatus = ui::ShowFatalMessage(session, ui::ErrorMessageFor(e.Number()));
             break;
-        } catch (const ui::FatalError&) {
-            session.exitStatus = ShowFatalMessage(session);
+        } catch (const ui::FatalError& e) {
+            session.exitStatus = ui::ShowFatalMessage(session, e.Text());
             break;
         }
     }
@@ -123,7 +125,8 @@ Step StartUp(ui::Session& session) {
 
     ui::ShowTitleScreen(m);
     ui::ShowBoxedMessage(m, "Initializing ...", 23, 30);
-    if (!FileExists(session, "EGA.PLT")) Fail(session, "EGA.PLT file missing.  Program aborting.");
+    if (!FileExists(session, "EGA.PLT"))
+        throw ui::FatalError("EGA.PLT file missing.  Program aborting.");
     session.ImageBuffer.fill(0);
     session.LineBuffer.fill(0);
     ui::ShowBoxedMessage(m, " Press any key. ", 23, 10);
@@ -162,28 +165,40 @@ Step MainMenu(ui::Session& session) {
     }
 }
 
+namespace {
+
+// TEMP.RAW in any letter case on a work disk; a disk that is gone (an unmounted RAM disk)
+// holds nothing to delete.
+void DeleteRawOn(host::DosFiles& files, const std::string& disk) {
+    try {
+        files.DeleteMatching(disk, formats::work_file::Raw);
+    } catch (const host::FileError&) {
+    }
+}
+
+}  // namespace
+
+// Only the files the program makes go, in any letter case: a user's own temp.txt stays.
+void DeleteWorkFiles(ui::Session& session) {
+    namespace work_file = formats::work_file;
+    host::DosFiles& files = session.files;
+    files.Close(files.CreateFile(work_file::QuitMarker));
+    // The recorded work disk is read as the reuse reads it, so both mean the same TEMP.RAW.
+    if (const std::optional<std::string> recorded = work_file::ReadDiskRecord(files))
+        DeleteRawOn(files, *recorded);
+    DeleteRawOn(files, session.state.WorkDisk);
+    const std::string here = GetCurrentPath(session);
+    for (const std::string_view name :
+         {work_file::Palette, work_file::Offsets, work_file::ImageSize, work_file::DiskRecord,
+          work_file::QuitMarker})
+        files.DeleteMatching(here, name);
+}
+
 Step QuitProgram(ui::Session& session) {
     host::Machine& m = session.machine;
-    host::DosFiles& files = session.files;
     ui::ClearBand(m, 9, 23);
     ui::ShowBoxedMessage(m, "Delete TEMP files ? [Y/n]", 14, 15);
-    if (m.WaitKey().Upper().Is('Y')) {
-        files.Close(files.CreateFile("temp.xxx"));
-        if (FileExists(session, "temp.drv")) {
-            const auto lines = files.ReadTextLines("temp.drv");
-            session.state.SourceDir =
-                lines.empty() ? std::string() : formats::FirstTextItem(lines.front());
-            const std::string raw = session.state.SourceDir + "temp.raw";
-            try {
-                files.Close(files.CreateFile(raw));
-                files.Delete(raw);
-            } catch (const host::FileError&) {
-                // A work disk that is gone (an unmounted RAM disk) holds nothing to delete; the
-                // work files here still go.
-            }
-        }
-        files.DeleteMatching(GetCurrentPath(session), "temp.*");
-    }
+    if (m.WaitKey().Upper().Is('Y')) DeleteWorkFiles(session);
     m.SetMode(host::VideoMode::Text);
     ui::ShowTitleScreen(m);
     m.Locate(21, 1);

@@ -19,6 +19,9 @@ ui::ExitStatus RunProgramFrom(ui::Session& session, Step first);
 Step StartUp(ui::Session& session);
 Step MainMenu(ui::Session& session);
 Step QuitProgram(ui::Session& session);
+// The quit's answer Y: the work files here (TEMP.PLT, TEMP.X&Y, TEMP.IMG, TEMP.DRV, the marker)
+// and TEMP.RAW on the work disk and on the one TEMP.DRV records, in any letter case.
+void DeleteWorkFiles(ui::Session& session);
 
 // True when the file can be opened for reading; nothing is created or changed.
 bool FileExists(ui::Session& session, std::string_view name);

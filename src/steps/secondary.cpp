@@ -6,7 +6,6 @@
 
 #include "engine/colour_engine.h"
 #include "formats/memory_image.h"
-#include "steps/dos_primitives.h"
 #include "steps/generation_pass.h"
 #include "ui/text_screen.h"
 #include "ui/work_disk.h"
@@ -94,7 +93,6 @@ bool SecondaryRun(ui::Session& session, SecondaryMode mode) {
     ui::SessionState& st = session.state;
     ui::RunState& run = session.run;
 
-    run.KeyPressedEsc = false;
     ui::ClearBand(m, 9, 22);
     run.SecondaryStarted = true;
     ui::ShowBoxedMessage(m, std::string(42, ' '), 14, 2);
@@ -105,14 +103,12 @@ bool SecondaryRun(ui::Session& session, SecondaryMode mode) {
     // Bytes past the stored row must read as colour 0, whatever used the buffer before.
     steps::ClearLineWindow(session);
 
-    run.SourceHandle =
-        steps::HandleOrRaise(steps::DosOpen(files, st.SourcePath + '\0', 2, 0), st.SourcePath);
+    run.SourceHandle = files.OpenOrRaise(st.SourcePath, host::OpenMode::Read);
     run.LinesDone = 0;
     // The palette of an earlier rendering must not stand beside a raster this run may leave
     // unfinished: it would pass for a complete pair.
     if (files.FileExists(kPaletteName)) files.Delete(kPaletteName);
-    const int rasterHandle =
-        steps::HandleOrRaise(steps::DosCreate(files, std::string(kRasterName) + '\0'), kRasterName);
+    const int rasterHandle = files.CreateOrRaise(kRasterName);
 
     const int outputRows = mode.LastRow + 1;
     const int outputWidth = lastColumn + 1;
@@ -121,30 +117,31 @@ bool SecondaryRun(ui::Session& session, SecondaryMode mode) {
     const int computedWidth = st.ImageWidth == outputWidth ? lastColumn : outputWidth;
     std::uint8_t* row = session.ImageBuffer.data();
 
+    ui::Abort abort = ui::Abort::No;
     for (int y = 0; y < outputRows; ++y) {
         steps::ReadLineWindow(session, steps::SourceRecordFor(session, y, outputRows));
-        run.LastIndex =
-            engine::ProcessSpan(session.engine, run.LastIndex, run.MatchCutoff, run.Matrix,
-                                session.LineBuffer.data(), row, computedWidth);
+        run.LastIndex = engine::ProcessSpan(session.engine, run.LastIndex, run.MatchCutoff,
+                                            ui::PixelsPerBlock(run.Matrix),
+                                            session.LineBuffer.data(), row, computedWidth);
         if (computedWidth < outputWidth) row[computedWidth] = row[computedWidth - 1];
 
         m.SetColour(10);
         ui::PrintAt(m, 14, 19, steps::ProgressLine(session, outputRows - run.LinesDone));
         ++run.LinesDone;
 
-        steps::DosWriteBlock(files, rasterHandle, static_cast<std::size_t>(outputWidth), row);
+        files.Write(rasterHandle, row, static_cast<std::size_t>(outputWidth));
 
         m.PaceWork(kRenderingTime / outputRows);
         const auto key = m.PollKey();
         if (key && key->Is(static_cast<char>(host::keys::Esc))) {
-            steps::AbortPrompt(session);
-            if (run.KeyPressedEsc) break;
+            abort = steps::AbortPrompt(session);
+            if (abort == ui::Abort::Confirmed) break;
         }
     }
 
-    steps::DosClose(files, run.SourceHandle);
-    steps::DosClose(files, rasterHandle);
-    if (run.KeyPressedEsc) return false;
+    files.Close(run.SourceHandle);
+    files.Close(rasterHandle);
+    if (abort == ui::Abort::Confirmed) return false;
 
     SavePalette(session);
     session.report.written.push_back({kRasterName, kPaletteName, outputWidth, outputRows, 0});

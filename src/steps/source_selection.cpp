@@ -3,6 +3,7 @@
 #include <string>
 #include <string_view>
 
+#include "formats/work_files.h"
 #include "steps/program.h"
 #include "ui/file_picker.h"
 #include "ui/path_text.h"
@@ -19,13 +20,13 @@ struct CaptureKind {
     char key;
     std::string_view mask;
     std::string_view palettePrefix;
-    int sourceFormat;
+    ui::SourceFormat sourceFormat;
     int height;
 };
 constexpr CaptureKind CaptureKinds[] = {
-    {'E', "EGA350SC.???", "EGAPAL16", 0, 350},
-    {'X', "XGA480SC.???", "XGAPAL16", 0, 480},
-    {'V', "VGA480SC.???", "VGAPAL16", 1, 480},
+    {'E', "EGA350SC.???", "EGAPAL16", ui::SourceFormat::EgaCapture, 350},
+    {'X', "XGA480SC.???", "XGAPAL16", ui::SourceFormat::EgaCapture, 480},
+    {'V', "VGA480SC.???", "VGAPAL16", ui::SourceFormat::VgaCapture, 480},
 };
 
 const CaptureKind& CaptureKindOf(char key) {
@@ -56,9 +57,9 @@ Step SelectCapture(ui::Session& session) {
     for (;;) {
         ui::ClearBand(m, 9, 22);
         st.FileMask = std::string(kind.mask);
-        PickFile(session, st.SourceDir, st.FileMask);
-        if (st.PickerStatus == ui::PickerEscStatus) return Step::MainMenu;
-        if (st.ChosenName.empty()) {
+        const ui::PickerResult picked = PickFile(session, st.SourceDir, st.FileMask);
+        if (picked == ui::PickerResult::Left) return Step::MainMenu;
+        if (picked == ui::PickerResult::ChangeDirectory) {
             // This prompt insists on the trailing separator.
             std::string answer = ui::AskPathLine(m, PathRow, "PATH ->");
             while (answer.empty() || answer.back() != '/') {
@@ -89,9 +90,9 @@ Step SelectGif(ui::Session& session) {
         ui::ClearBand(m, 9, 22);
         st.FileMask = "*.gif";
         ShowWorkDiskLine(session);
-        PickFile(session, st.SourceDir, st.FileMask);
-        if (st.PickerStatus == ui::PickerEscStatus) return Step::MainMenu;
-        if (st.ChosenName.empty()) {
+        const ui::PickerResult picked = PickFile(session, st.SourceDir, st.FileMask);
+        if (picked == ui::PickerResult::Left) return Step::MainMenu;
+        if (picked == ui::PickerResult::ChangeDirectory) {
             // This prompt keeps the directory on an empty answer and supplies the separator.
             std::string answer = ui::AskPathLine(m, PathRow, "PATH ->");
             if (!answer.empty()) st.SourceDir = std::move(answer);
@@ -109,9 +110,9 @@ Step AskOutputName(ui::Session& session, bool forWorkImage) {
     host::Machine& m = session.machine;
     ui::SessionState& st = session.state;
     if (forWorkImage) {
-        st.SourceFormat = 2;
-        st.GifName = "TEMP.RAW";
-        st.SourcePath = st.WorkDisk + "TEMP.RAW";
+        st.SourceFormat = ui::SourceFormat::WorkImage;
+        st.GifName = formats::work_file::Raw;
+        st.SourcePath = formats::work_file::RawOn(st.WorkDisk);
         st.SourceDir = st.WorkDisk;
     }
     ui::ClearBand(m, 9, 22);
@@ -127,9 +128,9 @@ Step AskOutputName(ui::Session& session, bool forWorkImage) {
         m.SetCursorVisible(true);
         m.Print("FILEname:");
         const std::string answer = ui::ReadPathLine(m);
-        // An existing result is never overwritten; an empty name would make files with no
-        // name at all (".BLD", ".PLT"), so it is refused the same way.
-        if (answer.empty() || FileExists(session, answer + ".bld") ||
+        // An existing result is never overwritten; an empty name, or a folder alone ("sub/"),
+        // would make files with no name at all (".BLD", ".PLT"), so it is refused the same way.
+        if (answer.empty() || answer.back() == '/' || FileExists(session, answer + ".bld") ||
             FileExists(session, answer + ".plt")) {
             m.Beep();
             continue;

@@ -1,10 +1,11 @@
 #include "steps/work_files.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "formats/memory_image.h"
-#include "formats/text_items.h"
+#include "formats/work_files.h"
 #include "steps/program.h"
 #include "ui/number_format.h"
 #include "ui/text_screen.h"
@@ -13,11 +14,7 @@ namespace steps {
 
 namespace {
 
-constexpr const char* TempRaw = "TEMP.RAW";  // on the work disk; the others here
-constexpr const char* TempPlt = "TEMP.PLT";
-constexpr const char* TempXy = "TEMP.X&Y";
-constexpr const char* TempImg = "TEMP.IMG";
-constexpr const char* TempDrv = "TEMP.DRV";
+namespace work_file = formats::work_file;
 
 constexpr int MaxWidth = 2048;
 constexpr int MaxHeight = 32767;
@@ -31,8 +28,8 @@ long CentreOffset(int size, float half) {
     return ui::RoundHalfEven(static_cast<float>(size) / 2.0f - half);
 }
 
-[[noreturn]] void DamagedWorkFile(const char* name) {
-    throw host::FileError(host::error::BadFileMode, std::string("damaged work file ") + name);
+[[noreturn]] void DamagedWorkFile(std::string_view name) {
+    throw host::FileError(host::error::BadFileMode, "damaged work file " + std::string(name));
 }
 
 // The text items of a file as a sequential read takes them: leading blanks and line ends are
@@ -54,7 +51,7 @@ std::vector<std::string> NumberItems(const std::vector<std::string>& lines) {
     return items;
 }
 
-int ParseItem(const std::string& item, const char* name) {
+int ParseItem(const std::string& item, std::string_view name) {
     std::size_t i = 0;
     bool negative = false;
     if (item[i] == '+' || item[i] == '-') negative = item[i++] == '-';
@@ -68,19 +65,16 @@ int ParseItem(const std::string& item, const char* name) {
     return static_cast<int>(negative ? -value : value);
 }
 
-// TEMP.DRV holds the work-disk directory as one text item.
 std::string ReadWorkDisk(ui::Session& session) {
-    const std::vector<std::string> lines = session.files.ReadTextLines(TempDrv);
-    if (lines.empty()) throw host::FileError(InputPastEnd, "TEMP.DRV is empty");
-    std::string disk = formats::FirstTextItem(lines.front());
-    if (disk.empty()) throw host::FileError(InputPastEnd, "TEMP.DRV holds no directory");
-    if (disk.back() != '/' && disk.back() != '\\') disk += '/';
-    return disk;
+    std::optional<std::string> disk = work_file::ReadDiskRecord(session.files);
+    if (!disk) throw host::FileError(InputPastEnd, "TEMP.DRV holds no directory");
+    return *std::move(disk);
 }
 
 // The logical screen, then the image's own size when it is smaller. Sizes a raster reader
 // could not take are a damaged file.
 void ReadImageSize(ui::Session& session) {
+    const std::string_view TempImg = work_file::ImageSize;
     const std::vector<std::string> items = NumberItems(session.files.ReadTextLines(TempImg));
     if (items.size() < 2 || items.size() == 3)
         throw host::FileError(InputPastEnd, "TEMP.IMG holds too few numbers");
@@ -108,32 +102,34 @@ void WriteWorkFiles(ui::Session& session) {
     host::DosFiles& files = session.files;
 
     session.PaletteBuffer[765] = session.PaletteBuffer[766] = session.PaletteBuffer[767] = 63;
-    formats::SaveMemoryImage(files, TempPlt, 0, 0, session.PaletteBuffer);
+    formats::SaveMemoryImage(files, work_file::Palette, 0, 0, session.PaletteBuffer);
 
-    files.WriteTextFile(TempXy, NumberLine(CentreOffset(state.ImageWidth, 160.0f)) +
-                                    NumberLine(CentreOffset(state.ImageHeight, 100.0f)));
+    files.WriteTextFile(work_file::Offsets,
+                        NumberLine(CentreOffset(state.ImageWidth, 160.0f)) +
+                            NumberLine(CentreOffset(state.ImageHeight, 100.0f)));
 
     std::string size = NumberLine(state.ImageWidth) + NumberLine(state.ImageHeight);
     if (state.RowLength != state.ImageWidth || state.RowCount != state.ImageHeight)
         size += NumberLine(state.RowLength) + NumberLine(state.RowCount);
-    files.WriteTextFile(TempImg, size);
+    files.WriteTextFile(work_file::ImageSize, size);
 
-    files.WriteTextFile(TempDrv, state.WorkDisk + "\r\n");
+    work_file::WriteDiskRecord(files, state.WorkDisk);
 }
 
 steps::Step ReuseWorkFiles(ui::Session& session) {
     ui::SessionState& state = session.state;
     host::Machine& machine = session.machine;
 
-    if (!steps::FileExists(session, TempDrv)) {
+    if (!steps::FileExists(session, work_file::DiskRecord)) {
         machine.Beep();
         return steps::Step::MainMenu;
     }
     state.WorkDisk = ReadWorkDisk(session);
     // An incomplete set is made anew by an import onto the work disk just read.
-    if (!steps::FileExists(session, state.WorkDisk + TempRaw) ||
-        !steps::FileExists(session, TempPlt) || !steps::FileExists(session, TempXy) ||
-        !steps::FileExists(session, TempImg))
+    if (!steps::FileExists(session, work_file::RawOn(state.WorkDisk)) ||
+        !steps::FileExists(session, work_file::Palette) ||
+        !steps::FileExists(session, work_file::Offsets) ||
+        !steps::FileExists(session, work_file::ImageSize))
         return steps::Step::SelectGif;
 
     ui::ShowBoxedMessage(machine, "Use TEMP files ? [Y/N]", 15, 15);
@@ -142,8 +138,8 @@ steps::Step ReuseWorkFiles(ui::Session& session) {
     // A palette cut short (a disk that filled while it was written) would leave the colours
     // of an earlier picture behind its end: it is a damaged file, not a palette.
     std::size_t received = 0;
-    const std::size_t length =
-        formats::LoadMemoryImage(session.files, TempPlt, session.PaletteBuffer, &received);
+    const std::size_t length = formats::LoadMemoryImage(session.files, work_file::Palette,
+                                                        session.PaletteBuffer, &received);
     if (received < length) throw host::FileError(InputPastEnd, "TEMP.PLT is cut short");
     ReadImageSize(session);
     state.SourceColours = 16;

@@ -5,11 +5,6 @@
 
 namespace ui {
 
-void Fail(Session& session, std::string text) {
-    session.state.ErrorText = text;
-    throw FatalError(std::move(text));
-}
-
 std::string ErrorMessageFor(int number) {
     switch (number) {
         case 64:
@@ -36,14 +31,14 @@ std::string ErrorMessageFor(int number) {
     }
 }
 
-ExitStatus ShowFatalMessage(Session& session) {
+ExitStatus ShowFatalMessage(Session& session, const std::string& text) {
     host::Machine& m = session.machine;
     // A failure in a graphics mode is reported on the text screen, where it can be read.
     if (m.Mode() != host::VideoMode::Text) m.SetMode(host::VideoMode::Text);
     ClearBand(m, 9, 22);
     m.Beep();
-    ShowBoxedMessage(m, session.state.ErrorText, 14, 15);
-    session.report.fatalMessage = session.state.ErrorText;
+    ShowBoxedMessage(m, text, 14, 15);
+    session.report.fatalMessage = text;
     try {
         m.WaitKey();
     } catch (const host::ScriptExhausted&) {

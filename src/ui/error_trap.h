@@ -8,7 +8,8 @@
 
 namespace ui {
 
-// A condition the program detected itself: the text goes to the fatal-message path.
+// A condition the program detected itself, thrown where it is found: the driver's loop shows
+// its text on the fatal-message path and ends the program.
 class FatalError : public std::runtime_error {
   public:
     explicit FatalError(std::string text) : std::runtime_error(text), text_(std::move(text)) {}
@@ -18,13 +19,10 @@ class FatalError : public std::runtime_error {
     std::string text_;
 };
 
-// Sets ErrorText and raises FatalError; the driver's loop shows it and ends the program.
-[[noreturn]] void Fail(Session& session, std::string text);
-
 std::string ErrorMessageFor(int number);
 
-// Blanks the work area, beeps, shows ErrorText framed on row 14 and waits for a key.
-// Returns the exit status Fatal.
-ExitStatus ShowFatalMessage(Session& session);
+// Blanks the work area, beeps, shows text framed on row 14 and waits for a key. Returns the
+// exit status Fatal.
+ExitStatus ShowFatalMessage(Session& session, const std::string& text);
 
 }  // namespace ui

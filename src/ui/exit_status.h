@@ -10,6 +10,7 @@ enum class ExitStatus : int {
     ScriptExhausted = 3,        // the key script ran out while the program waited for a key
     Closed = 4,                 // the window was closed or the program interrupted
     BadHostOption = 64,         // a host option or key script the entry point refused
+    DumpFailed = 74,            // a dump could not be written after a run that ended with Quit
 };
 
 constexpr int StatusCode(ExitStatus status) {

@@ -1,6 +1,8 @@
 #include "ui/file_picker.h"
 
 #include <algorithm>
+#include <string>
+#include <vector>
 
 #include "ui/path_text.h"
 #include "ui/text_screen.h"
@@ -19,10 +21,6 @@ constexpr std::uint8_t LeftAttribute = 0x02;  // green on black, the grid's own 
 constexpr std::string_view More = "\xAE\xAEMORE\xAF\xAF";
 constexpr std::string_view HelpLine =
     "<-\x18\x19-> to select.  <Return> to accept.  <Spc> to change path.  <Esc> to exit.";
-
-bool HasCurrentEntry(const PickerSearch& search) {
-    return search.current < search.names.size();
-}
 
 // What a grid cell shows: the name right-aligned in 12 columns and 4 blanks. This host's
 // names can be longer than DOS's 8.3; such a name is cut to 11 characters and "~".
@@ -46,16 +44,25 @@ void DrawPickerScreen(host::Machine& m, std::string_view directory) {
     m.SetColour(2);
 }
 
-// A new search, stepped on to entry number `entry` (from 1) of the listing order; false when
-// the directory no longer holds that many matching names.
-bool SelectEntry(Session& session, std::string_view directory, std::string_view mask, int entry) {
-    int result = FindFirstFile(session, std::string(directory) + std::string(mask));
-    for (int n = 1; n < entry && result == find_result::Found; ++n) result = FindNextFile(session);
-    if (result != find_result::Found) return false;
-    std::string name(NameBuffer, ' ');
-    const int length = GetFoundName(session, name);
-    if (length <= 0) return false;
-    session.state.ChosenName = name.substr(0, static_cast<std::size_t>(length));
+// A new listing, taking entry number `entry` (from 1) of it; false when the directory no
+// longer holds that many matching names.
+bool SelectEntry(Session& session, std::string_view directory, std::string_view mask,
+                 std::size_t entry) {
+    session.pickerSearch.Names = MatchingNames(session.files, directory, mask);
+    const std::vector<std::string>& names = session.pickerSearch.Names;
+    if (entry < 1 || entry > names.size()) return false;
+    session.state.ChosenName = names[entry - 1];
+    return true;
+}
+
+// The directory is counted again at Enter: when a name listed before it went meanwhile, the
+// entry at the chosen place is another file. The name shown is the one chosen, wherever it
+// stands now; false when it is gone.
+bool ChooseShownName(Session& session, const std::string& shown) {
+    if (session.state.ChosenName == shown) return true;
+    const std::vector<std::string>& names = session.pickerSearch.Names;
+    if (shown.empty() || std::find(names.begin(), names.end(), shown) == names.end()) return false;
+    session.state.ChosenName = shown;
     return true;
 }
 
@@ -84,65 +91,44 @@ bool MoveBar(const host::Key& key, int& row, int& cell) {
 
 }  // namespace
 
-int FindFirstFile(Session& session, std::string_view searchText) {
-    PickerSearch& search = session.pickerSearch;
-    search.names.clear();
-    search.current = 0;
-    if (searchText.empty()) return find_result::EmptySearch;
-    std::string text(searchText);
-    std::replace(text.begin(), text.end(), '\\', '/');
+std::vector<std::string> MatchingNames(const host::DosFiles& files, std::string_view directory,
+                                       std::string_view mask) {
+    // Split again at the last '/', so a mask is always one name of one directory. A '\'
+    // belongs to a listed name here; typed text had it turned into '/' already.
+    const std::string text = std::string(directory) + std::string(mask);
     const std::size_t slash = text.rfind('/');
     const std::string dir = slash == std::string::npos ? std::string() : text.substr(0, slash + 1);
-    const std::string mask = slash == std::string::npos ? text : text.substr(slash + 1);
-    for (host::FoundFile& found : session.files.Find(dir, mask))
-        search.names.push_back(std::move(found.name));
-    return search.names.empty() ? find_result::FileNotFound : find_result::Found;
-}
-
-int FindNextFile(Session& session) {
-    PickerSearch& search = session.pickerSearch;
-    if (search.current < search.names.size()) ++search.current;
-    return HasCurrentEntry(search) ? find_result::Found : find_result::NoMoreFiles;
-}
-
-int GetFoundName(const Session& session, std::string& buffer) {
-    if (buffer.size() < NameBuffer) return -1;
-    const PickerSearch& search = session.pickerSearch;
-    if (!HasCurrentEntry(search)) return 0;
-    const std::string& name = search.names[search.current];
-    if (name.size() > buffer.size()) buffer.resize(name.size());
-    buffer.replace(0, name.size(), name);
-    return static_cast<int>(name.size());
+    std::vector<std::string> names;
+    for (host::FoundFile& found : files.Find(dir, text.substr(dir.size())))
+        names.push_back(std::move(found.name));
+    return names;
 }
 
 void ListFilePage(Session& session, std::string_view directory, std::string_view mask) {
     host::Machine& m = session.machine;
     SessionState& st = session.state;
-    int result = find_result::Found;
     if (st.PickerCount != 0) {
-        // After a full page the search goes on: the entry found last was not shown yet.
+        // After a full page the listing goes on where it stopped.
         ++st.PickerPage;
         st.PickerCount = 0;
-        if (!HasCurrentEntry(session.pickerSearch)) result = find_result::NoMoreFiles;
     } else {
         st.PickerPage = 0;
-        result = FindFirstFile(session, std::string(directory) + std::string(mask));
+        session.pickerSearch.Names = MatchingNames(session.files, directory, mask);
     }
+    const std::vector<std::string>& names = session.pickerSearch.Names;
+    const std::size_t first = static_cast<std::size_t>(st.PickerPage) * PickerPageNames;
+    const std::size_t end = std::min(names.size(), first + PickerPageNames);
     m.Locate(GridTop, 1);
-    while (result == find_result::Found && st.PickerCount < PickerPageNames) {
-        std::string name(NameBuffer, ' ');
-        const int length = GetFoundName(session, name);
-        if (length <= 0) break;
-        m.Print(CellText(std::string_view(name).substr(0, static_cast<std::size_t>(length))));
+    for (std::size_t i = first; i < end; ++i) {
+        m.Print(CellText(names[i]));
         ++st.PickerCount;
-        result = FindNextFile(session);
     }
 }
 
-void PickFile(Session& session, std::string_view directory, std::string_view mask) {
+PickerResult PickFile(Session& session, std::string_view directory, std::string_view mask) {
     host::Machine& m = session.machine;
     SessionState& st = session.state;
-    st.PickerStatus = 0;
+    st.PickerStatus = PickerResult::Chosen;
     st.PickerCount = 0;
     st.PickerPage = 0;
     const std::uint8_t bar = m.AdapterKind() == host::Adapter::Mono ? 0x70 : 0x4E;
@@ -162,9 +148,13 @@ void PickFile(Session& session, std::string_view directory, std::string_view mas
             if (!key.extended && key.code == host::keys::Enter) {
                 const int index = CellsPerRow * (row - GridTop) + cell + 1;
                 if (index <= st.PickerCount) {
-                    if (SelectEntry(session, directory, mask,
-                                    st.PickerPage * PickerPageNames + index)) {
-                        return;
+                    const std::size_t entry =
+                        static_cast<std::size_t>(st.PickerPage * PickerPageNames + index);
+                    const std::vector<std::string>& listed = session.pickerSearch.Names;
+                    const std::string shown = entry <= listed.size() ? listed[entry - 1] : "";
+                    if (SelectEntry(session, directory, mask, entry) &&
+                        ChooseShownName(session, shown)) {
+                        return st.PickerStatus;
                     }
                     st.PickerCount = 0;  // the name left the directory meanwhile
                 }
@@ -174,11 +164,12 @@ void PickFile(Session& session, std::string_view directory, std::string_view mas
             }
             if (key.Is(' ')) {
                 st.ChosenName.clear();
-                return;
+                st.PickerStatus = PickerResult::ChangeDirectory;
+                return st.PickerStatus;
             }
             if (!key.extended && key.code == host::keys::Esc) {
-                st.PickerStatus = PickerEscStatus;
-                return;
+                st.PickerStatus = PickerResult::Left;
+                return st.PickerStatus;
             }
             int newRow = row, newCell = cell;
             if (MoveBar(key, newRow, newCell)) {

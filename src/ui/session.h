@@ -14,6 +14,25 @@
 
 namespace ui {
 
+// What the source is, which says where its palette comes from.
+enum class SourceFormat {
+    EgaCapture = 0,
+    VgaCapture = 1,
+    WorkImage = 2
+};  // XEGA is an EGA capture
+
+// The block of source pixels each output pixel averages; the value is its pixel count.
+enum class BlockSize { TwoByTwo = 4, ThreeByThree = 9 };
+constexpr int PixelsPerBlock(BlockSize block) {
+    return static_cast<int>(block);
+}
+
+// The answer to the abort question, and so how a pass or a rendering ended.
+enum class Abort { No, Confirmed };
+
+// How the file picker was left: a name chosen, Space (another directory), or Esc.
+enum class PickerResult { Chosen, ChangeDirectory, Left };
+
 inline constexpr int WorkBufferBytes = 64010;  // 32,005 16-bit cells
 inline constexpr int PaletteBufferBytes = 777;
 
@@ -22,7 +41,7 @@ struct SessionState {
     std::string SourceDir;  // ends with '/'
     std::string WorkDisk;   // ends with '/'
     char SourceKind = 0;    // main-menu key, upper-cased
-    int SourceFormat = 0;   // 0 EGA/XEGA capture, 1 VGA capture, 2 work image
+    ui::SourceFormat SourceFormat = ui::SourceFormat::EgaCapture;
     std::string SourcePath;
     std::string PaletteFile;
     int ImageWidth = 0, ImageHeight = 0;
@@ -31,28 +50,25 @@ struct SessionState {
     std::string ChosenName;
     std::string GifName;
     std::string FileMask;
-    int PickerCount = 0, PickerPage = 0, PickerStatus = 0;
+    int PickerCount = 0, PickerPage = 0;
+    PickerResult PickerStatus = PickerResult::Chosen;
     std::string OutputName;
-    std::string ErrorText;
     float FreeBytes = 0, RequiredBytes = 0;
-    std::string WorkDrive;
 };
 
-// The file picker's directory search, kept from one page of the listing to the next: the
-// matching names in directory order and the entry found last (names.size(): none).
+// The file picker's listing, kept from one page to the next: the matching names in the
+// host's listing order.
 struct PickerSearch {
-    std::vector<std::string> names;
-    std::size_t current = 0;
+    std::vector<std::string> Names;
 };
 
 // Parameters and state of the colour generation and the secondary step.
 struct RunState {
     int MatchCutoff = 40;
-    int Matrix = 4;
+    BlockSize Matrix = BlockSize::TwoByTwo;
     std::string TypeLabel = "Type:2x2 ";
     int LastIndex = 0;
     int PromptColour = 0;
-    bool KeyPressedEsc = false;  // an abort was confirmed
     int LinesDone = 0;
     int SourceHandle = 0;
     bool SecondaryStarted = false;

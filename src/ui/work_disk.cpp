@@ -24,11 +24,10 @@ void MeasureWorkDiskSpace(Session& session) {
     host::DosFiles& files = session.files;
     // No drive letters here: the "drive" is the file system holding the work-disk directory,
     // and the probe goes into that directory so that a missing or read-only one shows now.
-    st.WorkDrive = st.WorkDisk;
     const std::string probe = st.WorkDisk + std::string(ProbeName);
     const int handle = files.CreateFile(probe);
     try {
-        files.Write(handle, st.WorkDrive.data(), st.WorkDrive.size());
+        files.Write(handle, st.WorkDisk.data(), st.WorkDisk.size());
         files.Close(handle);
     } catch (const host::FileError&) {
         // A full or failing disk still gets its probe removed before the trap ends the run.
@@ -50,9 +49,9 @@ void MeasureWorkDiskSpace(Session& session) {
 
 void CheckWorkDiskSpace(Session& session) {
     SessionState& st = session.state;
-    st.ErrorText = FormatSingle(st.RequiredBytes) + " free disk req'd.";
     MeasureWorkDiskSpace(session);
-    if (st.FreeBytes < st.RequiredBytes) Fail(session, st.ErrorText);
+    if (st.FreeBytes < st.RequiredBytes)
+        throw FatalError(FormatSingle(st.RequiredBytes) + " free disk req'd.");
 }
 
 void ShowWorkDiskLine(Session& session) {

@@ -5,10 +5,10 @@
 
 namespace ui {
 
-// Writes and deletes the probe file ruready.now in WorkDisk, then sets WorkDrive and
-// FreeBytes (the free space of the file system holding WorkDisk). File errors raise.
+// Writes and deletes the probe file ruready.now in WorkDisk, then sets FreeBytes (the free
+// space of the file system holding WorkDisk). File errors raise.
 void MeasureWorkDiskSpace(Session& session);
-// ErrorText = RequiredBytes + " free disk req'd."; measures; fails when FreeBytes < RequiredBytes.
+// Measures; FatalError "<RequiredBytes> free disk req'd." when FreeBytes < RequiredBytes.
 void CheckWorkDiskSpace(Session& session);
 // Row 24: "VDISK>" with WorkDisk, then the measured "Free Disk Space:".
 void ShowWorkDiskLine(Session& session);

@@ -67,11 +67,22 @@ namespace {
 class WatchedBackend : public host::HeadlessBackend {
   public:
     WatchedBackend(host::Adapter adapter, std::function<void(host::Machine&)> onPoll,
+                   std::function<void(host::Machine&)> onWait,
                    std::function<void(host::Machine&, std::chrono::microseconds)> onPace)
-        : HeadlessBackend(adapter), onPoll_(std::move(onPoll)), onPace_(std::move(onPace)) {}
+        : HeadlessBackend(adapter),
+          onPoll_(std::move(onPoll)),
+          onWait_(std::move(onWait)),
+          onPace_(std::move(onPace)) {}
     std::optional<host::Key> PollKey(host::Machine& machine) override {
         if (onPoll_) onPoll_(machine);
         return HeadlessBackend::PollKey(machine);
+    }
+    host::Key WaitKey(host::Machine& machine) override {
+        if (auto hook = std::exchange(onWait_, nullptr)) {
+            hook(machine);
+            if (!machine.TypeAheadEmpty()) return machine.WaitKey();
+        }
+        return HeadlessBackend::WaitKey(machine);
     }
     void PaceWork(host::Machine& machine, std::chrono::microseconds share) override {
         if (onPace_) onPace_(machine, share);
@@ -79,6 +90,7 @@ class WatchedBackend : public host::HeadlessBackend {
 
   private:
     std::function<void(host::Machine&)> onPoll_;
+    std::function<void(host::Machine&)> onWait_;
     std::function<void(host::Machine&, std::chrono::microseconds)> onPace_;
 };
 
@@ -98,8 +110,8 @@ std::string Upper(std::string s) {
 ScenarioRun RunScenario(const std::filesystem::path& dir, const Scenario& scenario) {
     ScopedChdir inDir(dir);
     ScenarioRun run;
-    run.backend =
-        std::make_unique<WatchedBackend>(scenario.adapter, scenario.onPoll, scenario.onPace);
+    run.backend = std::make_unique<WatchedBackend>(scenario.adapter, scenario.onPoll,
+                                                   scenario.onWait, scenario.onPace);
     run.machine = std::make_unique<host::Machine>(*run.backend);
     run.machine->SetPacing(static_cast<bool>(scenario.onPace));
     run.machine->TypeAhead(host::KeyScript::Parse(scenario.keys));

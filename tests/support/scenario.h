@@ -67,6 +67,10 @@ struct Scenario {
     // Called at every keyboard poll that reaches the backend, that is once the key script is
     // used up: a test can watch what a rendering shows row by row.
     std::function<void(host::Machine&)> onPoll;
+    // Called once, when the program first waits for a key after the script is used up: a test
+    // can change the files under the program, raise a signal, or type ahead more keys (the
+    // run goes on with them; without any it ends as a used-up script does).
+    std::function<void(host::Machine&)> onWait;
     // With it the run is paced and this is called for every row of a rendering, with the
     // row's share of the time the rendering is watched; without it nothing is paced.
     std::function<void(host::Machine&, std::chrono::microseconds)> onPace;

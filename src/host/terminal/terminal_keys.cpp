@@ -160,7 +160,7 @@ TerminalInput DecodeUtf8(std::string_view bytes, bool final) {
         cp = (cp << 6) | (c & 0x3f);
     }
     const int ch = UnicodeToCp437(cp);
-    if (ch <= 0) return Ignore(length);
+    if (ch <= 0) return MakeKey(Key::NoGlyph(), length);
     return MakeKey(Key::Char(static_cast<std::uint8_t>(ch)), length);
 }
 

@@ -1,11 +1,11 @@
 #include "host/window/backend_window.h"
 
-#include <SDL.h>
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <stdexcept>
 #include <string>
@@ -19,6 +19,7 @@
 #include "host/machine.h"
 #include "host/poll_throttle.h"
 #include "host/screen_render.h"
+#include "host/window/sdl_library.h"
 #include "host/work_pacer.h"
 #include "huewarp_version.h"
 
@@ -73,12 +74,12 @@ bool InvisibleDriver(const char* driver) {
     if (driver == nullptr) return true;
     const std::string name = driver;
     if (name != "offscreen" && name != "dummy" && name != "evdev") return false;
-    const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+    const char* asked = std::getenv("SDL_VIDEODRIVER");
     return asked == nullptr || name != asked;
 }
 
-std::runtime_error SdlFailure(const char* what) {
-    return std::runtime_error(std::string(what) + ": " + SDL_GetError());
+std::runtime_error SdlFailure(const SdlApi& sdl, const char* what) {
+    return std::runtime_error(std::string(what) + ": " + sdl.GetError());
 }
 
 Key Scan(std::uint8_t scan) {
@@ -189,6 +190,7 @@ void ForEachCodePoint(const char* text, Sink sink) {
 }  // namespace
 
 struct WindowBackend::Impl {
+    SdlApi sdl;
     SDL_Window* window = nullptr;
     SDL_Renderer* renderer = nullptr;
     SDL_Texture* texture = nullptr;
@@ -213,15 +215,15 @@ struct WindowBackend::Impl {
     CellWritePacer pacer;
     WorkPacer workPacer;
 
-    Impl() {
+    explicit Impl(const char* library) : sdl(LoadSdl(library)) {
         int started;
         {
             QuietStderr quiet;
-            started = SDL_Init(SDL_INIT_VIDEO);
+            started = sdl.Init(SDL_INIT_VIDEO);
         }
-        if (started != 0) throw SdlFailure("cannot start SDL video");
-        if (InvisibleDriver(SDL_GetCurrentVideoDriver())) {
-            SDL_Quit();
+        if (started != 0) throw SdlFailure(sdl, "cannot start SDL video");
+        if (InvisibleDriver(sdl.GetCurrentVideoDriver())) {
+            sdl.Quit();
             throw std::runtime_error("no display to open a window on");
         }
         try {
@@ -235,31 +237,31 @@ struct WindowBackend::Impl {
     ~Impl() { Close(); }
 
     void Open() {
-        SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+        sdl.SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
         int scale = 1;
         SDL_Rect usable;
-        if (SDL_GetDisplayUsableBounds(0, &usable) == 0) scale = WindowScale(usable.w, usable.h);
-        window = SDL_CreateWindow("HUEWARP v" HUEWARP_VERSION, SDL_WINDOWPOS_CENTERED,
+        if (sdl.GetDisplayUsableBounds(0, &usable) == 0) scale = WindowScale(usable.w, usable.h);
+        window = sdl.CreateWindow("HUEWARP v" HUEWARP_VERSION, SDL_WINDOWPOS_CENTERED,
                                   SDL_WINDOWPOS_CENTERED, CanvasWidth * scale, CanvasHeight * scale,
                                   SDL_WINDOW_RESIZABLE);
-        if (window == nullptr) throw SdlFailure("cannot open a window");
-        SDL_SetWindowMinimumSize(window, CanvasWidth / 2, CanvasHeight / 2);
-        renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
-        if (renderer == nullptr) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
-        if (renderer == nullptr) throw SdlFailure("cannot draw in the window");
-        SDL_StartTextInput();
+        if (window == nullptr) throw SdlFailure(sdl, "cannot open a window");
+        sdl.SetWindowMinimumSize(window, CanvasWidth / 2, CanvasHeight / 2);
+        renderer = sdl.CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
+        if (renderer == nullptr) renderer = sdl.CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+        if (renderer == nullptr) throw SdlFailure(sdl, "cannot draw in the window");
+        sdl.StartTextInput();
     }
 
     void Close() {
-        if (audio != 0) SDL_CloseAudioDevice(audio);
-        if (texture != nullptr) SDL_DestroyTexture(texture);
-        if (renderer != nullptr) SDL_DestroyRenderer(renderer);
-        if (window != nullptr) SDL_DestroyWindow(window);
+        if (audio != 0) sdl.CloseAudioDevice(audio);
+        if (texture != nullptr) sdl.DestroyTexture(texture);
+        if (renderer != nullptr) sdl.DestroyRenderer(renderer);
+        if (window != nullptr) sdl.DestroyWindow(window);
         audio = 0;
         texture = nullptr;
         renderer = nullptr;
         window = nullptr;
-        SDL_Quit();
+        sdl.Quit();
     }
 
     BlinkPhase Phase(Clock::time_point now) const {
@@ -288,24 +290,24 @@ struct WindowBackend::Impl {
         shown->height = image->height;
         std::memcpy(shown->rgb.data(), image->rgb.data(), bytes);
         if (texture == nullptr || textureWidth != image->width || textureHeight != image->height) {
-            if (texture != nullptr) SDL_DestroyTexture(texture);
-            texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB24,
+            if (texture != nullptr) sdl.DestroyTexture(texture);
+            texture = sdl.CreateTexture(renderer, SDL_PIXELFORMAT_RGB24,
                                         SDL_TEXTUREACCESS_STREAMING, image->width, image->height);
-            if (texture == nullptr) throw SdlFailure("cannot draw in the window");
+            if (texture == nullptr) throw SdlFailure(sdl, "cannot draw in the window");
             textureWidth = image->width;
             textureHeight = image->height;
         }
-        SDL_UpdateTexture(texture, nullptr, image->rgb.data(), image->width * 3);
+        sdl.UpdateTexture(texture, nullptr, image->rgb.data(), image->width * 3);
         if (flash) {
-            SDL_SetRenderDrawColor(renderer, FlashColour.r, FlashColour.g, FlashColour.b, 255);
+            sdl.SetRenderDrawColor(renderer, FlashColour.r, FlashColour.g, FlashColour.b, 255);
         } else {
-            SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+            sdl.SetRenderDrawColor(renderer, 0, 0, 0, 255);
         }
-        SDL_RenderClear(renderer);
+        sdl.RenderClear(renderer);
         const SDL_Rect target = CanvasRect();
-        SDL_RenderCopy(renderer, texture, nullptr, &target);
+        sdl.RenderCopy(renderer, texture, nullptr, &target);
         if (flash) DrawFlashBorder(target);
-        SDL_RenderPresent(renderer);
+        sdl.RenderPresent(renderer);
         exposed = false;
         flashShown = flash;
         // Polls show the screen at most at 60 frames a second, and less where a frame is slow to
@@ -321,14 +323,14 @@ struct WindowBackend::Impl {
                                   {canvas.x, canvas.y + canvas.h - band, canvas.w, band},
                                   {canvas.x, canvas.y, band, canvas.h},
                                   {canvas.x + canvas.w - band, canvas.y, band, canvas.h}};
-        SDL_RenderFillRects(renderer, bands, 4);
+        sdl.RenderFillRects(renderer, bands, 4);
     }
 
     // The canvas at the largest whole scale that fits, centred; a window smaller than one
     // canvas gets the canvas shrunk to fit, still 4:3.
     SDL_Rect CanvasRect() const {
         int w = CanvasWidth, h = CanvasHeight;
-        SDL_GetRendererOutputSize(renderer, &w, &h);
+        sdl.GetRendererOutputSize(renderer, &w, &h);
         const int scale = std::min(w / CanvasWidth, h / CanvasHeight);
         int cw, ch;
         if (scale >= 1) {
@@ -359,7 +361,7 @@ struct WindowBackend::Impl {
             case SDL_TEXTINPUT:
                 ForEachCodePoint(event.text.text, [this](char32_t cp) {
                     const int ch = UnicodeToCp437(cp);
-                    if (ch > 0) keys.Push(Key::Char(static_cast<std::uint8_t>(ch)));
+                    keys.Push(ch > 0 ? Key::Char(static_cast<std::uint8_t>(ch)) : Key::NoGlyph());
                 });
                 break;
             case SDL_KEYDOWN:
@@ -372,7 +374,7 @@ struct WindowBackend::Impl {
 
     void Pump() {
         SDL_Event event;
-        while (SDL_PollEvent(&event)) Handle(event);
+        while (sdl.PollEvent(&event)) Handle(event);
     }
 
     void ThrowIfClosed() const {
@@ -390,7 +392,7 @@ struct WindowBackend::Impl {
             if (flashShown) next = std::min(next, flashUntil);
             const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(next - now);
             SDL_Event event;
-            if (SDL_WaitEventTimeout(&event,
+            if (sdl.WaitEventTimeout(&event,
                                      static_cast<int>(std::max<long long>(1, wait.count()) + 1))) {
                 Handle(event);
                 Pump();
@@ -410,7 +412,7 @@ struct WindowBackend::Impl {
         if (key) {
             throttle.KeyFound();
         } else if (throttle.EmptyPoll(entry)) {
-            SDL_Delay(1);
+            sdl.Delay(1);
         }
         throttle.Returned(Clock::now());
         return key;
@@ -452,8 +454,8 @@ struct WindowBackend::Impl {
             return;
         }
         // Beeps asked for faster than they sound are not stacked up.
-        if (SDL_GetQueuedAudioSize(audio) > beepSamples.size() * sizeof(Sint16) / 2) return;
-        SDL_QueueAudio(audio, beepSamples.data(),
+        if (sdl.GetQueuedAudioSize(audio) > beepSamples.size() * sizeof(Sint16) / 2) return;
+        sdl.QueueAudio(audio, beepSamples.data(),
                        static_cast<Uint32>(beepSamples.size() * sizeof(Sint16)));
     }
 
@@ -462,14 +464,14 @@ struct WindowBackend::Impl {
         audioTried = true;
         // Without a sound device the beep is just silent.
         QuietStderr quiet;
-        if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
+        if (sdl.InitSubSystem(SDL_INIT_AUDIO) == 0) {
             SDL_AudioSpec want{};
             want.freq = AudioRate;
             want.format = AUDIO_S16SYS;
             want.channels = 1;
             want.samples = 512;
             SDL_AudioSpec have{};
-            audio = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+            audio = sdl.OpenAudioDevice(nullptr, 0, &want, &have, 0);
         }
         if (audio == 0) return;
         beepSamples.resize(AudioRate * BeepMs / 1000);
@@ -477,11 +479,11 @@ struct WindowBackend::Impl {
         for (std::size_t i = 0; i < beepSamples.size(); ++i) {
             beepSamples[i] = (static_cast<int>(i) / halfWave) % 2 == 0 ? BeepLevel : -BeepLevel;
         }
-        SDL_PauseAudioDevice(audio, 0);
+        sdl.PauseAudioDevice(audio, 0);
     }
 };
 
-WindowBackend::WindowBackend() : impl_(std::make_unique<Impl>()) {}
+WindowBackend::WindowBackend(const char* sdlLibrary) : impl_(std::make_unique<Impl>(sdlLibrary)) {}
 WindowBackend::~WindowBackend() = default;
 
 Key WindowBackend::WaitKey(Machine& machine) {

@@ -3,15 +3,30 @@
 // keyboard mapped to PC keys.
 #pragma once
 #include <memory>
+#include <stdexcept>
 
 #include "host/backend.h"
 
 namespace host {
 
+// The shared library of Debian's libsdl2-2.0-0, found by the system's loader as a linked
+// library would be (its usual directories, never the current one).
+inline constexpr char SdlLibrary[] = "libSDL2-2.0.so.0";
+inline constexpr char SdlPackage[] = "libsdl2-2.0-0";
+
+// SDL2 could not be loaded (missing, or too old to have a function the window uses); what()
+// is one line naming the Debian package.
+class SdlMissing : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
 class WindowBackend : public Backend {
   public:
-    // Throws std::runtime_error with SDL's reason when no display or window is available.
-    WindowBackend();
+    // Loads SDL2 (see sdl_library.h; tests pass a library that does not exist). Throws
+    // SdlMissing when it cannot be loaded, std::runtime_error with SDL's reason when no
+    // display or window is available.
+    explicit WindowBackend(const char* sdlLibrary = SdlLibrary);
     ~WindowBackend() override;
     WindowBackend(const WindowBackend&) = delete;
     WindowBackend& operator=(const WindowBackend&) = delete;

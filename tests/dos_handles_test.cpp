@@ -1,5 +1,5 @@
-#include "steps/dos_primitives.h"
-
+// Handle-level file access as the image code uses it: the host's create and open with their
+// DOS codes, record seeks, block reads and writes.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -12,12 +12,16 @@
 #include <string>
 #include <vector>
 
+#include "host/dos_files.h"
+#include "steps/generation_pass.h"
+
 namespace {
 
 namespace fs = std::filesystem;
-using namespace steps;
+using host::OpenMode;
+using DosStatus = host::DosFiles::Status;
 
-class DosPrimitivesTest : public ::testing::Test {
+class DosHandlesTest : public ::testing::Test {
   protected:
     void SetUp() override {
         const char* tmp = std::getenv("TMPDIR");
@@ -37,31 +41,30 @@ class DosPrimitivesTest : public ::testing::Test {
         std::ifstream in(dir_ + name, std::ios::binary);
         return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     }
-    // The callers append the terminating 0 to every name they hand over.
-    std::string Asciiz(const std::string& name) const { return dir_ + name + '\0'; }
+    std::string Path(const std::string& name) const { return dir_ + name; }
 
     std::string dir_;
     host::DosFiles files_;
 };
 
-TEST_F(DosPrimitivesTest, CreateCutsAnExistingFileToLengthZero) {
+TEST_F(DosHandlesTest, CreateCutsAnExistingFileToLengthZero) {
     WriteBytes("TEMP.RAW", std::string(5000, 'x'));
-    const DosStatus status = DosCreate(files_, Asciiz("temp.raw"));
+    const DosStatus status = files_.Create(Path("temp.raw"));
     ASSERT_EQ(status.dosError, 0);
     ASSERT_NE(status.handle, 0);
     EXPECT_EQ(fs::file_size(dir_ + "TEMP.RAW"), 0u);
     // Open for reading and writing.
     const std::uint8_t row[3] = {1, 2, 3};
-    DosWriteBlock(files_, status.handle, 3, row);
-    DosSeekRecord(files_, status.handle, 3, 1);
+    files_.Write(status.handle, row, 3);
+    steps::SeekRecord(files_, status.handle, 3, 1);
     std::uint8_t back[3] = {};
-    DosReadBlock(files_, status.handle, 3, back);
+    files_.Read(status.handle, back, 3);
     EXPECT_EQ(std::vector<std::uint8_t>(back, back + 3), std::vector<std::uint8_t>(row, row + 3));
-    DosClose(files_, status.handle);
+    files_.Close(status.handle);
     EXPECT_FALSE(files_.IsOpen(status.handle));
 }
 
-TEST_F(DosPrimitivesTest, FailuresComeBackAsHandleZeroAndADosCode) {
+TEST_F(DosHandlesTest, FailuresComeBackAsHandleZeroAndADosCode) {
     struct Case {
         const char* what;
         int err;  // 0: no injected fault
@@ -77,39 +80,35 @@ TEST_F(DosPrimitivesTest, FailuresComeBackAsHandleZeroAndADosCode) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         if (c.err != 0) files_.InjectFault(host::FaultOp::Create, 1, c.err);
-        const std::string name = c.name.empty() ? std::string("E:TEMP.RAW\0", 11) : Asciiz(c.name);
-        const DosStatus status = DosCreate(files_, name);
+        const std::string name = c.name.empty() ? std::string("E:TEMP.RAW") : Path(c.name);
+        const DosStatus status = files_.Create(name);
         EXPECT_EQ(status.handle, 0);
         EXPECT_EQ(status.dosError, c.code);
     }
-    const DosStatus missing = DosOpen(files_, Asciiz("SCREEN.RAW"), 2, 0);
+    const DosStatus missing = files_.Open(Path("SCREEN.RAW"), OpenMode::ReadWrite);
     EXPECT_EQ(missing.handle, 0);
     EXPECT_EQ(missing.dosError, 2);
     EXPECT_EQ(files_.OpenHandleCount(), 0);
 }
 
-TEST_F(DosPrimitivesTest, OpenHonoursTheAccessCode) {
+TEST_F(DosHandlesTest, OpenHonoursTheMode) {
     WriteBytes("EGA640SC.001", "abcdef");
-    const DosStatus readWrite = DosOpen(files_, Asciiz("ega640sc.001"), 2, 0);
+    const DosStatus readWrite = files_.Open(Path("ega640sc.001"), OpenMode::ReadWrite);
     ASSERT_EQ(readWrite.dosError, 0);
-    DosSeekRecord(files_, readWrite.handle, 2, 2);
+    steps::SeekRecord(files_, readWrite.handle, 2, 2);
     const std::uint8_t xy[2] = {'X', 'Y'};
-    DosWriteBlock(files_, readWrite.handle, 2, xy);
-    DosClose(files_, readWrite.handle);
+    files_.Write(readWrite.handle, xy, 2);
+    files_.Close(readWrite.handle);
     EXPECT_EQ(ReadBytes("EGA640SC.001"), "abXYef");
 
-    const DosStatus readOnly = DosOpen(files_, Asciiz("EGA640SC.001"), 0, 4);
+    const DosStatus readOnly = files_.Open(Path("EGA640SC.001"), OpenMode::Read);
     ASSERT_EQ(readOnly.dosError, 0);
-    EXPECT_THROW(DosWriteBlock(files_, readOnly.handle, 2, xy), host::FileError);
-    DosClose(files_, readOnly.handle);
+    EXPECT_THROW(files_.Write(readOnly.handle, xy, 2), host::FileError);
+    files_.Close(readOnly.handle);
     EXPECT_EQ(ReadBytes("EGA640SC.001"), "abXYef");
-
-    const DosStatus invalid = DosOpen(files_, Asciiz("EGA640SC.001"), 3, 0);
-    EXPECT_EQ(invalid.handle, 0);
-    EXPECT_EQ(invalid.dosError, 12);
 }
 
-TEST_F(DosPrimitivesTest, SeekRecordPositionsAtTheUnsigned32BitProduct) {
+TEST_F(DosHandlesTest, SeekRecordPositionsAtTheUnsigned32BitProduct) {
     struct Case {
         std::uint16_t length;
         std::uint16_t number;
@@ -124,16 +123,16 @@ TEST_F(DosPrimitivesTest, SeekRecordPositionsAtTheUnsigned32BitProduct) {
         {65'535, 65'535, 65'534ull * 65'535},  // the largest product fits in 32 bits
         {0, 77, 0},
     };
-    const DosStatus status = DosCreate(files_, Asciiz("SEEK.RAW"));
+    const DosStatus status = files_.Create(Path("SEEK.RAW"));
     ASSERT_NE(status.handle, 0);
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.length) + " x record " + std::to_string(c.number));
-        DosSeekRecord(files_, status.handle, c.length, c.number);
+        steps::SeekRecord(files_, status.handle, c.length, c.number);
         EXPECT_EQ(files_.Tell(status.handle), c.position);
     }
 }
 
-TEST_F(DosPrimitivesTest, RecordNReadsRowNMinusOneOfARaster) {
+TEST_F(DosHandlesTest, RecordNReadsRowNMinusOneOfARaster) {
     constexpr std::size_t kWidth = 640;
     constexpr std::size_t kRows = 482;
     std::string raster(kWidth * kRows, '\0');
@@ -142,67 +141,84 @@ TEST_F(DosPrimitivesTest, RecordNReadsRowNMinusOneOfARaster) {
                     static_cast<char>(row % 251));
     }
     WriteBytes("VGA640SC.002", raster);
-    const DosStatus status = DosOpen(files_, Asciiz("VGA640SC.002"), 2, 0);
+    const DosStatus status = files_.Open(Path("VGA640SC.002"), OpenMode::ReadWrite);
     ASSERT_EQ(status.dosError, 0);
     std::vector<std::uint8_t> row(kWidth);
-    DosSeekRecord(files_, status.handle, kWidth, 481);
-    DosReadBlock(files_, status.handle, kWidth, row.data());
+    steps::SeekRecord(files_, status.handle, kWidth, 481);
+    files_.Read(status.handle, row.data(), kWidth);
     EXPECT_EQ(row, std::vector<std::uint8_t>(kWidth, 480 % 251));
 }
 
-TEST_F(DosPrimitivesTest, ShortReadLeavesTheRestOfTheBuffer) {
+TEST_F(DosHandlesTest, ShortReadLeavesTheRestOfTheBuffer) {
     std::string tail(100, '\0');
     std::iota(tail.begin(), tail.end(), 1);
     WriteBytes("RASTER", std::string(540, 'z') + tail);
-    const DosStatus status = DosOpen(files_, Asciiz("RASTER"), 2, 0);
+    const DosStatus status = files_.Open(Path("RASTER"), OpenMode::ReadWrite);
     std::vector<std::uint8_t> buf(640, 0xAA);
-    DosSeekRecord(files_, status.handle, 540, 2);
-    DosReadBlock(files_, status.handle, 640, buf.data());
+    steps::SeekRecord(files_, status.handle, 540, 2);
+    files_.Read(status.handle, buf.data(), 640);
     for (std::size_t i = 0; i < 100; ++i) EXPECT_EQ(buf[i], i + 1) << i;
     for (std::size_t i = 100; i < 640; ++i) ASSERT_EQ(buf[i], 0xAA) << i;
 
     // At the end of the file nothing arrives at all.
     std::vector<std::uint8_t> untouched(640, 0x55);
-    DosReadBlock(files_, status.handle, 640, untouched.data());
+    files_.Read(status.handle, untouched.data(), 640);
     EXPECT_EQ(untouched, std::vector<std::uint8_t>(640, 0x55));
 }
 
-TEST_F(DosPrimitivesTest, AFailedWriteIsRaisedNotIgnored) {
-    const DosStatus status = DosCreate(files_, Asciiz("MVGASCRN.RAW"));
+TEST_F(DosHandlesTest, AFailedWriteIsRaisedNotIgnored) {
+    const DosStatus status = files_.Create(Path("MVGASCRN.RAW"));
     const std::vector<std::uint8_t> row(320, 7);
-    DosWriteBlock(files_, status.handle, row.size(), row.data());
+    files_.Write(status.handle, row.data(), row.size());
     files_.InjectFault(host::FaultOp::Write, 1, ENOSPC);
     try {
-        DosWriteBlock(files_, status.handle, row.size(), row.data());
+        files_.Write(status.handle, row.data(), row.size());
         ADD_FAILURE() << "the write on a full disk passed";
     } catch (const host::FileError& e) {
         EXPECT_EQ(e.Number(), host::error::DiskFull);
     }
-    DosClose(files_, status.handle);
+    files_.Close(status.handle);
     EXPECT_EQ(fs::file_size(dir_ + "MVGASCRN.RAW"), 320u);  // what was written stays
 }
 
-TEST_F(DosPrimitivesTest, CloseIgnoresHandlesThatAreNotOpen) {
-    EXPECT_NO_THROW(DosClose(files_, 0));
-    EXPECT_NO_THROW(DosClose(files_, 9));
-    const DosStatus status = DosCreate(files_, Asciiz("a"));
-    DosClose(files_, status.handle);
-    EXPECT_NO_THROW(DosClose(files_, status.handle));
+TEST_F(DosHandlesTest, CheckedOpenAndCreateRaiseTheNumberTheirDosCodeStandsFor) {
+    struct Case {
+        const char* what;
+        int err;  // 0: no injected fault
+        std::string name;
+        bool create;
+        int number;
+    };
+    const Case cases[] = {
+        {"file not found", 0, "SCREEN.RAW", false, host::error::FileNotFound},
+        {"missing directory", 0, "nodir/SCREEN.RAW", false, host::error::PathNotFound},
+        {"missing directory on create", 0, "nodir/MVGASCRN.RAW", true, host::error::PathNotFound},
+        {"too many open files", EMFILE, "MVGASCRN.RAW", true, host::error::TooManyFiles},
+        {"write-protected", EROFS, "MVGASCRN.RAW", true, host::error::PermissionDenied},
+        {"a device error is still an access denial", EIO, "MVGASCRN.RAW", true,
+         host::error::PermissionDenied},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.err != 0) files_.InjectFault(host::FaultOp::Create, 1, c.err);
+        try {
+            if (c.create) {
+                files_.CreateOrRaise(Path(c.name));
+            } else {
+                files_.OpenOrRaise(Path(c.name), OpenMode::Read);
+            }
+            ADD_FAILURE() << "no error raised";
+        } catch (const host::FileError& e) {
+            EXPECT_EQ(e.Number(), c.number);
+        }
+    }
     EXPECT_EQ(files_.OpenHandleCount(), 0);
-}
+    const std::vector<std::pair<int, int>> codes = {{2, 53}, {3, 76}, {4, 67}, {5, 70}, {12, 75}};
+    for (const auto& [code, number] : codes) EXPECT_EQ(host::ErrorNumberFromDosCode(code), number);
 
-TEST(MoveBlock, CopiesExactlyCountBytes) {
-    std::vector<std::uint8_t> screen(64'000);
-    std::iota(screen.begin(), screen.end(), 0);
-    std::vector<std::uint8_t> saved(64'010, 0xCC);
-    MoveBlock(screen.data(), saved.data(), screen.size());
-    EXPECT_TRUE(std::equal(screen.begin(), screen.end(), saved.begin()));
-    EXPECT_EQ(std::vector<std::uint8_t>(saved.begin() + 64'000, saved.end()),
-              std::vector<std::uint8_t>(10, 0xCC));
-
-    std::vector<std::uint8_t> untouched(16, 0x5A);
-    MoveBlock(screen.data(), untouched.data(), 0);
-    EXPECT_EQ(untouched, std::vector<std::uint8_t>(16, 0x5A));
+    WriteBytes("SCREEN.RAW", "ab");
+    const int handle = files_.OpenOrRaise(Path("screen.raw"), OpenMode::Read);
+    EXPECT_TRUE(files_.IsOpen(handle));
 }
 
 }  // namespace
