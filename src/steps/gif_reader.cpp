@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "formats/work_files.h"
@@ -133,15 +134,12 @@ void ReadGifImage(ui::Session& session, GifByteReader& reader, lzw::LzwDecoder& 
     lzw::DecodeImage(decoder, source, sink, codeSize, state.RowLength, state.RowCount, interlaced);
 }
 
-steps::Step ImportGif(ui::Session& session) {
+namespace {
+
+// The screen against the work disk and what the program handles: the free space first, then
+// the colours, the width and the height.
+void CheckGifScreen(ui::Session& session) {
     ui::SessionState& state = session.state;
-    host::DosFiles& files = session.files;
-    host::Machine& machine = session.machine;
-
-    const int gifHandle = files.OpenRead(state.SourceDir + state.GifName);
-    GifByteReader reader(files, gifHandle);
-    ReadGifHeader(session, reader);
-
     float required = static_cast<float>(state.ImageWidth) * static_cast<float>(state.ImageHeight);
     required += ProgramBytes;
     if (!state.NoVga) required += ProgramBytes;
@@ -152,7 +150,14 @@ steps::Step ImportGif(ui::Session& session) {
     if (state.ImageWidth > MaxScreenWidth) throw ui::FatalError("Screen witdh is > 2048 pixels !");
     // A screen too high for a 16-bit row count is refused before its raster is written.
     if (state.ImageHeight > MaxSize) throw ui::FatalError("Cannot handle.  Image > Screen.");
+}
 
+// TEMP.RAW on the work disk, pre-sized to the whole screen and positioned at its start; none
+// when it cannot be created (the import then stops with its DOS code on the screen).
+std::optional<int> CreateRaster(ui::Session& session, int gifHandle) {
+    ui::SessionState& state = session.state;
+    host::DosFiles& files = session.files;
+    host::Machine& machine = session.machine;
     ui::PrintCentred(machine,
                      ui::UpperCased(state.GifName) + ui::FormatNumber(state.ImageWidth) + " x" +
                          ui::FormatNumber(state.ImageHeight) + " x" +
@@ -167,8 +172,7 @@ steps::Step ImportGif(ui::Session& session) {
         machine.Print(ui::FormatNumber(created.dosError));
         machine.NewLine();
         files.Close(gifHandle);
-        session.exitStatus = ui::ExitStatus::GifWorkFileNotCreated;
-        return steps::Step::Exit;
+        return std::nullopt;
     }
     const int rawHandle = created.handle;
     // The raster of an earlier import is gone now: its sizes go too, so that a failure from
@@ -180,7 +184,12 @@ steps::Step ImportGif(ui::Session& session) {
         files.Write(rawHandle, session.ImageBuffer.data(),
                     static_cast<std::size_t>(state.ImageWidth));
     files.Seek(rawHandle, 0);
+    return rawHandle;
+}
 
+// The image into the raster, which is closed afterwards.
+void DecodeIntoRaster(ui::Session& session, GifByteReader& reader, int rawHandle) {
+    host::DosFiles& files = session.files;
     // The decoder's tables live for this import only.
     const auto decoder = std::make_unique<lzw::LzwDecoder>();
     RasterFileSink sink(files, rawHandle);
@@ -192,7 +201,22 @@ steps::Step ImportGif(ui::Session& session) {
         throw;
     }
     files.Close(rawHandle);
+}
 
+}  // namespace
+
+steps::Step ImportGif(ui::Session& session) {
+    ui::SessionState& state = session.state;
+    const int gifHandle = session.files.OpenRead(state.SourceDir + state.GifName);
+    GifByteReader reader(session.files, gifHandle);
+    ReadGifHeader(session, reader);
+    CheckGifScreen(session);
+    const std::optional<int> rawHandle = CreateRaster(session, gifHandle);
+    if (!rawHandle) {
+        session.exitStatus = ui::ExitStatus::GifWorkFileNotCreated;
+        return steps::Step::Exit;
+    }
+    DecodeIntoRaster(session, reader, *rawHandle);
     WriteWorkFiles(session);
     // The GIF file stays open until the generation run closes all files.
     return steps::Step::AskOutputNameForWork;
