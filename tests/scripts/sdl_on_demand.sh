@@ -50,14 +50,15 @@ ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 SDL_AUDIODRIVER=dummy
 pid=$!
 for _ in $(seq 1 300); do
     sleep 0.2
-    import -window "HUEWARP v4.0" window.png 2> /dev/null && break
+    # import waits for a click when it cannot take the window: never longer than 5 s.
+    timeout 5 import -window "HUEWARP v4.0" window.png 2> /dev/null && touch window.found && break
 done
 kill -TERM "$pid"
 wait "$pid"
 echo $? > window.status
 INSIDE
     xvfb-run -a -s "-screen 0 1024x768x24" bash inside.sh "$huewarp" "$work"
-    [[ -s window.png ]] || fail "no window was shown"
+    [[ -e window.found ]] || fail "no window was shown"
     [[ $(cat window.status) == 4 ]] || fail "window run ended with status $(cat window.status)"
     loaded ld-window | grep libSDL2 > /dev/null || fail "a window run did not load SDL2"
 else
