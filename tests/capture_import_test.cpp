@@ -45,7 +45,7 @@ struct Colour {
 };
 
 Colour SourceColour(const ui::Session& s, int i) {
-    return {s.SourceRed[i], s.SourceGreen[i], s.SourceBlue[i]};
+    return {s.SourcePalette[i].Red, s.SourcePalette[i].Green, s.SourcePalette[i].Blue};
 }
 Colour OddEga(int v) {
     return {v, 63 - v, v / 2};
@@ -84,7 +84,7 @@ TEST_F(CaptureImport, EgaValuesSelectEntriesOfEgaPltIgnoringTheTopBits) {
     // The border byte changes no colour.
     record[16] = 0x01;
     WriteBytes(dir.Path() / "egapal16.001", record);
-    s.SourceRed.fill(-1);
+    s.SourcePalette.fill(ui::Colour{-1, 0, 0});
     Load(0);
     for (int i = 0; i < 16; ++i) EXPECT_EQ(SourceColour(s, i), OddEga(record[i] & 63)) << i;
 }
@@ -125,7 +125,8 @@ TEST_F(CaptureImport, ShortPaletteFilesReadZerosPastTheirEnd) {
 TEST_F(CaptureImport, WorkImageColoursComeFromPaletteBufferAndLeaveTheRest) {
     for (int i = 0; i < 24; ++i) s.PaletteBuffer[i] = static_cast<std::uint8_t>(40 + i);
     s.state.SourceColours = 8;
-    for (int i = 0; i < 16; ++i) s.SourceRed[i] = s.SourceGreen[i] = s.SourceBlue[i] = 99;
+    for (int i = 0; i < 16; ++i)
+        s.SourcePalette[i].Red = s.SourcePalette[i].Green = s.SourcePalette[i].Blue = 99;
     Load(2);
     for (int i = 0; i < 8; ++i)
         EXPECT_EQ(SourceColour(s, i), (Colour{40 + 3 * i, 41 + 3 * i, 42 + 3 * i})) << i;

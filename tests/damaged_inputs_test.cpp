@@ -314,9 +314,7 @@ TEST_P(ShortPaletteFile, ReadsWhatIsThereAndZeroForTheRest) {
         s.state.ImageWidth = s.state.RowLength = 640;
         s.state.ImageHeight = s.state.RowCount = 480;
         s.state.SourceColours = 16;
-        s.SourceRed.fill(33);  // an earlier picture's colours
-        s.SourceGreen.fill(33);
-        s.SourceBlue.fill(33);
+        s.SourcePalette.fill(ui::Colour{33, 33, 33});  // an earlier picture's colours
     };
     const ScenarioRun run = RunScenario(dir.Path(), scenario);
     EXPECT_EQ(run.exitStatus, 3);  // at the parameters
@@ -327,7 +325,9 @@ TEST_P(ShortPaletteFile, ReadsWhatIsThereAndZeroForTheRest) {
         for (std::size_t k = 0; k < 3; ++k)
             expected[k] = c.format == 0 ? ega[7 + 3 * (byte(i) & 63) + k] : byte(16 + 3 * i + k);
         const ui::Session& s = *run.session;
-        EXPECT_EQ((std::array<int, 3>{s.SourceRed[i], s.SourceGreen[i], s.SourceBlue[i]}), expected)
+        EXPECT_EQ((std::array<int, 3>{s.SourcePalette[i].Red, s.SourcePalette[i].Green,
+                                      s.SourcePalette[i].Blue}),
+                  expected)
             << "colour " << i;
     }
 }

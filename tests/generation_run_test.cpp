@@ -534,7 +534,7 @@ TEST(GenerationRun, EditedColoursReachTheRunAndTheSavedPalette) {
     EXPECT_EQ(plt[7 + 5], c.palette[5] - 1);
     EXPECT_EQ(plt, ExpectedPlt(expected.palette));
     EXPECT_EQ(ReadBytes(dir.Path() / "PIC.BLD"), ExpectedBld(expected));
-    EXPECT_EQ(run.session->SourceRed[0], c.palette[0] + 2);
+    EXPECT_EQ(run.session->SourcePalette[0].Red, c.palette[0] + 2);
 }
 
 TEST(GenerationRun, EditedColoursStayForTheNextRunOfTheSameSource) {
@@ -589,7 +589,7 @@ void PrepareWorkImage(ui::Session& s, const TempDir& dir, const WorkImage& w,
     s.state.OutputName = "sub/OUT";
     std::copy(w.palette.begin(), w.palette.begin() + 24, s.PaletteBuffer.begin());
     // Colours 8-15 of an earlier source stay where the new one does not reach.
-    for (int i = 8; i < 16; ++i) s.SourceRed[i] = 33;
+    for (int i = 8; i < 16; ++i) s.SourcePalette[i].Red = 33;
     // Left over from an earlier use of the buffer; must not show in the picture.
     s.LineBuffer.fill(5);
 }
@@ -619,7 +619,7 @@ TEST(GenerationRun, EightColourSourceHoldsBackItsNinthEntry) {
         EXPECT_EQ(ReadBytes(dir.Path() / "sub" / "OUT.PLT"), ExpectedPlt(expected.palette));
         // The first new colour goes to 9, past the reserved entry.
         EXPECT_NE(std::find(bld.begin() + 7, bld.end(), 9), bld.end());
-        EXPECT_EQ(run.session->SourceRed[9], vga ? 48 : 33);
+        EXPECT_EQ(run.session->SourcePalette[9].Red, vga ? 48 : 33);
     }
 }
 
@@ -779,9 +779,9 @@ TEST(GenerationRunRules, PromptColourIsTheBrightestSourceColour) {
         s.state.SourceColours = tc.colours;
         s.run.PromptColour = tc.previous;
         for (std::size_t i = 0; i < tc.rgb.size(); ++i) {
-            s.SourceRed[i] = tc.rgb[i][0];
-            s.SourceGreen[i] = tc.rgb[i][1];
-            s.SourceBlue[i] = tc.rgb[i][2];
+            s.SourcePalette[i].Red = tc.rgb[i][0];
+            s.SourcePalette[i].Green = tc.rgb[i][1];
+            s.SourcePalette[i].Blue = tc.rgb[i][2];
         }
         steps::ChoosePromptColour(s);
         EXPECT_EQ(s.run.PromptColour, tc.expected)

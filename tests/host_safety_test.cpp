@@ -184,6 +184,9 @@ TEST_P(SymbolicLinks, NeverWriteThroughALinkAtANameTheProgramChose) {
         EXPECT_NE(run.Row(14).find(c.message), std::string::npos) << run.Row(14);
     }
     EXPECT_EQ(fs::is_symlink(fs::symlink_status(here.Path() / c.link)), c.linkRemains);
+    if (std::string(c.name).rfind("Rendering", 0) == 0) {
+        EXPECT_TRUE(fs::exists(here.Path() / "PIC.BLD"));  // the rendering was reached
+    }
 }
 
 constexpr const char* Import = " G {Enter}{work}{Enter}{Enter}";

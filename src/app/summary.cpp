@@ -20,11 +20,11 @@ std::string PngNameFor(const std::string& picture) {
 
 std::string Trimmed(const std::string& text) {
     // Blanks and the work band's frame around a line are not part of what it says.
-    static constexpr const char* kEdges[] = {" ", "\u2551", "\u2502"};
+    static constexpr const char* Edges[] = {" ", "\u2551", "\u2502"};
     std::string s = text;
     for (bool changed = true; changed;) {
         changed = false;
-        for (const char* edge : kEdges) {
+        for (const char* edge : Edges) {
             const std::string e = edge;
             if (s.size() >= e.size() && s.compare(0, e.size(), e) == 0) {
                 s.erase(0, e.size());

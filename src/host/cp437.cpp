@@ -54,6 +54,33 @@ int UnicodeToCp437(char32_t cp) {
     return -1;
 }
 
+Utf8Sequence DecodeUtf8(std::string_view text) {
+    using Status = Utf8Sequence::Status;
+    const auto lead = static_cast<unsigned char>(text[0]);
+    if (lead < 0x80) return {Status::Ok, lead, 1};
+    std::size_t length = 0;
+    char32_t cp = 0;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+        cp = lead & 0x1F;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        cp = lead & 0x0F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        cp = lead & 0x07;
+    } else {
+        return {Status::Invalid, 0, 1};
+    }
+    for (std::size_t i = 1; i < length; ++i) {
+        if (i >= text.size()) return {Status::CutShort, 0, text.size()};
+        const auto c = static_cast<unsigned char>(text[i]);
+        if ((c & 0xC0) != 0x80) return {Status::Invalid, 0, i};
+        cp = (cp << 6) | (c & 0x3F);
+    }
+    return {Status::Ok, cp, length};
+}
+
 void AppendUtf8(std::string& out, char32_t cp) {
     if (cp < 0x80) {
         out += static_cast<char>(cp);

@@ -62,34 +62,12 @@ std::string ProgramName(std::string_view hostName) {
     std::string out;
     std::size_t i = 0;
     while (i < hostName.size()) {
-        const auto lead = static_cast<unsigned char>(hostName[i]);
-        std::size_t length = 1;
-        char32_t cp = lead;
-        if (lead >= 0xC2 && lead <= 0xDF) {
-            length = 2;
-            cp = lead & 0x1F;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            length = 3;
-            cp = lead & 0x0F;
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            length = 4;
-            cp = lead & 0x07;
-        } else if (lead >= 0x80) {
-            cp = 0xFFFD;  // a byte that starts no UTF-8 sequence
-        }
-        std::size_t n = 1;
-        for (; n < length && i + n < hostName.size(); ++n) {
-            const auto c = static_cast<unsigned char>(hostName[i + n]);
-            if ((c & 0xC0) != 0x80) break;
-            cp = (cp << 6) | (c & 0x3F);
-        }
-        if (n < length) {
-            cp = 0xFFFD;  // cut short: only the lead byte is taken
-            n = 1;
-        }
-        const int ch = UnicodeToCp437(cp);
+        const Utf8Sequence seq = DecodeUtf8(hostName.substr(i));
+        const int ch = seq.status == Utf8Sequence::Status::Ok
+                           ? (seq.cp < 0x80 ? static_cast<int>(seq.cp) : UnicodeToCp437(seq.cp))
+                           : -1;
         out += ch > 0 ? static_cast<char>(ch) : '?';
-        i += n;
+        i += seq.length;
     }
     return out;
 }

@@ -48,35 +48,16 @@ std::optional<Key> NamedKey(const std::string& name) {
 // returns its length in bytes.
 template <typename Add>
 std::size_t TakeCharacter(std::string_view text, std::size_t i, Add&& add) {
-    const auto lead = static_cast<unsigned char>(text[i]);
-    if (lead < 0x80) {
-        add(Key::Char(lead));
-        return 1;
-    }
-    std::size_t length = 0;
-    char32_t cp = 0;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-        cp = lead & 0x1F;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        cp = lead & 0x0F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        cp = lead & 0x07;
-    }
-    for (std::size_t n = 1; n < length; ++n) {
-        if (i + n >= text.size() || (static_cast<unsigned char>(text[i + n]) & 0xC0) != 0x80) {
-            length = 0;
-            break;
-        }
-        cp = (cp << 6) | (static_cast<unsigned char>(text[i + n]) & 0x3F);
-    }
-    if (length == 0)
+    const Utf8Sequence seq = DecodeUtf8(text.substr(i));
+    if (seq.status != Utf8Sequence::Status::Ok)
         throw KeyScriptError("key script: byte " + std::to_string(i + 1) + " is not UTF-8 text");
-    const int ch = UnicodeToCp437(cp);
-    add(ch > 0 ? Key::Char(static_cast<std::uint8_t>(ch)) : Key::NoGlyph());
-    return length;
+    if (seq.cp < 0x80) {
+        add(Key::Char(static_cast<std::uint8_t>(seq.cp)));
+    } else {
+        const int ch = UnicodeToCp437(seq.cp);
+        add(ch > 0 ? Key::Char(static_cast<std::uint8_t>(ch)) : Key::NoGlyph());
+    }
+    return seq.length;
 }
 
 }  // namespace

@@ -57,10 +57,11 @@ class Decoding {
 
   private:
     bool Available() { return pos_ < fill_ || Refill(); }
+    // The rare paths stay out of line: inlined, they crowd the hot loop's registers.
     bool Refill();
-    int TakeDataByte();
-    bool CompleteRow();
-    bool EmitAcrossRows(int code, int length, int& x);
+    [[gnu::noinline]] int TakeDataByte();
+    [[gnu::noinline]] bool CompleteRow();
+    [[gnu::noinline]] bool EmitAcrossRows(int code, int length, int& x);
 
     LzwDecoder& d_;
     ByteSource& source_;

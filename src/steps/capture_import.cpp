@@ -12,9 +12,9 @@ namespace steps {
 
 namespace {
 
-constexpr int kEgaRecordBytes = 17;   // 16 palette registers and the border
-constexpr int kVgaPaletteBytes = 64;  // 16 bytes we skip, then 16 red, green, blue triples
-constexpr int kVgaColourStart = 16;
+constexpr int EgaRecordBytes = 17;   // 16 palette registers and the border
+constexpr int VgaPaletteBytes = 64;  // 16 bytes we skip, then 16 red, green, blue triples
+constexpr int VgaColourStart = 16;
 
 // Reads the first bytes of a small palette file; a file cut short reads as zeros past its end,
 // so a damaged palette gives black entries rather than stale ones.
@@ -30,31 +30,31 @@ std::array<std::uint8_t, N> ReadPaletteRecord(ui::Session& session) {
 
 void LoadEgaPalette(ui::Session& session) {
     formats::LoadMemoryImage(session.files, "EGA.PLT", session.PaletteBuffer);
-    const auto record = ReadPaletteRecord<kEgaRecordBytes>(session);
+    const auto record = ReadPaletteRecord<EgaRecordBytes>(session);
     for (int i = 0; i < 16; ++i) {
         const int v = record[i] & 63;  // bits 6 and 7 are not part of an EGA colour value
-        session.SourceRed[i] = session.PaletteBuffer[3 * v];
-        session.SourceGreen[i] = session.PaletteBuffer[3 * v + 1];
-        session.SourceBlue[i] = session.PaletteBuffer[3 * v + 2];
+        session.SourcePalette[i].Red = session.PaletteBuffer[3 * v];
+        session.SourcePalette[i].Green = session.PaletteBuffer[3 * v + 1];
+        session.SourcePalette[i].Blue = session.PaletteBuffer[3 * v + 2];
     }
 }
 
 void LoadVgaPalette(ui::Session& session) {
-    const auto bytes = ReadPaletteRecord<kVgaPaletteBytes>(session);
+    const auto bytes = ReadPaletteRecord<VgaPaletteBytes>(session);
     for (int i = 0; i < 16; ++i) {
-        const std::uint8_t* rgb = bytes.data() + kVgaColourStart + 3 * i;
-        session.SourceRed[i] = rgb[0];
-        session.SourceGreen[i] = rgb[1];
-        session.SourceBlue[i] = rgb[2];
+        const std::uint8_t* rgb = bytes.data() + VgaColourStart + 3 * i;
+        session.SourcePalette[i].Red = rgb[0];
+        session.SourcePalette[i].Green = rgb[1];
+        session.SourcePalette[i].Blue = rgb[2];
     }
 }
 
 void LoadWorkImagePalette(ui::Session& session) {
     const int colours = std::clamp(session.state.SourceColours, 0, 16);
     for (int i = 0; i < colours; ++i) {
-        session.SourceRed[i] = session.PaletteBuffer[3 * i];
-        session.SourceGreen[i] = session.PaletteBuffer[3 * i + 1];
-        session.SourceBlue[i] = session.PaletteBuffer[3 * i + 2];
+        session.SourcePalette[i].Red = session.PaletteBuffer[3 * i];
+        session.SourcePalette[i].Green = session.PaletteBuffer[3 * i + 1];
+        session.SourcePalette[i].Blue = session.PaletteBuffer[3 * i + 2];
     }
 }
 

@@ -5,7 +5,7 @@
 
 namespace steps {
 
-// Fills SourceRed/Green/Blue from the source's palette, then the generation run follows.
+// Fills SourcePalette from the source's palette, then the generation run follows.
 steps::Step LoadSourcePalette(ui::Session& session);
 // Draws the source raster on the 640x480 16-colour screen; Esc stops it between rows.
 void PreviewSource(ui::Session& session);

@@ -14,7 +14,7 @@ using ui::FormatNumber;
 
 namespace {
 // The four passes of a 320x200 run are watched for about two seconds, row by row.
-constexpr auto kRunRowShare = std::chrono::microseconds(2'000'000) / 200;
+constexpr auto RunRowShare = std::chrono::microseconds(2'000'000) / 200;
 }  // namespace
 
 void ClearLineWindow(ui::Session& session) {
@@ -75,7 +75,7 @@ ui::Abort GenerationPass(ui::Session& session, int start, int step) {
             ui::PrintAt(m, 14, 19, ProgressLine(session, 200 - run.LinesDone));
             ++run.LinesDone;
         }
-        m.PaceWork(kRunRowShare);
+        m.PaceWork(RunRowShare);
         const auto key = m.PollKey();
         if (key && key->Is(static_cast<char>(host::keys::Esc))) {
             if (AbortPrompt(session) == ui::Abort::Confirmed) return ui::Abort::Confirmed;

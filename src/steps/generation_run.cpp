@@ -20,11 +20,11 @@ namespace {
 
 using ui::Session;
 
-constexpr char kCutoffPrompt[] = "Match Cutoff   (01-99) -> ";
-constexpr char kCutoffShown[] = "Match Cutoff   (01-99) ->";
-constexpr char kMatrixPrompt[] = "Matrix [A]-2x2 [B]-3x3 -> ";
-constexpr int kPromptCol = 27;
-constexpr int kReservedGrey = 48;
+constexpr char CutoffPrompt[] = "Match Cutoff   (01-99) -> ";
+constexpr char CutoffShown[] = "Match Cutoff   (01-99) ->";
+constexpr char MatrixPrompt[] = "Matrix [A]-2x2 [B]-3x3 -> ";
+constexpr int PromptCol = 27;
+constexpr int ReservedGrey = 48;
 
 int SourceColoursOf(const Session& session) {
     return std::clamp(session.state.SourceColours, 1, 16);
@@ -38,9 +38,11 @@ std::span<std::uint8_t, 768> DacTable(Session& session) {
 // step), and no file of the import stays open.
 void PrepareDacImage(Session& session) {
     for (int i = 0; i < SourceColoursOf(session); ++i) {
-        session.DacImage[3 * i] = static_cast<std::uint8_t>(session.SourceRed[i] & 0xFF);
-        session.DacImage[3 * i + 1] = static_cast<std::uint8_t>(session.SourceGreen[i] & 0xFF);
-        session.DacImage[3 * i + 2] = static_cast<std::uint8_t>(session.SourceBlue[i] & 0xFF);
+        session.DacImage[3 * i] = static_cast<std::uint8_t>(session.SourcePalette[i].Red & 0xFF);
+        session.DacImage[3 * i + 1] =
+            static_cast<std::uint8_t>(session.SourcePalette[i].Green & 0xFF);
+        session.DacImage[3 * i + 2] =
+            static_cast<std::uint8_t>(session.SourcePalette[i].Blue & 0xFF);
     }
     session.files.CloseAll();
 }
@@ -52,7 +54,7 @@ void ShowAnswer(host::Machine& m, int row, const std::string& shown, std::size_t
     const std::size_t reach = promptLength + typedLength;
     const std::size_t pad = reach > shown.size() ? reach - shown.size() : 0;
     m.SetColour(15);
-    ui::PrintAt(m, row, kPromptCol, shown + std::string(pad, ' '));
+    ui::PrintAt(m, row, PromptCol, shown + std::string(pad, ' '));
 }
 
 // Step 2. False when the user leaves with Esc.
@@ -66,18 +68,18 @@ bool AskParameters(Session& session) {
         ui::PrintCentred(m, "Color Generation Parameters", 11, 2);
 
         m.SetColour(10);
-        ui::PrintAt(m, 14, kPromptCol, kCutoffPrompt);
+        ui::PrintAt(m, 14, PromptCol, CutoffPrompt);
         const std::string cutoffTyped = m.ReadLine();
         run.MatchCutoff = CorrectedCutoff(ui::ParseWholeNumber(cutoffTyped));
-        ShowAnswer(m, 14, kCutoffShown + ui::FormatNumber(run.MatchCutoff),
-                   sizeof kCutoffPrompt - 1, cutoffTyped.size());
+        ShowAnswer(m, 14, CutoffShown + ui::FormatNumber(run.MatchCutoff), sizeof CutoffPrompt - 1,
+                   cutoffTyped.size());
 
         m.SetColour(10);
-        ui::PrintAt(m, 15, kPromptCol, kMatrixPrompt);
+        ui::PrintAt(m, 15, PromptCol, MatrixPrompt);
         const std::string matrixTyped = m.ReadLine();
         const std::string answer = MatrixAnswer(matrixTyped);
         run.Matrix = answer == "B" ? ui::BlockSize::ThreeByThree : ui::BlockSize::TwoByTwo;
-        ShowAnswer(m, 15, kMatrixPrompt + answer, sizeof kMatrixPrompt - 1, matrixTyped.size());
+        ShowAnswer(m, 15, MatrixPrompt + answer, sizeof MatrixPrompt - 1, matrixTyped.size());
 
         ui::PrintCentred(m, "Correct? [Y/n] or [Esc]", 17, 10);
         const host::Key key = m.WaitKey().Upper();
@@ -97,11 +99,11 @@ void PaletteStep(Session& session) {
         m.ClearScreen();
         const int colours = SourceColoursOf(session);
         for (int i = 0; i < colours; ++i) {
-            ui::SetDacRegister(m, i, session.SourceRed[i], session.SourceGreen[i],
-                               session.SourceBlue[i]);
+            ui::SetDacRegister(m, i, session.SourcePalette[i].Red, session.SourcePalette[i].Green,
+                               session.SourcePalette[i].Blue);
         }
         for (int i = colours; i < 16; ++i) {
-            ui::SetDacRegister(m, i, kReservedGrey, kReservedGrey, kReservedGrey);
+            ui::SetDacRegister(m, i, ReservedGrey, ReservedGrey, ReservedGrey);
         }
         steps::PreviewSource(session);
         steps::PaletteEditor(session);
@@ -111,9 +113,9 @@ void PaletteStep(Session& session) {
             session.DacImage[3 * i] = static_cast<std::uint8_t>(red);
             session.DacImage[3 * i + 1] = static_cast<std::uint8_t>(green);
             session.DacImage[3 * i + 2] = static_cast<std::uint8_t>(blue);
-            session.SourceRed[i] = red;
-            session.SourceGreen[i] = green;
-            session.SourceBlue[i] = blue;
+            session.SourcePalette[i].Red = red;
+            session.SourcePalette[i].Green = green;
+            session.SourcePalette[i].Blue = blue;
         }
     } catch (const host::FileError&) {
         // The preview trap: the run goes on with the 256-colour set-up.
@@ -153,9 +155,9 @@ bool RunPasses(Session& session) {
     // Bytes of a slot past the stored row read as colour 0 in every run, whatever the preview
     // or an earlier run left there.
     ClearLineWindow(session);
-    constexpr struct { int start, step; } kPasses[] = {{0, 8}, {4, 8}, {2, 4}, {1, 2}};
+    constexpr struct { int start, step; } Passes[] = {{0, 8}, {4, 8}, {2, 4}, {1, 2}};
     ui::Abort abort = ui::Abort::No;
-    for (const auto& pass : kPasses) {
+    for (const auto& pass : Passes) {
         abort = GenerationPass(session, pass.start, pass.step);
         if (abort == ui::Abort::Confirmed) break;
     }
@@ -191,7 +193,8 @@ std::string MatrixAnswer(std::string_view typed) {
 void ChoosePromptColour(Session& session) {
     const int colours = SourceColoursOf(session);
     auto brightness = [&](int i) {
-        return session.SourceRed[i] + session.SourceGreen[i] + session.SourceBlue[i];
+        return session.SourcePalette[i].Red + session.SourcePalette[i].Green +
+               session.SourcePalette[i].Blue;
     };
     int brightest = 0;
     for (int i = colours - 1; i >= 0; --i) {

@@ -11,12 +11,12 @@ namespace steps {
 
 namespace {
 
-constexpr int kSwatchRow = 23;
-constexpr int kValueRow = 25;  // red; green and blue follow
-constexpr int kValueCol = 35;
-constexpr int kHelpRow = 29;
-constexpr int kHelpCol = 7;
-constexpr char kHelpLine[] = "[SPC] Color  [Esc] Quit   [+] Increase RGB  [-] Decrease RGB  [U]ndo";
+constexpr int SwatchRow = 23;
+constexpr int ValueRow = 25;  // red; green and blue follow
+constexpr int ValueCol = 35;
+constexpr int HelpRow = 29;
+constexpr int HelpCol = 7;
+constexpr char HelpLine[] = "[SPC] Color  [Esc] Quit   [+] Increase RGB  [-] Decrease RGB  [U]ndo";
 
 struct PaletteEditorState {
     host::Machine& m;
@@ -30,7 +30,7 @@ struct PaletteEditorState {
     // Sixteen five-character swatches fill the row; each is printed in its own colour, the one
     // being edited solid. The colour left behind is 15, which the value lines then use.
     void DrawSwatches() {
-        m.Locate(kSwatchRow, 1);
+        m.Locate(SwatchRow, 1);
         for (int i = 0; i < 16; ++i) {
             m.SetColour(i);
             m.Print(i == EditColour ? std::string(5, '\xDB') : std::string("*****"));
@@ -45,7 +45,7 @@ struct PaletteEditorState {
         } lines[] = {{"[R]ed ", EditRed}, {"[G]rn ", EditGreen}, {"[B]lu ", EditBlue}};
         for (int k = 0; k < 3; ++k) {
             const std::string arrow = EditComponent == k + 1 ? "-> " : "   ";
-            ui::PrintAt(m, kValueRow + k, kValueCol,
+            ui::PrintAt(m, ValueRow + k, ValueCol,
                         arrow + lines[k].label + ui::FormatField(lines[k].value, 2));
         }
     }
@@ -66,7 +66,7 @@ void PaletteEditor(ui::Session& session) {
     host::Machine& m = session.machine;
     PaletteEditorState editor{m};
     m.SetTextWindow(1, 30);
-    ui::PrintAt(m, kHelpRow, kHelpCol, kHelpLine);
+    ui::PrintAt(m, HelpRow, HelpCol, HelpLine);
     editor.SaveUndo();
     editor.DrawSwatches();
     editor.ShowValues();

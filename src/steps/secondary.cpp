@@ -14,11 +14,11 @@ namespace steps {
 
 namespace {
 
-constexpr char kRasterName[] = "MVGASCRN.RAW";
-constexpr char kPaletteName[] = "MVGASCRN.PLT";
-constexpr int kPaletteBytes = 768;
+constexpr char RasterName[] = "MVGASCRN.RAW";
+constexpr char PaletteName[] = "MVGASCRN.PLT";
+constexpr int PaletteBytes = 768;
 // A secondary rendering is watched for about three seconds, whatever its number of rows.
-constexpr std::chrono::microseconds kRenderingTime{3'000'000};
+constexpr std::chrono::microseconds RenderingTime{3'000'000};
 
 void ShowSecondaryMenu(host::Machine& m) {
     m.SetMode(host::VideoMode::Text);
@@ -44,15 +44,15 @@ void FillColumnTable(ui::Session& session, int lastColumn) {
 
 void SavePalette(ui::Session& session) {
     auto& buffer = session.PaletteBuffer;
-    engine::StorePaletteTables(
-        session.engine, std::span<std::uint8_t, kPaletteBytes>(buffer.data(), kPaletteBytes));
+    engine::StorePaletteTables(session.engine,
+                               std::span<std::uint8_t, PaletteBytes>(buffer.data(), PaletteBytes));
     // The viewer wants a white entry 255 unless the picture itself uses it.
     if (session.run.LastIndex < 255) {
         buffer[765] = 63;
         buffer[766] = 63;
         buffer[767] = 63;
     }
-    formats::SaveMemoryImage(session.files, kPaletteName, 0, 0,
+    formats::SaveMemoryImage(session.files, PaletteName, 0, 0,
                              std::span<const std::uint8_t>(buffer));
 }
 
@@ -107,8 +107,8 @@ bool SecondaryRun(ui::Session& session, SecondaryMode mode) {
     run.LinesDone = 0;
     // The palette of an earlier rendering must not stand beside a raster this run may leave
     // unfinished: it would pass for a complete pair.
-    if (files.FileExists(kPaletteName)) files.Delete(kPaletteName);
-    const int rasterHandle = files.CreateOrRaise(kRasterName);
+    if (files.FileExists(PaletteName)) files.Delete(PaletteName);
+    const int rasterHandle = files.CreateOrRaise(RasterName);
 
     const int outputRows = mode.LastRow + 1;
     const int outputWidth = lastColumn + 1;
@@ -131,7 +131,7 @@ bool SecondaryRun(ui::Session& session, SecondaryMode mode) {
 
         files.Write(rasterHandle, row, static_cast<std::size_t>(outputWidth));
 
-        m.PaceWork(kRenderingTime / outputRows);
+        m.PaceWork(RenderingTime / outputRows);
         const auto key = m.PollKey();
         if (key && key->Is(static_cast<char>(host::keys::Esc))) {
             abort = steps::AbortPrompt(session);
@@ -144,7 +144,7 @@ bool SecondaryRun(ui::Session& session, SecondaryMode mode) {
     if (abort == ui::Abort::Confirmed) return false;
 
     SavePalette(session);
-    session.report.written.push_back({kRasterName, kPaletteName, outputWidth, outputRows, 0});
+    session.report.written.push_back({RasterName, PaletteName, outputWidth, outputRows, 0});
     return true;
 }
 

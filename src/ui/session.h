@@ -14,6 +14,12 @@
 
 namespace ui {
 
+// A colour as the program keeps it: red, green and blue, 0-63 each once loaded.
+struct Colour {
+    int Red = 0, Green = 0, Blue = 0;
+    friend bool operator==(const Colour&, const Colour&) = default;
+};
+
 // What the source is, which says where its palette comes from.
 enum class SourceFormat {
     EgaCapture = 0,
@@ -84,7 +90,7 @@ struct Session {
     PickerSearch pickerSearch;
     RunReport report;
 
-    std::array<int, 16> SourceRed{}, SourceGreen{}, SourceBlue{};
+    std::array<Colour, 16> SourcePalette{};  // the source's colours, as edited
     std::array<std::uint8_t, WorkBufferBytes> ImageBuffer{};
     std::array<std::uint8_t, WorkBufferBytes> LineBuffer{};  // starts with the line window
     std::array<std::uint8_t, PaletteBufferBytes> PaletteBuffer{};

@@ -11,8 +11,8 @@ namespace {
 struct FrameChars {
     std::uint8_t topLeft, horizontal, topRight, vertical, bottomLeft, bottomRight;
 };
-constexpr FrameChars kSingle{0xDA, 0xC4, 0xBF, 0xB3, 0xC0, 0xD9};
-constexpr FrameChars kDouble{0xC9, 0xCD, 0xBB, 0xBA, 0xC8, 0xBC};
+constexpr FrameChars Single{0xDA, 0xC4, 0xBF, 0xB3, 0xC0, 0xD9};
+constexpr FrameChars Double{0xC9, 0xCD, 0xBB, 0xBA, 0xC8, 0xBC};
 
 void DrawOneFrame(host::Machine& m, int l, int t, int r, int b, const FrameChars& f,
                   std::uint8_t attr) {
@@ -74,7 +74,7 @@ void DrawFrame(host::Machine& m, int left, int top, int right, int bottom, int s
                int foreground, int background) {
     const auto attr = static_cast<std::uint8_t>((background & 7) * 16 + (foreground & 15) +
                                                 ((foreground & 16) ? 128 : 0));
-    const FrameChars& chars = style == 2 ? kDouble : kSingle;
+    const FrameChars& chars = style == 2 ? Double : Single;
     if (!zoom) {
         DrawOneFrame(m, left, top, right, bottom, chars, attr);
         return;

@@ -11,6 +11,15 @@ require_tools() {
     done
 }
 
+# Skips the test (status 77) when the X server's test extension library, through which the
+# scripts type keys, is missing.
+require_xtst() {
+    if ! python3 -c 'import ctypes.util, sys; sys.exit(0 if ctypes.util.find_library("Xtst") else 1)'; then
+        echo "SKIP: libXtst is not installed"
+        exit 77
+    fi
+}
+
 # EGA.PLT in the current directory: a memory image of 192 bytes (FDh, segment, offset,
 # length), all colours black; the program only needs it to exist.
 write_ega_plt() {

@@ -48,8 +48,8 @@ pid=$!
 found=no
 for _ in $(seq 1 300); do
     sleep 0.2
-    # import waits for a click when it cannot take the window: never longer than 5 s.
-    if timeout 5 import -window "HUEWARP v4.0" window.png 2> /dev/null; then
+    # (import grabs the X server; caught as the program sets up its window, it can wait for ever.)
+    if timeout 10 import -window "HUEWARP v4.0" window.png 2> /dev/null; then
         found=yes
         break
     fi

@@ -50,8 +50,8 @@ ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 SDL_AUDIODRIVER=dummy
 pid=$!
 for _ in $(seq 1 300); do
     sleep 0.2
-    # import waits for a click when it cannot take the window: never longer than 5 s.
-    timeout 5 import -window "HUEWARP v4.0" window.png 2> /dev/null && touch window.found && break
+    # (import grabs the X server; caught as the program sets up its window, it can wait for ever.)
+    timeout 10 import -window "HUEWARP v4.0" window.png 2> /dev/null && touch window.found && break
 done
 kill -TERM "$pid"
 wait "$pid"

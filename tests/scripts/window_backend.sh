@@ -26,7 +26,8 @@ pid=$!
 colours() { /usr/bin/convert "$1" -crop "$2" +repage -format %c histogram:info:- ; }
 for _ in $(seq 1 100); do
     sleep 0.2
-    if import -window "HUEWARP v4.0" window.png 2> /dev/null &&
+    # (import grabs the X server; caught as the program sets up its window, it can wait for ever.)
+    if timeout 10 import -window "HUEWARP v4.0" window.png 2> /dev/null &&
         colours window.png 176x18+224+155 | grep -q '(0,170,0)'; then
         break
     fi

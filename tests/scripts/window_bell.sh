@@ -7,10 +7,7 @@ set -euo pipefail
 huewarp=$(realpath "$1")
 source "$(dirname "${BASH_SOURCE[0]}")/common.bash"
 require_tools xvfb-run xauth import /usr/bin/convert python3
-if ! python3 -c 'import ctypes.util, sys; sys.exit(0 if ctypes.util.find_library("Xtst") else 1)'; then
-    echo "SKIP: libXtst is not installed"
-    exit 77
-fi
+require_xtst
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -35,14 +32,15 @@ for attempt in 1 2 3 4 5 6 7 8; do
     python3 press.py z &
     presser=$!
     for _ in $(seq 1 25); do
-        import -window "HUEWARP v4.0" "shot.png" 2> /dev/null && corner shot.png >> corners
+        # (import grabs the X server; caught as the program sets up its window, it can wait for ever.)
+        timeout 10 import -window "HUEWARP v4.0" "shot.png" 2> /dev/null && corner shot.png >> corners
         [[ $(tail -n 1 corners) == "170,170,170" ]] && cp shot.png flash.png
     done
     wait "$presser"
     grep -q "170,170,170" corners && break
 done
 sleep 0.5
-import -window "HUEWARP v4.0" after.png
+timeout 10 import -window "HUEWARP v4.0" after.png
 corner after.png > after
 kill -TERM "$pid"
 wait "$pid"
@@ -60,8 +58,9 @@ xvfb-run -a -s "-screen 0 1024x768x24" bash inside.sh "$huewarp" none-such
 [[ $(cat status) == 4 ]] || fail "closing ended with status $(cat status)"
 grep -q "170,170,170" corners || fail "no beep was seen: corners $(sort -u corners | tr '\n' ' ')"
 [[ $(cat after) == "0,0,0" ]] || fail "the edge stayed $(cat after) after the flash"
-# The flash is a band along the edge: the menu's title on row 9 is still there.
-[[ $(/usr/bin/convert flash.png -crop 176x18+224+155 +repage -format %c histogram:info:-) == *"(0,170,0)"* ]] ||
+# The flash is a band along the edge: the program's name on row 2 is still there. (The menu
+# below may be caught half redrawn: Z redraws it.)
+[[ $(/usr/bin/convert flash.png -crop 100x18+272+20 +repage -format %c histogram:info:-) == *"(85,255,85)"* ]] ||
     fail "the flash covered the screen"
 
 # A sound device (SDL's silent one): the beep is not shown.

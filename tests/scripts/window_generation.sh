@@ -50,11 +50,12 @@ run() {
         for _ in $(seq 1 150); do
             sleep 0.2
             # The passes draw the picture's last row last; the end prompt follows it at once.
-            if import -window "HUEWARP v4.0" window.png 2> /dev/null &&
+            # (import grabs the X server; caught as the program sets up its window, it can wait for ever.)
+            if timeout 10 import -window "HUEWARP v4.0" window.png 2> /dev/null &&
                 [[ $(/usr/bin/convert window.png -crop 640x1+0+479 +repage -format %k info:-) -gt 8 ]] &&
                 [[ $(/usr/bin/convert window.png -crop 640x16+0+0 +repage -format %k info:-) -gt 1 ]]; then
                 sleep 0.5
-                import -window "HUEWARP v4.0" window.png
+                timeout 10 import -window "HUEWARP v4.0" window.png
                 break
             fi
         done

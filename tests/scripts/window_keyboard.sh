@@ -10,10 +10,7 @@ set -euo pipefail
 huewarp=$(realpath "$1")
 source "$(dirname "${BASH_SOURCE[0]}")/common.bash"
 require_tools xvfb-run xauth python3
-if ! python3 -c 'import ctypes.util, sys; sys.exit(0 if ctypes.util.find_library("Xtst") else 1)'; then
-    echo "SKIP: libXtst is not installed"
-    exit 77
-fi
+require_xtst
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -85,7 +82,8 @@ pid=$!
 ready=no
 for _ in $(seq 1 100); do
     sleep 0.2
-    if import -window "HUEWARP v4.0" before.png 2> /dev/null &&
+    # (import grabs the X server; caught as the program sets up its window, it can wait for ever.)
+    if timeout 10 import -window "HUEWARP v4.0" before.png 2> /dev/null &&
         [[ $(/usr/bin/convert before.png -crop 640x16+0+448 +repage -format %k info:-) -gt 1 ]] &&
         [[ $(/usr/bin/convert before.png -crop 1x1+639+340 +repage -format %k info:-) == 1 ]] &&
         [[ $(/usr/bin/convert before.png -crop 1x1+639+340 +repage -format %c histogram:info:-) == *"(255,255,255)"* ]]; then
@@ -95,11 +93,11 @@ for _ in $(seq 1 100); do
 done
 echo "$ready" > ready
 sleep 0.3
-import -window "HUEWARP v4.0" before.png
+timeout 10 import -window "HUEWARP v4.0" before.png
 python3 press.py Shift_L+equal Shift_L+equal Shift_L+equal Shift_L+equal Shift_L+equal \
     KP_Add KP_Add KP_Add KP_Add KP_Add
 sleep 0.5
-import -window "HUEWARP v4.0" after.png
+timeout 10 import -window "HUEWARP v4.0" after.png
 kill -TERM "$pid"
 wait "$pid"
 echo $? > status
@@ -136,7 +134,7 @@ pid=$!
 sleep 1
 python3 press.py Escape
 sleep 1
-import -window "HUEWARP v4.0" abort.png
+timeout 10 import -window "HUEWARP v4.0" abort.png
 kill -TERM "$pid"
 wait "$pid"
 echo $? > status

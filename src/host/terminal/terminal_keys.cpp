@@ -137,31 +137,18 @@ TerminalInput DecodeCsi(std::string_view bytes) {
     return TerminalInput{};
 }
 
-TerminalInput DecodeUtf8(std::string_view bytes, bool final) {
-    const auto lead = static_cast<unsigned char>(bytes[0]);
-    std::size_t length = 0;
-    char32_t cp = 0;
-    if (lead >= 0xc2 && lead <= 0xdf) {
-        length = 2;
-        cp = lead & 0x1f;
-    } else if (lead >= 0xe0 && lead <= 0xef) {
-        length = 3;
-        cp = lead & 0x0f;
-    } else if (lead >= 0xf0 && lead <= 0xf4) {
-        length = 4;
-        cp = lead & 0x07;
-    } else {
-        return Ignore(1);
+TerminalInput DecodeUtf8Key(std::string_view bytes, bool final) {
+    const Utf8Sequence seq = DecodeUtf8(bytes);
+    switch (seq.status) {
+        case Utf8Sequence::Status::Invalid:
+            return Ignore(seq.length);
+        case Utf8Sequence::Status::CutShort:
+            return final ? Ignore(seq.length) : TerminalInput{};
+        case Utf8Sequence::Status::Ok:
+            break;
     }
-    for (std::size_t i = 1; i < length; ++i) {
-        if (i >= bytes.size()) return final ? Ignore(bytes.size()) : TerminalInput{};
-        const auto c = static_cast<unsigned char>(bytes[i]);
-        if ((c & 0xc0) != 0x80) return Ignore(i);
-        cp = (cp << 6) | (c & 0x3f);
-    }
-    const int ch = UnicodeToCp437(cp);
-    if (ch <= 0) return MakeKey(Key::NoGlyph(), length);
-    return MakeKey(Key::Char(static_cast<std::uint8_t>(ch)), length);
+    const int ch = UnicodeToCp437(seq.cp);
+    return MakeKey(ch > 0 ? Key::Char(static_cast<std::uint8_t>(ch)) : Key::NoGlyph(), seq.length);
 }
 
 }  // namespace
@@ -201,7 +188,7 @@ TerminalInput DecodeTerminalInput(std::string_view bytes, bool final) {
             break;
     }
     if (c < 0x80) return MakeKey(Key::Char(c), 1);
-    return DecodeUtf8(bytes, final);
+    return DecodeUtf8Key(bytes, final);
 }
 
 }  // namespace host
