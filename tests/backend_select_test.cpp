@@ -149,36 +149,34 @@ TEST(BackendSelect, WithoutSdlTheWindowFailsInOneLineNamingThePackage) {
     EXPECT_FALSE(SdlMapped());
 }
 
-TEST(BackendSelect, WithoutSdlAutoTakesTheTerminalAndSaysHowToGetTheWindow) {
-    PseudoTerminal pty;
-    ASSERT_GE(pty.Slave(), 0) << "no pseudo-terminal";
-    std::string error, note;
-    bool terminal = false;
-    {
-        StdioSwap swap(pty.Slave());
-        auto backend = app::MakeBackend(OptionsFor(app::Display::Auto), error, note, NoSdl);
-        terminal = dynamic_cast<host::TerminalBackend*>(backend.get()) != nullptr;
+TEST(BackendSelect, OnATerminalNeitherAutoWithoutSdlNorTheTerminalLoadsSdl) {
+    struct Case {
+        const char* name;
+        app::Display display;
+        const char* sdlLibrary;
+        bool packageNamed;  // the note says how to get the window
+    };
+    const Case cases[] = {
+        {"auto without SDL2", app::Display::Auto, NoSdl, true},
+        {"terminal asked for", app::Display::Terminal, host::SdlLibrary, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PseudoTerminal pty;
+        ASSERT_GE(pty.Slave(), 0) << "no pseudo-terminal";
+        std::string error, note;
+        bool terminal = false;
+        {
+            StdioSwap swap(pty.Slave());
+            auto backend = app::MakeBackend(OptionsFor(c.display), error, note, c.sdlLibrary);
+            terminal = dynamic_cast<host::TerminalBackend*>(backend.get()) != nullptr;
+        }
+        EXPECT_TRUE(terminal) << error;
+        EXPECT_EQ(error, "");
+        EXPECT_EQ(note.find(host::SdlPackage) != std::string::npos, c.packageNamed) << note;
+        EXPECT_EQ(note.find('\n'), std::string::npos) << note;
+        EXPECT_FALSE(SdlMapped());
     }
-    EXPECT_TRUE(terminal) << error;
-    EXPECT_EQ(error, "");
-    EXPECT_NE(note.find(host::SdlPackage), std::string::npos) << note;
-    EXPECT_EQ(note.find('\n'), std::string::npos) << note;
-    EXPECT_FALSE(SdlMapped());
-}
-
-TEST(BackendSelect, TerminalAskedForNeverLoadsSdl) {
-    PseudoTerminal pty;
-    ASSERT_GE(pty.Slave(), 0) << "no pseudo-terminal";
-    std::string error, note;
-    bool terminal = false;
-    {
-        StdioSwap swap(pty.Slave());
-        auto backend = app::MakeBackend(OptionsFor(app::Display::Terminal), error, note);
-        terminal = dynamic_cast<host::TerminalBackend*>(backend.get()) != nullptr;
-    }
-    EXPECT_TRUE(terminal) << error;
-    EXPECT_EQ(note, "");
-    EXPECT_FALSE(SdlMapped());
 }
 
 TEST(BackendSelect, ALibraryWithoutSdlsFunctionsCountsAsMissingSdl) {

@@ -62,6 +62,21 @@ int main(int argc, char** argv) {
     inset.image.left = 3;
     inset.image.top = 2;
     Write(gifs, "inset", ts::EncodeGif(inset));
+    // The decoder alone: five bytes choosing the code size, the image and the source's block
+    // size, then a GIF's image data.
+    for (const bool interlaced : {false, true}) {
+        for (const int colours : {4, 16}) {
+            const ts::GifPicture picture = ts::MakePicture(37, 21, colours, interlaced, 3);
+            const std::vector<unsigned char> gif = ts::EncodeGif(picture);
+            const std::size_t offset = ts::ImageDataOffset(gif);
+            std::vector<unsigned char> seed = {
+                gif[offset - 1], 36, static_cast<unsigned char>(interlaced ? 0x80 : 0), 20,
+                static_cast<unsigned char>(colours == 4 ? 6 : 96)};
+            seed.insert(seed.end(), gif.begin() + static_cast<std::ptrdiff_t>(offset), gif.end());
+            Write(root / "lzw_decode_fuzz",
+                  "c" + std::to_string(colours) + (interlaced ? "i" : "p"), seed);
+        }
+    }
     // Hand-made code streams: a full table going on without a clear code, odd sub-blocks.
     const ts::GifPicture wide = ts::MakePicture(64, 64, 16, false, 7);
     const int firstLengths[] = {1, 2, 254};

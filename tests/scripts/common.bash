@@ -54,3 +54,45 @@ for chord in sys.argv[1:]:
     time.sleep(0.3)
 PY
 }
+
+# A scratch directory holding EGA.PLT becomes the current directory ($work); it is removed on
+# exit, with the tmux server on socket $1 that the script may start there.
+enter_scratch() {
+    work=$(mktemp -d)
+    scratch_socket=$1
+    trap 'tmux -L "$scratch_socket" kill-server 2> /dev/null || true; rm -rf "$work"' EXIT
+    cd "$work"
+    write_ega_plt
+}
+
+fail() {
+    echo "FAIL: $*"
+    exit 1
+}
+
+# Runs the shell command $1 in a 100x30 tmux pane on socket $scratch_socket until the title
+# screen shows, then presses Ctrl-C; prints the command's exit status ("none" when it did not
+# show the title or did not end). The command runs in $work.
+title_then_ctrl_c() {
+    local tmx=(tmux -L "$scratch_socket" -f /dev/null)
+    rm -f "$work/tmux.status"
+    "${tmx[@]}" new-session -d -s hw -x 100 -y 30 \
+        "cd '$work'; $1; echo \$? > tmux.status; sleep 60"
+    local _
+    for _ in $(seq 1 300); do
+        "${tmx[@]}" capture-pane -p -t hw | grep -qF "HUEWARP v4.0" && break
+        sleep 0.1
+    done
+    if ! "${tmx[@]}" capture-pane -p -t hw | grep -qF "HUEWARP v4.0"; then
+        "${tmx[@]}" kill-server 2> /dev/null || true
+        echo none
+        return
+    fi
+    "${tmx[@]}" send-keys -t hw C-c
+    for _ in $(seq 1 300); do
+        [[ -s "$work/tmux.status" ]] && break
+        sleep 0.1
+    done
+    "${tmx[@]}" kill-server 2> /dev/null || true
+    cat "$work/tmux.status" 2> /dev/null || echo none
+}

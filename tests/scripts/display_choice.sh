@@ -6,19 +6,7 @@ set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.bash"
 
 huewarp=$(realpath "$1")
-work=$(mktemp -d)
-socket="huewarp-choice-$$"
-cleanup() {
-    tmux -L "$socket" kill-server 2> /dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
-cd "$work"
-write_ega_plt
-fail() {
-    echo "FAIL: $*"
-    exit 1
-}
+enter_scratch "huewarp-choice-$$"
 # No display of any kind for SDL to find.
 nodisplay=(env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER)
 
@@ -42,20 +30,10 @@ grep -qF -- "--display=headless" err.txt || fail "the window error does not name
 
 # No display but a terminal: the terminal.
 if command -v tmux > /dev/null; then
-    tmux -L "$socket" -f /dev/null new-session -d -s hw -x 100 -y 30 \
-        "cd '$work'; LANG=C.UTF-8 env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER '$huewarp'; echo \$? > status; sleep 60"
-    for _ in $(seq 1 300); do
-        tmux -L "$socket" capture-pane -p -t hw | grep -qF "HUEWARP v4.0" && break
-        sleep 0.1
-    done
-    tmux -L "$socket" capture-pane -p -t hw | grep -qF "HUEWARP v4.0" ||
-        fail "auto without a display did not use the terminal"
-    tmux -L "$socket" send-keys -t hw C-c
-    for _ in $(seq 1 300); do
-        [[ -s status ]] && break
-        sleep 0.1
-    done
-    [[ $(cat status 2> /dev/null) == 4 ]] || fail "Ctrl-C in the terminal did not end with status 4"
+    status=$(title_then_ctrl_c \
+        "LANG=C.UTF-8 env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER '$huewarp'")
+    [[ $status != none ]] || fail "auto without a display did not use the terminal"
+    [[ $status == 4 ]] || fail "Ctrl-C in the terminal ended with status $status, expected 4"
 else
     echo "note: tmux is not installed; the terminal fallback was not tried"
 fi

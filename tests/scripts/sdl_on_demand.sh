@@ -7,19 +7,7 @@ set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.bash"
 
 huewarp=$(realpath "$1")
-work=$(mktemp -d)
-socket="huewarp-sdl-$$"
-cleanup() {
-    tmux -L "$socket" kill-server 2> /dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
-cd "$work"
-write_ega_plt
-fail() {
-    echo "FAIL: $*"
-    exit 1
-}
+enter_scratch "huewarp-sdl-$$"
 # Every library the loader opened, dlopen included, from its log ("file=NAME [0]; ..." lines
 # in PREFIX.PID).
 loaded() {
@@ -44,20 +32,10 @@ loaded ld-headless | grep libc.so > /dev/null || fail "the loader's log is empty
 
 # The terminal, asked for by name.
 if command -v tmux > /dev/null; then
-    tmux -L "$socket" -f /dev/null new-session -d -s hw -x 100 -y 30 \
-        "cd '$work'; LANG=C.UTF-8 LD_DEBUG=files LD_DEBUG_OUTPUT='$work/ld-terminal' '$huewarp' --display=terminal; echo \$? > status; sleep 60"
-    for _ in $(seq 1 300); do
-        tmux -L "$socket" capture-pane -p -t hw | grep -qF "HUEWARP v4.0" && break
-        sleep 0.1
-    done
-    tmux -L "$socket" capture-pane -p -t hw | grep -qF "HUEWARP v4.0" ||
-        fail "the terminal run did not show the title screen"
-    tmux -L "$socket" send-keys -t hw C-c
-    for _ in $(seq 1 300); do
-        [[ -s status ]] && break
-        sleep 0.1
-    done
-    [[ $(cat status 2> /dev/null) == 4 ]] || fail "Ctrl-C in the terminal did not end with status 4"
+    status=$(title_then_ctrl_c \
+        "LANG=C.UTF-8 LD_DEBUG=files LD_DEBUG_OUTPUT='$work/ld-terminal' '$huewarp' --display=terminal")
+    [[ $status != none ]] || fail "the terminal run did not show the title screen"
+    [[ $status == 4 ]] || fail "Ctrl-C in the terminal ended with status $status, expected 4"
     loaded ld-terminal | grep libc.so > /dev/null || fail "the terminal run's loader log is empty"
     ! loaded ld-terminal | grep -q libSDL2 || fail "a terminal run loaded SDL2"
 else
@@ -72,14 +50,15 @@ ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 SDL_AUDIODRIVER=dummy
 pid=$!
 for _ in $(seq 1 300); do
     sleep 0.2
-    import -window "HUEWARP v4.0" window.png 2> /dev/null && break
+    # (import grabs the X server; caught as the program sets up its window, it can wait for ever.)
+    timeout 10 import -window "HUEWARP v4.0" window.png 2> /dev/null && touch window.found && break
 done
 kill -TERM "$pid"
 wait "$pid"
 echo $? > window.status
 INSIDE
     xvfb-run -a -s "-screen 0 1024x768x24" bash inside.sh "$huewarp" "$work"
-    [[ -s window.png ]] || fail "no window was shown"
+    [[ -e window.found ]] || fail "no window was shown"
     [[ $(cat window.status) == 4 ]] || fail "window run ended with status $(cat window.status)"
     loaded ld-window | grep libSDL2 > /dev/null || fail "a window run did not load SDL2"
 else
