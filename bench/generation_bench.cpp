@@ -123,22 +123,24 @@ void BM_GenerationPassesFromFile(benchmark::State& state) {
     auto files = std::make_unique<host::DosFiles>();
     auto session = std::make_unique<ui::Session>(*machine, *files);
     ui::Session& s = *session;
+    auto colourRun = std::make_unique<steps::ColourRun>();
+    steps::ColourRun& c = *colourRun;
     s.state.NoVga = true;
     s.state.ImageWidth = s.state.RowLength = kWidth;
     s.state.ImageHeight = s.state.RowCount = kHeight;
     s.run.MatchCutoff = kCutoff;
     s.run.Matrix = static_cast<ui::BlockSize>(kMatrix);
     const auto palette = SourcePalette();
-    for (int x = 0; x < 320; ++x) s.ColumnTable[x] = static_cast<std::int16_t>(kWidth * x / 320);
+    for (int x = 0; x < 320; ++x) c.ColumnTable[x] = static_cast<std::int16_t>(kWidth * x / 320);
     const int opened = s.files.OpenOrRaise(file, host::OpenMode::Read);
     s.run.SourceHandle = opened;
     for (auto _ : state) {
-        engine::LoadPaletteTables(s.engine, palette);
-        engine::LoadColumnTable(s.engine, s.ColumnTable, kWidth);
+        engine::LoadPaletteTables(c.Engine, palette);
+        engine::LoadColumnTable(c.Engine, c.ColumnTable, kWidth);
         steps::ClearLineWindow(s);
         s.run.LastIndex = 15;
         s.run.LinesDone = 0;
-        for (const auto& pass : kPasses) steps::GenerationPass(s, pass[0], pass[1]);
+        for (const auto& pass : kPasses) steps::GenerationPass(s, c, pass[0], pass[1]);
         benchmark::DoNotOptimize(s.ImageBuffer.data());
     }
     s.files.Close(opened);
@@ -207,6 +209,8 @@ void BM_Secondary800x600(benchmark::State& state) {
     auto files = std::make_unique<host::DosFiles>();
     auto session = std::make_unique<ui::Session>(*machine, *files);
     ui::Session& s = *session;
+    auto colourRun = std::make_unique<steps::ColourRun>();
+    steps::ColourRun& c = *colourRun;
     s.state.NoVga = true;
     s.state.SourcePath = file;
     s.state.ImageWidth = s.state.RowLength = kWidth;
@@ -217,18 +221,18 @@ void BM_Secondary800x600(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         for (int x = 0; x < 320; ++x)
-            s.ColumnTable[x] = static_cast<std::int16_t>(kWidth * x / 320);
-        engine::LoadPaletteTables(s.engine, source.palette);
-        engine::LoadColumnTable(s.engine, s.ColumnTable, kWidth);
+            c.ColumnTable[x] = static_cast<std::int16_t>(kWidth * x / 320);
+        engine::LoadPaletteTables(c.Engine, source.palette);
+        engine::LoadColumnTable(c.Engine, c.ColumnTable, kWidth);
         steps::ClearLineWindow(s);
         const int opened = s.files.OpenOrRaise(file, host::OpenMode::Read);
         s.run.SourceHandle = opened;
         s.run.LastIndex = source.colours - 1;
         s.run.LinesDone = 0;
-        for (const auto& pass : kPasses) steps::GenerationPass(s, pass[0], pass[1]);
+        for (const auto& pass : kPasses) steps::GenerationPass(s, c, pass[0], pass[1]);
         s.files.Close(opened);
         state.ResumeTiming();
-        if (!steps::SecondaryRun(s, steps::SecondaryMode{799, 599})) {
+        if (!steps::SecondaryRun(s, c, steps::SecondaryMode{799, 599})) {
             state.SkipWithError("the rendering was aborted");
             break;
         }

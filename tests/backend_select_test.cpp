@@ -112,7 +112,8 @@ TEST(BackendSelect, HeadlessRunReachesTheTitleWithoutLoadingSdl) {
     machine.SetPacing(false);
     host::DosFiles files;
     auto session = std::make_unique<ui::Session>(machine, files);
-    EXPECT_EQ(app::RunToExit(*session), ui::ExitStatus::ScriptExhausted);
+    auto colour = std::make_unique<steps::ColourRun>();
+    EXPECT_EQ(app::RunToExit(*session, *colour), ui::ExitStatus::ScriptExhausted);
     EXPECT_NE(machine.DumpText().find("HUEWARP v4.0"), std::string::npos);
     EXPECT_FALSE(SdlMapped());
 }

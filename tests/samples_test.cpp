@@ -337,7 +337,9 @@ TEST_F(SampleFiles, CachedAndFullSearchesWriteTheSameFiles) {
             scenario.keys = std::string(" G{Enter}PIC{Enter}") + std::to_string(c.cutoff) +
                             "{Enter}" + c.matrix +
                             "{Enter}Y{idle 100000}{Esc}{idle 100000}YF{idle 100000}n";
-            scenario.prepare = [cached](ui::Session& s) { s.engine.UseCache = cached; };
+            scenario.prepareColour = [cached](steps::ColourRun& run) {
+                run.Engine.UseCache = cached;
+            };
             const auto run = testing_support::RunScenario(dir.Path(), scenario);
             ASSERT_EQ(run.exitStatus, 0) << run.Screen();
             for (const char* name : {"PIC.BLD", "PIC.PLT", "MVGASCRN.RAW", "MVGASCRN.PLT"}) {

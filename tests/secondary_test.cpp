@@ -300,6 +300,7 @@ class Secondary : public ::testing::Test {
     host::Machine machine{backend};
     host::DosFiles files;
     ui::Session session{machine, files};
+    std::unique_ptr<steps::ColourRun> colour = std::make_unique<steps::ColourRun>();
     int exitStatus = -1;
 
     void Prepare(const Capture& src, int matrix = 4, int cutoff = 40) {
@@ -321,7 +322,7 @@ class Secondary : public ::testing::Test {
             session.DacImage[3 * i + 1] = static_cast<std::uint8_t>(pal[i].g);
             session.DacImage[3 * i + 2] = static_cast<std::uint8_t>(pal[i].b);
         }
-        engine::LoadPaletteTables(session.engine, session.DacImage);
+        engine::LoadPaletteTables(colour->Engine, session.DacImage);
         // What earlier steps leave in the shared buffers must not reach the raster.
         session.ImageBuffer.fill(0xEE);
         session.LineBuffer.fill(5);
@@ -342,7 +343,7 @@ class Secondary : public ::testing::Test {
     void Run(const std::string& keys, steps::Step first = steps::Step::SecondaryMenu) {
         backend.SetKeys(keys);
         ScopedChdir here(dir.Path());
-        exitStatus = ui::StatusCode(app::RunToExitFrom(session, first));
+        exitStatus = ui::StatusCode(app::RunToExitFrom(session, *colour, first));
     }
 
     // Runs as Run does and returns the source record (from 1) each output row started at, read
@@ -478,10 +479,10 @@ TEST_P(SecondaryRendering, RasterPaletteAndProgressMatchTheModel) {
 
     // Every output column's block start, the last one at the source width.
     for (int x = 0; x < mode.width; ++x) {
-        ASSERT_EQ(session.ColumnTable[x], expected.columns[x]) << x;
+        ASSERT_EQ(colour->ColumnTable[x], expected.columns[x]) << x;
     }
-    EXPECT_EQ(session.ColumnTable[mode.width - 1], src.width);
-    EXPECT_EQ(session.engine.Columns[mode.width - 1], src.width);
+    EXPECT_EQ(colour->ColumnTable[mode.width - 1], src.width);
+    EXPECT_EQ(colour->Engine.Columns[mode.width - 1], src.width);
 
     EXPECT_EQ(files.OpenHandleCount(), 0);
     EXPECT_NE(LastScreenRow(14).find("Delete TEMP files ? [Y/n]"), std::string::npos);
@@ -513,7 +514,7 @@ TEST_F(Secondary, MvgaFromEgaCaptureColumnsAndRows) {
     ASSERT_EQ(exitStatus, 0);
     const std::pair<int, int> columns[] = {{0, 0},     {1, 2},     {159, 318},
                                            {160, 321}, {318, 637}, {319, 640}};
-    for (auto [x, first] : columns) EXPECT_EQ(session.ColumnTable[x], first) << x;
+    for (auto [x, first] : columns) EXPECT_EQ(colour->ColumnTable[x], first) << x;
     ASSERT_EQ(records.size(), 400u);
     const std::pair<int, int> rows[] = {{0, 1}, {1, 1}, {2, 2}, {399, 349}};
     for (auto [y, record] : rows) EXPECT_EQ(records[y], record) << y;
@@ -546,10 +547,10 @@ TEST_F(Secondary, SvgaFromEgaCaptureUses800Columns) {
     Prepare(Ega350());
     Run(std::string("F") + kThenNoToQuit);
     ASSERT_EQ(exitStatus, 0);
-    EXPECT_EQ(session.ColumnTable[1], 0);  // 640 / 799 is below 1
-    EXPECT_EQ(session.ColumnTable[400], 320);
-    EXPECT_EQ(session.ColumnTable[798], 639);
-    EXPECT_EQ(session.ColumnTable[799], 640);
+    EXPECT_EQ(colour->ColumnTable[1], 0);  // 640 / 799 is below 1
+    EXPECT_EQ(colour->ColumnTable[400], 320);
+    EXPECT_EQ(colour->ColumnTable[798], 639);
+    EXPECT_EQ(colour->ColumnTable[799], 640);
     EXPECT_EQ(ReadBytes(Raw()).size(), 800u * 600u);
 }
 
@@ -656,7 +657,7 @@ TEST_F(Secondary, EscThenYesStopsAfterTheRowAndReturnsToTheMenu) {
     EXPECT_FALSE(fs::exists(Plt()));
     EXPECT_EQ(session.run.LastIndex, model.last);
     for (int i = 0; i < 256; ++i) {
-        EXPECT_EQ((Rgb{session.engine.Red[i], session.engine.Green[i], session.engine.Blue[i]}),
+        EXPECT_EQ((Rgb{colour->Engine.Red[i], colour->Engine.Green[i], colour->Engine.Blue[i]}),
                   model.pal[i])
             << i;
     }
@@ -815,7 +816,8 @@ TEST_F(Secondary, FromTheMainMenuThroughTheSavedResultToMvgaScreen) {
         int status = -1;
         {
             ScopedChdir inside(here.Path());
-            status = ui::StatusCode(app::RunToExit(s));
+            auto colourRun = std::make_unique<steps::ColourRun>();
+            status = ui::StatusCode(app::RunToExit(s, *colourRun));
         }
         ASSERT_EQ(status, 0);
 

@@ -71,7 +71,8 @@ int main(int argc, char** argv) {
     machine.TypeAhead(script);
     host::DosFiles files;
     auto session = std::make_unique<ui::Session>(machine, files);
-    const ui::ExitStatus status = app::RunToExit(*session);
+    auto colour = std::make_unique<steps::ColourRun>();
+    const ui::ExitStatus status = app::RunToExit(*session, *colour);
     const ui::ExitStatus exitStatus = app::WriteDumps(machine, *options, status);
     // The terminal is given back (or the window closed) before anything is said there.
     backend.reset();

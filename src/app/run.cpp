@@ -5,13 +5,13 @@
 
 namespace app {
 
-ui::ExitStatus RunToExit(ui::Session& session) {
-    return RunToExitFrom(session, steps::Step::Exit);
+ui::ExitStatus RunToExit(ui::Session& session, steps::ColourRun& colour) {
+    return RunToExitFrom(session, colour, steps::Step::Exit);
 }
 
-ui::ExitStatus RunToExitFrom(ui::Session& session, steps::Step first) {
+ui::ExitStatus RunToExitFrom(ui::Session& session, steps::ColourRun& colour, steps::Step first) {
     try {
-        return steps::RunProgramFrom(session, first);
+        return steps::RunProgramFrom(session, colour, first);
     } catch (const host::ScriptExhausted&) {
         return ui::ExitStatus::ScriptExhausted;
     } catch (const host::HostClosed&) {

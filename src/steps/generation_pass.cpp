@@ -55,7 +55,7 @@ std::string ProgressLine(const ui::Session& session, int linesToGo) {
            " Lines to Go:" + FormatField(linesToGo, 3);
 }
 
-ui::Abort GenerationPass(ui::Session& session, int start, int step) {
+ui::Abort GenerationPass(ui::Session& session, ColourRun& colour, int start, int step) {
     host::Machine& m = session.machine;
     ui::RunState& run = session.run;
     const bool onScreen = !session.state.NoVga;
@@ -68,7 +68,7 @@ ui::Abort GenerationPass(ui::Session& session, int start, int step) {
     const engine::ColourAdded nowhere;
     for (int y = start; y <= 199; y += step) {
         ReadLineWindow(session, SourceRecordFor(session, y, 200));
-        run.LastIndex = ProcessLine(session.engine, run.LastIndex, run.MatchCutoff,
+        run.LastIndex = ProcessLine(colour.Engine, run.LastIndex, run.MatchCutoff,
                                     ui::PixelsPerBlock(run.Matrix), session.LineBuffer.data(), dest,
                                     y, onScreen ? toRegister : nowhere);
         if (!onScreen) {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "host/dos_files.h"
+#include "steps/colour_run.h"
 #include "ui/session.h"
 
 namespace steps {
@@ -22,7 +23,7 @@ int SourceRecordFor(const ui::Session& session, int outputRow, int outputRows);
 // TypeLabel + "Cut:## Colors:### Lines to Go:###".
 std::string ProgressLine(const ui::Session& session, int linesToGo);
 // Converts output rows start, start+step, ... up to 199; stops after a confirmed abort.
-ui::Abort GenerationPass(ui::Session& session, int start, int step);
+ui::Abort GenerationPass(ui::Session& session, ColourRun& colour, int start, int step);
 // Asks whether to abort; Confirmed when the answer is Y.
 ui::Abort AbortPrompt(ui::Session& session);
 // Empties the line window so bytes past a stored row read as colour 0 in every run.

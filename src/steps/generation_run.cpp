@@ -123,7 +123,7 @@ void PaletteStep(Session& session) {
 }
 
 // Step 4: working palette, column table and destination.
-void SetUpRun(Session& session) {
+void SetUpRun(Session& session, ColourRun& colour) {
     host::Machine& m = session.machine;
     ui::RunState& run = session.run;
     if (!session.state.NoVga) {
@@ -133,11 +133,11 @@ void SetUpRun(Session& session) {
     }
     ChoosePromptColour(session);
     run.LastIndex = StartingLastIndex(SourceColoursOf(session));
-    LoadPaletteTables(session.engine, DacTable(session));
+    LoadPaletteTables(colour.Engine, DacTable(session));
     const long width = session.state.ImageWidth;
     for (int x = 0; x < 320; ++x)
-        session.ColumnTable[x] = static_cast<std::int16_t>(width * x / 320);
-    LoadColumnTable(session.engine, session.ColumnTable, session.state.ImageWidth);
+        colour.ColumnTable[x] = static_cast<std::int16_t>(width * x / 320);
+    LoadColumnTable(colour.Engine, colour.ColumnTable, session.state.ImageWidth);
     if (!session.state.NoVga) {
         m.ClearScreen();
     } else {
@@ -147,7 +147,7 @@ void SetUpRun(Session& session) {
 }
 
 // Step 5. False when an abort was confirmed.
-bool RunPasses(Session& session) {
+bool RunPasses(Session& session, ColourRun& colour) {
     ui::RunState& run = session.run;
     run.TypeLabel = run.Matrix == ui::BlockSize::TwoByTwo ? "Type:2x2 " : "Type:3x3 ";
     run.SourceHandle = session.files.OpenOrRaise(session.state.SourcePath, host::OpenMode::Read);
@@ -158,7 +158,7 @@ bool RunPasses(Session& session) {
     constexpr struct { int start, step; } Passes[] = {{0, 8}, {4, 8}, {2, 4}, {1, 2}};
     ui::Abort abort = ui::Abort::No;
     for (const auto& pass : Passes) {
-        abort = GenerationPass(session, pass.start, pass.step);
+        abort = GenerationPass(session, colour, pass.start, pass.step);
         if (abort == ui::Abort::Confirmed) break;
     }
     session.files.Close(run.SourceHandle);
@@ -211,15 +211,15 @@ int StartingLastIndex(int sourceColours) {
     return sourceColours < 16 ? sourceColours : sourceColours - 1;
 }
 
-steps::Step GenerationRun(Session& session) {
+steps::Step GenerationRun(Session& session, ColourRun& colour) {
     for (;;) {
         PrepareDacImage(session);
         if (!AskParameters(session)) return steps::Step::MainMenu;
         if (!session.state.NoVga) PaletteStep(session);
-        SetUpRun(session);
-        if (!RunPasses(session)) continue;
+        SetUpRun(session, colour);
+        if (!RunPasses(session, colour)) continue;
         if (!session.state.NoVga && !AcceptResult(session)) continue;
-        SaveResult(session);
+        SaveResult(session, colour);
         return steps::Step::SecondaryMenu;
     }
 }

@@ -3,6 +3,7 @@
 #include <string>
 #include <string_view>
 
+#include "steps/colour_run.h"
 #include "steps/steps.h"
 #include "ui/session.h"
 
@@ -10,7 +11,7 @@ namespace steps {
 
 // From the parameters screen to the saved result; Esc at the confirmation goes back to the
 // main menu, an abort or "N" at the end asks for the parameters again.
-steps::Step GenerationRun(ui::Session& session);
+steps::Step GenerationRun(ui::Session& session, ColourRun& colour);
 
 // The cutoff typed at its prompt, kept within 1..99: nothing sensible below 1 (an empty entry
 // reads as 0) means the usual 40.

@@ -32,7 +32,7 @@ void TestAdapter(ui::Session& session) {
     m.SetTextWindow(1, host::Machine::TextRows);
 }
 
-Step Dispatch(ui::Session& session, Step step) {
+Step Dispatch(ui::Session& session, ColourRun& colour, Step step) {
     switch (step) {
         case Step::MainMenu:
             return MainMenu(session);
@@ -51,9 +51,9 @@ Step Dispatch(ui::Session& session, Step step) {
         case Step::LoadSourcePalette:
             return steps::LoadSourcePalette(session);
         case Step::GenerationRun:
-            return steps::GenerationRun(session);
+            return steps::GenerationRun(session, colour);
         case Step::SecondaryMenu:
-            return steps::SecondaryMenu(session);
+            return steps::SecondaryMenu(session, colour);
         case Step::Quit:
             return QuitProgram(session);
         case Step::Exit:
@@ -78,11 +78,11 @@ std::string GetCurrentPath(ui::Session& session) {
     return session.files.CurrentPath();
 }
 
-ui::ExitStatus RunProgram(ui::Session& session) {
-    return RunProgramFrom(session, Step::Exit);
+ui::ExitStatus RunProgram(ui::Session& session, ColourRun& colour) {
+    return RunProgramFrom(session, colour, Step::Exit);
 }
 
-ui::ExitStatus RunProgramFrom(ui::Session& session, Step first) {
+ui::ExitStatus RunProgramFrom(ui::Session& session, ColourRun& colour, Step first) {
     CloseFilesOnExit closer{session.files};
     // Step::Exit as the first step means: start from the beginning.
     bool started = first != Step::Exit;
@@ -94,7 +94,7 @@ ui::ExitStatus RunProgramFrom(ui::Session& session, Step first) {
                 step = StartUp(session);
             }
             if (step == Step::Exit) break;
-            step = Dispatch(session, step);
+            step = Dispatch(session, colour, step);
         } catch (const host::FileError& e) {
             // The file-error trap: the error number chooses the message.
             session.exitStatus = ui::ShowFatalMessage(session, ui::ErrorMessageFor(e.Number()));

@@ -3,6 +3,7 @@
 #include <string>
 #include <string_view>
 
+#include "steps/colour_run.h"
 #include "steps/steps.h"
 #include "ui/exit_status.h"
 #include "ui/session.h"
@@ -12,9 +13,9 @@ namespace steps {
 // Runs the whole program and returns its exit status: Quit after the quit routine, Fatal after
 // a fatal message, GifWorkFileNotCreated after the stop of the GIF import. Host exits (key
 // script used up, window closed) propagate as their exceptions after every file has been closed.
-ui::ExitStatus RunProgram(ui::Session& session);
+ui::ExitStatus RunProgram(ui::Session& session, ColourRun& colour);
 // The same loop entered at a given step, with the session already set up (tests, tools).
-ui::ExitStatus RunProgramFrom(ui::Session& session, Step first);
+ui::ExitStatus RunProgramFrom(ui::Session& session, ColourRun& colour, Step first);
 
 Step StartUp(ui::Session& session);
 Step MainMenu(ui::Session& session);

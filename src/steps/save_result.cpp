@@ -8,13 +8,13 @@
 
 namespace steps {
 
-void SaveResult(ui::Session& session) {
+void SaveResult(ui::Session& session, const ColourRun& colour) {
     const std::string& name = session.state.OutputName;
     const std::uint8_t* picture =
         session.state.NoVga ? session.ImageBuffer.data() : session.machine.Linear();
     formats::SaveMemoryImage(session.files, name + ".BLD", PictureSegment, PictureOffset,
                              std::span<const std::uint8_t>(picture, host::Machine::LinearSize));
-    StorePaletteTables(session.engine,
+    StorePaletteTables(colour.Engine,
                        std::span<std::uint8_t, 768>(session.PaletteBuffer.data(), 768));
     formats::SaveMemoryImage(session.files, name + ".PLT", PaletteSegment, PaletteOffset,
                              session.PaletteBuffer);

@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 
+#include "steps/colour_run.h"
 #include "ui/session.h"
 
 namespace steps {
@@ -16,6 +17,6 @@ inline constexpr std::uint16_t PaletteOffset = 0;
 
 // Writes the picture first (from the screen, or ImageBuffer without a 256-colour mode), then the
 // engine's palette through the first 768 bytes of PaletteBuffer.
-void SaveResult(ui::Session& session);
+void SaveResult(ui::Session& session, const ColourRun& colour);
 
 }  // namespace steps

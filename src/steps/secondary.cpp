@@ -35,16 +35,16 @@ void ShowSecondaryMenu(host::Machine& m) {
 }
 
 // Entry x is the first source column of output column x; the last entry is ImageWidth itself.
-void FillColumnTable(ui::Session& session, int lastColumn) {
+void FillColumnTable(const ui::Session& session, ColourRun& colour, int lastColumn) {
     const long width = session.state.ImageWidth;
     for (int x = 0; x <= lastColumn; ++x) {
-        session.ColumnTable[x] = static_cast<std::int16_t>(width * x / lastColumn);
+        colour.ColumnTable[x] = static_cast<std::int16_t>(width * x / lastColumn);
     }
 }
 
-void SavePalette(ui::Session& session) {
+void SavePalette(ui::Session& session, const ColourRun& colour) {
     auto& buffer = session.PaletteBuffer;
-    engine::StorePaletteTables(session.engine,
+    engine::StorePaletteTables(colour.Engine,
                                std::span<std::uint8_t, PaletteBytes>(buffer.data(), PaletteBytes));
     // The viewer wants a white entry 255 unless the picture itself uses it.
     if (session.run.LastIndex < 255) {
@@ -69,7 +69,7 @@ std::optional<SecondaryMode> SecondaryModeFor(host::Key key) {
     return std::nullopt;
 }
 
-steps::Step SecondaryMenu(ui::Session& session) {
+steps::Step SecondaryMenu(ui::Session& session, ColourRun& colour) {
     host::Machine& m = session.machine;
     for (;;) {
         ShowSecondaryMenu(m);
@@ -83,11 +83,11 @@ steps::Step SecondaryMenu(ui::Session& session) {
         session.state.RequiredBytes =
             static_cast<float>(mode->LastColumn + 1) * static_cast<float>(mode->LastRow + 1);
         ui::CheckWorkDiskSpace(session);
-        if (SecondaryRun(session, *mode)) return steps::Step::Quit;
+        if (SecondaryRun(session, colour, *mode)) return steps::Step::Quit;
     }
 }
 
-bool SecondaryRun(ui::Session& session, SecondaryMode mode) {
+bool SecondaryRun(ui::Session& session, ColourRun& colour, SecondaryMode mode) {
     host::Machine& m = session.machine;
     host::DosFiles& files = session.files;
     ui::SessionState& st = session.state;
@@ -98,8 +98,8 @@ bool SecondaryRun(ui::Session& session, SecondaryMode mode) {
     ui::ShowBoxedMessage(m, std::string(42, ' '), 14, 2);
 
     const int lastColumn = mode.LastColumn;
-    FillColumnTable(session, lastColumn);
-    engine::LoadColumnTable(session.engine, session.ColumnTable, session.state.ImageWidth);
+    FillColumnTable(session, colour, lastColumn);
+    engine::LoadColumnTable(colour.Engine, colour.ColumnTable, session.state.ImageWidth);
     // Bytes past the stored row must read as colour 0, whatever used the buffer before.
     steps::ClearLineWindow(session);
 
@@ -120,7 +120,7 @@ bool SecondaryRun(ui::Session& session, SecondaryMode mode) {
     ui::Abort abort = ui::Abort::No;
     for (int y = 0; y < outputRows; ++y) {
         steps::ReadLineWindow(session, steps::SourceRecordFor(session, y, outputRows));
-        run.LastIndex = engine::ProcessSpan(session.engine, run.LastIndex, run.MatchCutoff,
+        run.LastIndex = engine::ProcessSpan(colour.Engine, run.LastIndex, run.MatchCutoff,
                                             ui::PixelsPerBlock(run.Matrix),
                                             session.LineBuffer.data(), row, computedWidth);
         if (computedWidth < outputWidth) row[computedWidth] = row[computedWidth - 1];
@@ -143,7 +143,7 @@ bool SecondaryRun(ui::Session& session, SecondaryMode mode) {
     files.Close(rasterHandle);
     if (abort == ui::Abort::Confirmed) return false;
 
-    SavePalette(session);
+    SavePalette(session, colour);
     session.report.written.push_back({RasterName, PaletteName, outputWidth, outputRows, 0});
     return true;
 }

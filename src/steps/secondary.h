@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "host/key.h"
+#include "steps/colour_run.h"
 #include "steps/steps.h"
 #include "ui/session.h"
 
@@ -20,10 +21,10 @@ std::optional<SecondaryMode> SecondaryModeFor(host::Key key);
 // The menu: A to F render, Q quits, other keys beep and redraw. Renderings need the work disk
 // to hold the whole raster. A completed rendering leads to the quit routine, an aborted one
 // back to the menu with the engine's palette kept.
-steps::Step SecondaryMenu(ui::Session& session);
+steps::Step SecondaryMenu(ui::Session& session, ColourRun& colour);
 
 // Renders one picture; returns false when the user aborted it. The engine carries on from
 // its current palette and LastIndex. Open, create and write failures raise host::FileError.
-bool SecondaryRun(ui::Session& session, SecondaryMode mode);
+bool SecondaryRun(ui::Session& session, ColourRun& colour, SecondaryMode mode);
 
 }  // namespace steps

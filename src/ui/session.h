@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "engine/colour_engine.h"
 #include "host/dos_files.h"
 #include "host/machine.h"
 #include "ui/exit_status.h"
@@ -95,8 +94,6 @@ struct Session {
     std::array<std::uint8_t, WorkBufferBytes> LineBuffer{};  // starts with the line window
     std::array<std::uint8_t, PaletteBufferBytes> PaletteBuffer{};
     std::array<std::uint8_t, 768> DacImage{};
-    std::array<std::int16_t, engine::ColumnTableSize> ColumnTable{};
-    engine::ColourEngine engine;
 
     ExitStatus exitStatus = ExitStatus::Quit;
 };

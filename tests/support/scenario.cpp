@@ -118,10 +118,12 @@ ScenarioRun RunScenario(const std::filesystem::path& dir, const Scenario& scenar
     run.files = std::make_unique<host::DosFiles>();
     if (scenario.beforeRun) scenario.beforeRun(*run.files);
     run.session = std::make_unique<ui::Session>(*run.machine, *run.files);
+    run.colour = std::make_unique<steps::ColourRun>();
     if (scenario.prepare) scenario.prepare(*run.session);
-    run.exitStatus =
-        ui::StatusCode(scenario.firstStep ? app::RunToExitFrom(*run.session, *scenario.firstStep)
-                                          : app::RunToExit(*run.session));
+    if (scenario.prepareColour) scenario.prepareColour(*run.colour);
+    run.exitStatus = ui::StatusCode(
+        scenario.firstStep ? app::RunToExitFrom(*run.session, *run.colour, *scenario.firstStep)
+                           : app::RunToExit(*run.session, *run.colour));
     return run;
 }
 

@@ -13,6 +13,7 @@
 #include "host/backend.h"
 #include "host/dos_files.h"
 #include "host/machine.h"
+#include "steps/colour_run.h"
 #include "steps/steps.h"
 #include "ui/session.h"
 
@@ -64,6 +65,8 @@ struct Scenario {
     // the session up (the state a real run would have reached).
     std::optional<steps::Step> firstStep;
     std::function<void(ui::Session&)> prepare;
+    // The same for the conversion state (the engine and its column table).
+    std::function<void(steps::ColourRun&)> prepareColour;
     // Called at every keyboard poll that reaches the backend, that is once the key script is
     // used up: a test can watch what a rendering shows row by row.
     std::function<void(host::Machine&)> onPoll;
@@ -81,6 +84,7 @@ struct ScenarioRun {
     std::unique_ptr<host::Machine> machine;
     std::unique_ptr<host::DosFiles> files;
     std::unique_ptr<ui::Session> session;
+    std::unique_ptr<steps::ColourRun> colour;
     int exitStatus = -1;
 
     // Row of the current screen (text rows, or the graphics shadow grid), 1-based, UTF-8.
