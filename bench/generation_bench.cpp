@@ -23,6 +23,7 @@
 #include "host/machine.h"
 #include "steps/generation_pass.h"
 #include "steps/secondary.h"
+#include "ui/session.h"
 
 namespace {
 
@@ -125,27 +126,29 @@ void BM_GenerationPassesFromFile(benchmark::State& state) {
     ui::Session& s = *session;
     auto colourRun = std::make_unique<steps::ColourRun>();
     steps::ColourRun& c = *colourRun;
-    s.state.NoVga = true;
-    s.state.ImageWidth = s.state.RowLength = kWidth;
-    s.state.ImageHeight = s.state.RowCount = kHeight;
-    s.run.MatchCutoff = kCutoff;
-    s.run.Matrix = static_cast<ui::BlockSize>(kMatrix);
+    s.Display.NoVga = true;
+    s.Source.ImageWidth = s.Source.RowLength = kWidth;
+    s.Source.ImageHeight = s.Source.RowCount = kHeight;
+    s.Run.MatchCutoff = kCutoff;
+    s.Run.Matrix = static_cast<ui::BlockSize>(kMatrix);
     const auto palette = SourcePalette();
     for (int x = 0; x < 320; ++x) c.ColumnTable[x] = static_cast<std::int16_t>(kWidth * x / 320);
-    const int opened = s.files.OpenOrRaise(file, host::OpenMode::Read);
-    s.run.SourceHandle = opened;
+    const int opened = s.Files.OpenOrRaise(file, host::OpenMode::Read);
+    s.Run.SourceHandle = opened;
     for (auto _ : state) {
         engine::LoadPaletteTables(c.Engine, palette);
         engine::LoadColumnTable(c.Engine, c.ColumnTable, kWidth);
-        steps::ClearLineWindow(s);
-        s.run.LastIndex = 15;
-        s.run.LinesDone = 0;
-        for (const auto& pass : kPasses) steps::GenerationPass(s, c, pass[0], pass[1]);
-        benchmark::DoNotOptimize(s.ImageBuffer.data());
+        steps::ClearLineWindow(s.Buffers);
+        s.Run.LastIndex = 15;
+        s.Run.LinesDone = 0;
+        for (const auto& pass : kPasses)
+            steps::GenerationPass(s.Machine, s.Files, s.Display, s.Source, s.Run, s.Buffers, c,
+                                  pass[0], pass[1]);
+        benchmark::DoNotOptimize(s.Buffers.ImageBuffer.data());
     }
-    s.files.Close(opened);
+    s.Files.Close(opened);
     std::filesystem::remove_all(dir);
-    SetCounters(state, s.run.LastIndex);
+    SetCounters(state, s.Run.LastIndex);
 }
 BENCHMARK(BM_GenerationPassesFromFile)->Unit(benchmark::kMillisecond);
 
@@ -211,33 +214,36 @@ void BM_Secondary800x600(benchmark::State& state) {
     ui::Session& s = *session;
     auto colourRun = std::make_unique<steps::ColourRun>();
     steps::ColourRun& c = *colourRun;
-    s.state.NoVga = true;
-    s.state.SourcePath = file;
-    s.state.ImageWidth = s.state.RowLength = kWidth;
-    s.state.ImageHeight = s.state.RowCount = kHeight;
-    s.run.MatchCutoff = kCutoff;
-    s.run.Matrix = static_cast<ui::BlockSize>(kMatrix);
-    s.run.TypeLabel = "Type:2x2 ";
+    s.Display.NoVga = true;
+    s.Source.Path = file;
+    s.Source.ImageWidth = s.Source.RowLength = kWidth;
+    s.Source.ImageHeight = s.Source.RowCount = kHeight;
+    s.Run.MatchCutoff = kCutoff;
+    s.Run.Matrix = static_cast<ui::BlockSize>(kMatrix);
+    s.Run.TypeLabel = "Type:2x2 ";
     for (auto _ : state) {
         state.PauseTiming();
         for (int x = 0; x < 320; ++x)
             c.ColumnTable[x] = static_cast<std::int16_t>(kWidth * x / 320);
         engine::LoadPaletteTables(c.Engine, source.palette);
         engine::LoadColumnTable(c.Engine, c.ColumnTable, kWidth);
-        steps::ClearLineWindow(s);
-        const int opened = s.files.OpenOrRaise(file, host::OpenMode::Read);
-        s.run.SourceHandle = opened;
-        s.run.LastIndex = source.colours - 1;
-        s.run.LinesDone = 0;
-        for (const auto& pass : kPasses) steps::GenerationPass(s, c, pass[0], pass[1]);
-        s.files.Close(opened);
+        steps::ClearLineWindow(s.Buffers);
+        const int opened = s.Files.OpenOrRaise(file, host::OpenMode::Read);
+        s.Run.SourceHandle = opened;
+        s.Run.LastIndex = source.colours - 1;
+        s.Run.LinesDone = 0;
+        for (const auto& pass : kPasses)
+            steps::GenerationPass(s.Machine, s.Files, s.Display, s.Source, s.Run, s.Buffers, c,
+                                  pass[0], pass[1]);
+        s.Files.Close(opened);
         state.ResumeTiming();
-        if (!steps::SecondaryRun(s, c, steps::SecondaryMode{799, 599})) {
+        if (!steps::SecondaryRun(s.Machine, s.Files, s.Display, s.Source, s.Run, s.Buffers,
+                                 s.Report, c, steps::SecondaryMode{799, 599})) {
             state.SkipWithError("the rendering was aborted");
             break;
         }
     }
-    state.counters["colours"] = s.run.LastIndex;
+    state.counters["colours"] = s.Run.LastIndex;
     std::filesystem::current_path(before);
     std::filesystem::remove_all(dir);
 }

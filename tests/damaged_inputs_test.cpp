@@ -44,13 +44,16 @@ class GifInput : public ::testing::Test {
             fs::remove(here.Path() / name);
         fs::remove(work.Path() / "TEMP.RAW");
         session = std::make_unique<ui::Session>(machine, files);
-        session->state.SourceDir = here.Dir();
-        session->state.WorkDisk = work.Dir();
-        session->state.GifName = "pic.gif";
-        session->ImageBuffer.fill(PreSized);
+        session->Source.Dir = here.Dir();
+        session->WorkDisk.Path = work.Dir();
+        session->Source.GifName = "pic.gif";
+        session->Buffers.ImageBuffer.fill(PreSized);
         Outcome outcome;
         try {
-            outcome.imported = steps::ImportGif(*session) == steps::Step::AskOutputNameForWork;
+            outcome.imported =
+                steps::ImportGif(session->Machine, session->Files, session->Display,
+                                 session->Source, session->WorkDisk, session->Buffers,
+                                 session->ExitStatus) == steps::Step::AskOutputNameForWork;
         } catch (const ui::FatalError& e) {
             outcome.message = e.Text();
         } catch (const host::FileError& e) {
@@ -177,7 +180,7 @@ TEST_P(Sizes, EmptyAndOversizedImagesAreRefusedBeforeDecoding) {
         ASSERT_EQ(raw.size(), static_cast<std::size_t>(c.screenWidth) * c.screenHeight);
         EXPECT_TRUE(std::all_of(raw.begin(), raw.begin() + c.width * c.height,
                                 [](std::uint8_t b) { return b == 0; }));
-        EXPECT_EQ(session->state.RowCount, c.height);
+        EXPECT_EQ(session->Source.RowCount, c.height);
     } else {
         EXPECT_EQ(outcome.message, c.message);
         EXPECT_FALSE(fs::exists(here.Path() / "TEMP.IMG"));
@@ -276,7 +279,7 @@ TEST_P(ShortCapture, ConvertsWithTheMissingRowsAsTheSlotsHeldThem) {
         const ScenarioRun run = RunScenario(dir.Path(), {.adapter = adapter, .keys = keys});
         EXPECT_EQ(run.exitStatus, 3);  // saved, then waiting in the next menu
         EXPECT_EQ(ReadBytes(dir.Path() / "PIC.BLD"), MemoryImage(expected.picture, 0xA000, 0));
-        EXPECT_EQ(run.session->run.LastIndex, expected.lastIndex);
+        EXPECT_EQ(run.session->Run.LastIndex, expected.lastIndex);
         EXPECT_EQ(run.files->OpenHandleCount(), 0);
     }
 }
@@ -308,13 +311,13 @@ TEST_P(ShortPaletteFile, ReadsWhatIsThereAndZeroForTheRest) {
     Scenario scenario;
     scenario.firstStep = steps::Step::LoadSourcePalette;
     scenario.prepare = [&](ui::Session& s) {
-        s.state.SourceFormat = static_cast<ui::SourceFormat>(c.format);
-        s.state.SourcePath = dir.Dir() + "CAPTURE.001";
-        s.state.PaletteFile = dir.Dir() + "PALETTE.001";
-        s.state.ImageWidth = s.state.RowLength = 640;
-        s.state.ImageHeight = s.state.RowCount = 480;
-        s.state.SourceColours = 16;
-        s.SourcePalette.fill(ui::Colour{33, 33, 33});  // an earlier picture's colours
+        s.Source.Format = static_cast<ui::SourceFormat>(c.format);
+        s.Source.Path = dir.Dir() + "CAPTURE.001";
+        s.Source.PaletteFile = dir.Dir() + "PALETTE.001";
+        s.Source.ImageWidth = s.Source.RowLength = 640;
+        s.Source.ImageHeight = s.Source.RowCount = 480;
+        s.Source.Colours = 16;
+        s.Source.Palette.fill(ui::Colour{33, 33, 33});  // an earlier picture's colours
     };
     const ScenarioRun run = RunScenario(dir.Path(), scenario);
     EXPECT_EQ(run.exitStatus, 3);  // at the parameters
@@ -325,8 +328,8 @@ TEST_P(ShortPaletteFile, ReadsWhatIsThereAndZeroForTheRest) {
         for (std::size_t k = 0; k < 3; ++k)
             expected[k] = c.format == 0 ? ega[7 + 3 * (byte(i) & 63) + k] : byte(16 + 3 * i + k);
         const ui::Session& s = *run.session;
-        EXPECT_EQ((std::array<int, 3>{s.SourcePalette[i].Red, s.SourcePalette[i].Green,
-                                      s.SourcePalette[i].Blue}),
+        EXPECT_EQ((std::array<int, 3>{s.Source.Palette[i].Red, s.Source.Palette[i].Green,
+                                      s.Source.Palette[i].Blue}),
                   expected)
             << "colour " << i;
     }

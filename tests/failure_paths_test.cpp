@@ -87,7 +87,7 @@ class FailurePaths : public ::testing::Test {
         // A clean import gives the files as they are when nothing fails.
         const ScenarioRun clean = Run(ImportKeys());
         ASSERT_EQ(clean.exitStatus, 3);  // at the output name, the import done
-        ASSERT_EQ(clean.session->state.SourceFormat, ui::SourceFormat::WorkImage);
+        ASSERT_EQ(clean.session->Source.Format, ui::SourceFormat::WorkImage);
         for (const char* name : WorkFileNames) written[name] = ReadBytes(PathOf(name));
     }
 
@@ -114,7 +114,7 @@ class FailurePaths : public ::testing::Test {
 
     void ExpectFatal(const ScenarioRun& run, const std::string& message) {
         EXPECT_EQ(run.exitStatus, 1);
-        EXPECT_EQ(run.session->report.fatalMessage, message);
+        EXPECT_EQ(run.session->Report.FatalMessage, message);
         EXPECT_NE(run.Row(14).find(" " + message + " "), std::string::npos) << run.Row(14);
         EXPECT_GE(run.Beeps(), 1);
         EXPECT_EQ(run.files->OpenHandleCount(), 0);
@@ -125,7 +125,7 @@ class FailurePaths : public ::testing::Test {
         const ScenarioRun reuse = Run(" Ty");
         EXPECT_NE(reuse.exitStatus, 0);
         EXPECT_EQ(reuse.Screen().find("Selected File: TEMP.RAW"), std::string::npos);
-        EXPECT_NE(reuse.session->state.SourceFormat, ui::SourceFormat::WorkImage);
+        EXPECT_NE(reuse.session->Source.Format, ui::SourceFormat::WorkImage);
     }
 
     TempDir here, work;
@@ -361,7 +361,7 @@ TEST_P(CaptureFailures, EndWithTheirMessageAndKeepWhatWasWritten) {
     const ScenarioRun run = Run(c.fault);
     EXPECT_EQ(run.exitStatus, 1);
     EXPECT_EQ(run.machine->Mode(), host::VideoMode::Text);
-    EXPECT_EQ(run.session->report.fatalMessage, c.message);
+    EXPECT_EQ(run.session->Report.FatalMessage, c.message);
     EXPECT_NE(run.Row(14).find(std::string(" ") + c.message + " "), std::string::npos)
         << run.Row(14);
     EXPECT_EQ(run.files->OpenHandleCount(), 0);
@@ -452,7 +452,7 @@ TEST_P(TypedNames, EndAtTheFirstUseOfTheName) {
     const ScenarioRun run =
         RunScenario(here.Path(), {.adapter = host::Adapter::Colour, .keys = c.keys});
     EXPECT_EQ(run.exitStatus, 1);
-    EXPECT_EQ(run.session->report.fatalMessage, c.message);
+    EXPECT_EQ(run.session->Report.FatalMessage, c.message);
     EXPECT_NE(run.Row(14).find(std::string(" ") + c.message + " "), std::string::npos)
         << run.Row(14);
     std::vector<std::string> names;

@@ -82,8 +82,8 @@ TEST(FilePicker, ThreeNamesThenMoreAndItsScreen) {
     for (int k = 0; k < 3; ++k) EXPECT_EQ(CellText(run, k), RightAligned(names[k])) << k;
     EXPECT_EQ(Cells(run, 10, CellCol(3), 8), kMore);
     EXPECT_EQ(run.machine->CellAt(10, CellCol(1)).attr, 0x02);
-    EXPECT_EQ(run.session->state.PickerCount, 3);
-    EXPECT_EQ(run.session->state.PickerPage, 0);
+    EXPECT_EQ(run.session->Picker.Count, 3);
+    EXPECT_EQ(run.session->Picker.Page, 0);
     ExpectBarAt(run, 10, 1);
 
     const std::string path = "PATH >" + fs::canonical(dir.Path()).string() + "/";
@@ -112,8 +112,8 @@ TEST(FilePicker, ShortNamesAreRightAlignedAndLongOnesShortened) {
 
     // Choosing the shortened one hands on its whole name.
     auto chosen = RunScenario(dir.Path(), {.keys = cat == 0 ? " G{Right}{Enter}" : " G{Enter}"});
-    EXPECT_EQ(chosen.session->state.GifName, "a_very_long_picture_name.gif");
-    EXPECT_EQ(chosen.session->state.ChosenName, "a_very_long_picture_name.gif");
+    EXPECT_EQ(chosen.session->Source.GifName, "a_very_long_picture_name.gif");
+    EXPECT_EQ(chosen.session->Picker.ChosenName, "a_very_long_picture_name.gif");
 }
 
 TEST(FilePicker, EnterOnMoreOrAnEmptyCellRedrawsTheFirstPage) {
@@ -123,7 +123,7 @@ TEST(FilePicker, EnterOnMoreOrAnEmptyCellRedrawsTheFirstPage) {
          {" E{Right}{Right}{Right}{Enter}", " E{Down}{Down}{Enter}", " E{Up}{Left}{Enter}"}) {
         auto run = RunScenario(dir.Path(), {.keys = keys});
         EXPECT_EQ(run.exitStatus, 3) << keys;
-        EXPECT_EQ(run.session->state.PickerPage, 0) << keys;
+        EXPECT_EQ(run.session->Picker.Page, 0) << keys;
         EXPECT_EQ(CellText(run, 0), RightAligned(names[0])) << keys;
         EXPECT_EQ(Cells(run, 10, CellCol(3), 8), kMore) << keys;
         ExpectBarAt(run, 10, 1);  // a new screen starts on cell 0
@@ -138,10 +138,10 @@ TEST(FilePicker, NothingMatchingShowsMoreInCellZeroAndEscLeaves) {
     auto run = RunScenario(dir.Path(), {.keys = " E{Enter}"});
     EXPECT_EQ(run.exitStatus, 3);
     EXPECT_EQ(Cells(run, 10, 1, 8), kMore);
-    EXPECT_EQ(run.session->state.PickerCount, 0);
+    EXPECT_EQ(run.session->Picker.Count, 0);
 
     auto left = RunScenario(dir.Path(), {.keys = " E{Esc}"});
-    EXPECT_EQ(left.session->state.PickerStatus, ui::PickerResult::Left);
+    EXPECT_EQ(left.session->Picker.Status, ui::PickerResult::Left);
     EXPECT_EQ(Cells(left, 9, 29, 22), "Select Input File Type");  // back at the main menu
 }
 
@@ -151,22 +151,22 @@ TEST(FilePicker, PagesOfFiftyNineInDirectoryOrder) {
     ASSERT_EQ(names.size(), 125u);
 
     auto first = RunScenario(dir.Path(), {.keys = " E"});
-    EXPECT_EQ(first.session->state.PickerCount, 59);
+    EXPECT_EQ(first.session->Picker.Count, 59);
     EXPECT_EQ(CellText(first, 0), RightAligned(names[0]));
     EXPECT_EQ(CellText(first, 58), RightAligned(names[58]));
     EXPECT_EQ(Cells(first, 21, 65, 8), kMore);
 
     // Left wraps on the top row to its last cell, Up then reaches the bottom-right cell.
     auto second = RunScenario(dir.Path(), {.keys = " E{Left}{Up}{Enter}"});
-    EXPECT_EQ(second.session->state.PickerPage, 1);
-    EXPECT_EQ(second.session->state.PickerCount, 59);
+    EXPECT_EQ(second.session->Picker.Page, 1);
+    EXPECT_EQ(second.session->Picker.Count, 59);
     EXPECT_EQ(CellText(second, 0), RightAligned(names[59]));
     EXPECT_EQ(CellText(second, 58), RightAligned(names[117]));
     EXPECT_EQ(Cells(second, 21, 65, 8), kMore);
 
     auto last = RunScenario(dir.Path(), {.keys = " E{Left}{Up}{Enter}{Left}{Up}{Enter}"});
-    EXPECT_EQ(last.session->state.PickerPage, 2);
-    EXPECT_EQ(last.session->state.PickerCount, 7);
+    EXPECT_EQ(last.session->Picker.Page, 2);
+    EXPECT_EQ(last.session->Picker.Count, 7);
     EXPECT_EQ(CellText(last, 6), RightAligned(names[124]));
     EXPECT_EQ(Cells(last, CellRow(7), CellCol(7), 8), kMore);
     EXPECT_EQ(CellText(last, 8), std::string(12, ' '));
@@ -174,8 +174,8 @@ TEST(FilePicker, PagesOfFiftyNineInDirectoryOrder) {
     // ««MORE»» of the last page goes back to page 0.
     auto wrapped = RunScenario(
         dir.Path(), {.keys = " E{Left}{Up}{Enter}{Left}{Up}{Enter}{Down}{Right}{Right}{Enter}"});
-    EXPECT_EQ(wrapped.session->state.PickerPage, 0);
-    EXPECT_EQ(wrapped.session->state.PickerCount, 59);
+    EXPECT_EQ(wrapped.session->Picker.Page, 0);
+    EXPECT_EQ(wrapped.session->Picker.Count, 59);
     EXPECT_EQ(CellText(wrapped, 0), RightAligned(names[0]));
 }
 
@@ -184,14 +184,14 @@ TEST(FilePicker, SelectionCountsEntriesAcrossPages) {
     const auto names = MakeCaptures(dir, 125);
     // Cell 7 of page 1: entry 59 + 8 = 67.
     auto run = RunScenario(dir.Path(), {.keys = " E{Left}{Up}{Enter}{Down}{Right}{Right}{Enter}"});
-    EXPECT_EQ(run.session->state.ChosenName, names[66]);
-    EXPECT_EQ(run.session->state.SourcePath, run.session->state.SourceDir + names[66]);
+    EXPECT_EQ(run.session->Picker.ChosenName, names[66]);
+    EXPECT_EQ(run.session->Source.Path, run.session->Source.Dir + names[66]);
 
     // Cell 0 of page 0 and cell 58 (the last name of a full page).
     auto firstName = RunScenario(dir.Path(), {.keys = " E{Enter}"});
-    EXPECT_EQ(firstName.session->state.ChosenName, names[0]);
+    EXPECT_EQ(firstName.session->Picker.ChosenName, names[0]);
     auto lastOnPage = RunScenario(dir.Path(), {.keys = " E{Left}{Up}{Left}{Enter}"});
-    EXPECT_EQ(lastOnPage.session->state.ChosenName, names[58]);
+    EXPECT_EQ(lastOnPage.session->Picker.ChosenName, names[58]);
 }
 
 TEST(FilePicker, ArrowsMoveTheBarWithTheirWrapArounds) {

@@ -129,19 +129,19 @@ Capture WriteCapture(const TempDir& dir, const CaptureKind& kind, std::uint32_t 
 }
 
 void PrepareCapture(ui::Session& s, const Capture& c, host::Adapter adapter) {
-    s.state.NoVga = adapter != host::Adapter::Vga;
-    s.state.SourceDir = c.dir;
-    s.state.WorkDisk = c.dir;
-    s.state.SourceKind = c.kind.key;
-    s.state.SourceFormat = static_cast<ui::SourceFormat>(c.kind.format);
-    s.state.SourcePath = c.dir + c.kind.raster;
-    s.state.PaletteFile = c.dir + c.kind.palette;
-    s.state.ImageWidth = 640;
-    s.state.ImageHeight = c.kind.height;
-    s.state.RowLength = 640;
-    s.state.RowCount = c.kind.height;
-    s.state.SourceColours = 16;
-    s.state.OutputName = "PIC";
+    s.Display.NoVga = adapter != host::Adapter::Vga;
+    s.Source.Dir = c.dir;
+    s.WorkDisk.Path = c.dir;
+    s.Source.Kind = c.kind.key;
+    s.Source.Format = static_cast<ui::SourceFormat>(c.kind.format);
+    s.Source.Path = c.dir + c.kind.raster;
+    s.Source.PaletteFile = c.dir + c.kind.palette;
+    s.Source.ImageWidth = 640;
+    s.Source.ImageHeight = c.kind.height;
+    s.Source.RowLength = 640;
+    s.Source.RowCount = c.kind.height;
+    s.Source.Colours = 16;
+    s.Run.OutputName = "PIC";
 }
 
 ScenarioRun RunCapture(const TempDir& dir, const Capture& c, host::Adapter adapter,
@@ -211,7 +211,7 @@ TEST(CaptureEdges, UniformPictureKeepsItsColourInTheLastColumn) {
         const auto bld = ReadBytes(dir.Path() / "PIC.BLD");
         ASSERT_EQ(bld.size(), 64007u);
         EXPECT_EQ(std::count(bld.begin() + 7, bld.end(), 12), 64000);
-        EXPECT_EQ(run.session->run.LastIndex, 15);
+        EXPECT_EQ(run.session->Run.LastIndex, 15);
     }
 }
 
@@ -237,7 +237,7 @@ TEST_P(CaptureRuns, SavedFilesEqualTheReferenceAndTheCountIsShown) {
         Parameters(rc.cutoff, rc.matrix) + (vga ? kLeaveEditor + EndAnswer('Y') : std::string());
     auto run = RunCapture(dir, c, rc.adapter, keys);
     EXPECT_EQ(run.exitStatus, 3);  // saved, then waiting in the next menu
-    EXPECT_EQ(run.session->run.LastIndex, expected.lastIndex);
+    EXPECT_EQ(run.session->Run.LastIndex, expected.lastIndex);
     EXPECT_EQ(ReadBytes(dir.Path() / "PIC.BLD"), ExpectedBld(expected));
     EXPECT_EQ(ReadBytes(dir.Path() / "PIC.PLT"), ExpectedPlt(expected.palette));
     EXPECT_EQ(run.files->OpenHandleCount(), 0);
@@ -254,7 +254,7 @@ TEST_P(CaptureRuns, SavedFilesEqualTheReferenceAndTheCountIsShown) {
         EXPECT_EQ(atPrompt.Row(1).substr(0, 37),
                   Printf("%3d Colors Used.  Save and Exit [Y/n]", expected.lastIndex));
         EXPECT_TRUE(std::equal(expected.picture.begin(), expected.picture.end(),
-                               atPrompt.session->ImageBuffer.begin()));
+                               atPrompt.session->Buffers.ImageBuffer.begin()));
         EXPECT_FALSE(fs::exists(again.Path() / "PIC.BLD"));
         // New colours went into the colour registers as they were made.
         for (int i = 0; i <= expected.lastIndex; ++i) {
@@ -446,8 +446,8 @@ TEST(GenerationRun, OtherKeysAtTheConfirmationBeepAndAskAgain) {
         RunCapture(dir, c, host::Adapter::Colour, "40{Enter}A{Enter}{Enter}5{Enter}B{Enter}n");
     EXPECT_EQ(run.exitStatus, 3);
     EXPECT_EQ(run.Beeps(), 2);
-    EXPECT_EQ(run.session->run.MatchCutoff, 5);
-    EXPECT_EQ(run.session->run.Matrix, ui::BlockSize::ThreeByThree);
+    EXPECT_EQ(run.session->Run.MatchCutoff, 5);
+    EXPECT_EQ(run.session->Run.Matrix, ui::BlockSize::ThreeByThree);
     // Asked a third time, from an empty screen.
     EXPECT_EQ(run.Row(14).substr(26, 26), "Match Cutoff   (01-99) -> ");
     EXPECT_EQ(run.Row(15).find_first_not_of(' '), std::string::npos);
@@ -472,8 +472,8 @@ TEST(GenerationRun, ParameterAnswersAreCorrectedAndShown) {
         auto run = RunCapture(dir, c, host::Adapter::Colour,
                               std::string(tc.cutoff) + "{Enter}" + tc.matrix + "{Enter}");
         EXPECT_EQ(run.exitStatus, 3);
-        EXPECT_EQ(run.session->run.MatchCutoff, tc.cutoffValue) << tc.cutoff;
-        EXPECT_EQ(ui::PixelsPerBlock(run.session->run.Matrix), tc.matrixValue) << tc.matrix;
+        EXPECT_EQ(run.session->Run.MatchCutoff, tc.cutoffValue) << tc.cutoff;
+        EXPECT_EQ(ui::PixelsPerBlock(run.session->Run.Matrix), tc.matrixValue) << tc.matrix;
         const std::string cutoffLine = "Match Cutoff   (01-99) ->" + Printf(" %d", tc.cutoffValue);
         EXPECT_EQ(run.Row(14).substr(26),
                   cutoffLine + std::string(80 - 26 - cutoffLine.size(), ' '))
@@ -534,7 +534,7 @@ TEST(GenerationRun, EditedColoursReachTheRunAndTheSavedPalette) {
     EXPECT_EQ(plt[7 + 5], c.palette[5] - 1);
     EXPECT_EQ(plt, ExpectedPlt(expected.palette));
     EXPECT_EQ(ReadBytes(dir.Path() / "PIC.BLD"), ExpectedBld(expected));
-    EXPECT_EQ(run.session->SourcePalette[0].Red, c.palette[0] + 2);
+    EXPECT_EQ(run.session->Source.Palette[0].Red, c.palette[0] + 2);
 }
 
 TEST(GenerationRun, EditedColoursStayForTheNextRunOfTheSameSource) {
@@ -575,23 +575,23 @@ WorkImage WriteWorkImage(const TempDir& dir) {
 
 void PrepareWorkImage(ui::Session& s, const TempDir& dir, const WorkImage& w,
                       host::Adapter adapter) {
-    s.state.NoVga = adapter != host::Adapter::Vga;
-    s.state.SourceDir = dir.Dir();
-    s.state.WorkDisk = dir.Dir();
-    s.state.SourceKind = 'G';
-    s.state.SourceFormat = ui::SourceFormat::WorkImage;
-    s.state.SourcePath = dir.Dir() + "TEMP.RAW";
-    s.state.ImageWidth = 640;
-    s.state.ImageHeight = 480;
-    s.state.RowLength = 600;
-    s.state.RowCount = 400;
-    s.state.SourceColours = 8;
-    s.state.OutputName = "sub/OUT";
-    std::copy(w.palette.begin(), w.palette.begin() + 24, s.PaletteBuffer.begin());
+    s.Display.NoVga = adapter != host::Adapter::Vga;
+    s.Source.Dir = dir.Dir();
+    s.WorkDisk.Path = dir.Dir();
+    s.Source.Kind = 'G';
+    s.Source.Format = ui::SourceFormat::WorkImage;
+    s.Source.Path = dir.Dir() + "TEMP.RAW";
+    s.Source.ImageWidth = 640;
+    s.Source.ImageHeight = 480;
+    s.Source.RowLength = 600;
+    s.Source.RowCount = 400;
+    s.Source.Colours = 8;
+    s.Run.OutputName = "sub/OUT";
+    std::copy(w.palette.begin(), w.palette.begin() + 24, s.Buffers.PaletteBuffer.begin());
     // Colours 8-15 of an earlier source stay where the new one does not reach.
-    for (int i = 8; i < 16; ++i) s.SourcePalette[i].Red = 33;
+    for (int i = 8; i < 16; ++i) s.Source.Palette[i].Red = 33;
     // Left over from an earlier use of the buffer; must not show in the picture.
-    s.LineBuffer.fill(5);
+    s.Buffers.LineBuffer.fill(5);
 }
 
 TEST(GenerationRun, EightColourSourceHoldsBackItsNinthEntry) {
@@ -619,7 +619,7 @@ TEST(GenerationRun, EightColourSourceHoldsBackItsNinthEntry) {
         EXPECT_EQ(ReadBytes(dir.Path() / "sub" / "OUT.PLT"), ExpectedPlt(expected.palette));
         // The first new colour goes to 9, past the reserved entry.
         EXPECT_NE(std::find(bld.begin() + 7, bld.end(), 9), bld.end());
-        EXPECT_EQ(run.session->SourcePalette[9].Red, vga ? 48 : 33);
+        EXPECT_EQ(run.session->Source.Palette[9].Red, vga ? 48 : 33);
     }
 }
 
@@ -634,7 +634,7 @@ TEST(GenerationRun, SixteenColoursWithNothingNewShowFifteen) {
     auto run = RunCapture(dir, c, host::Adapter::Vga, Parameters(40, 'A') + kLeaveEditor);
     EXPECT_EQ(run.exitStatus, 3);
     EXPECT_EQ(run.Row(1).substr(0, 37), " 15 Colors Used.  Save and Exit [Y/n]");
-    const auto& picture = run.session->ImageBuffer;
+    const auto& picture = run.session->Buffers.ImageBuffer;
     EXPECT_EQ(*std::max_element(picture.begin(), picture.begin() + 64000), 14);
 }
 
@@ -662,7 +662,7 @@ TEST(GenerationRun, PictureFileThatCannotBeWrittenLeavesNoPalette) {
     scenario.firstStep = steps::Step::LoadSourcePalette;
     scenario.prepare = [&](ui::Session& s) {
         PrepareCapture(s, c, host::Adapter::Colour);
-        s.files.InjectFault(host::FaultOp::Write, 1, ENOSPC);
+        s.Files.InjectFault(host::FaultOp::Write, 1, ENOSPC);
     };
     auto run = RunScenario(dir.Path(), scenario);
     EXPECT_EQ(run.exitStatus, 1);
@@ -687,7 +687,7 @@ TEST(GenerationRun, CaptureFromTheMainMenuToTheSavedFiles) {
                             (vga ? "{Esc}{Esc}{await}Y" : "");
             auto run = RunScenario(dir.Path(), scenario);
             EXPECT_EQ(run.exitStatus, 3);
-            EXPECT_EQ(run.session->state.OutputName, "PIC");
+            EXPECT_EQ(run.session->Run.OutputName, "PIC");
             EXPECT_EQ(ReadBytes(dir.Path() / "PIC.BLD"), ExpectedBld(expected))
                 << kind.raster << " " << AdapterName(adapter);
             EXPECT_EQ(ReadBytes(dir.Path() / "PIC.PLT"), ExpectedPlt(expected.palette));
@@ -776,15 +776,15 @@ TEST(GenerationRunRules, PromptColourIsTheBrightestSourceColour) {
     for (const auto& tc : cases) {
         Machinery mc;
         ui::Session& s = mc.session;
-        s.state.SourceColours = tc.colours;
-        s.run.PromptColour = tc.previous;
+        s.Source.Colours = tc.colours;
+        s.Run.PromptColour = tc.previous;
         for (std::size_t i = 0; i < tc.rgb.size(); ++i) {
-            s.SourcePalette[i].Red = tc.rgb[i][0];
-            s.SourcePalette[i].Green = tc.rgb[i][1];
-            s.SourcePalette[i].Blue = tc.rgb[i][2];
+            s.Source.Palette[i].Red = tc.rgb[i][0];
+            s.Source.Palette[i].Green = tc.rgb[i][1];
+            s.Source.Palette[i].Blue = tc.rgb[i][2];
         }
-        steps::ChoosePromptColour(s);
-        EXPECT_EQ(s.run.PromptColour, tc.expected)
+        steps::ChoosePromptColour(s.Source, s.Run);
+        EXPECT_EQ(s.Run.PromptColour, tc.expected)
             << tc.colours << " colours, first " << tc.rgb[0][0];
     }
 }

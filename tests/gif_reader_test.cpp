@@ -57,14 +57,12 @@ class GifImport : public ::testing::Test {
 
     void SetUp() override {
         machine.SetPacing(false);
-        state().SourceDir = here.Dir();
-        state().WorkDisk = work.Dir();
-        state().GifName = "pic.gif";
-        for (std::size_t i = 0; i < session->PaletteBuffer.size(); ++i)
-            session->PaletteBuffer[i] = PresetPalette(i);
+        session->Source.Dir = here.Dir();
+        session->WorkDisk.Path = work.Dir();
+        session->Source.GifName = "pic.gif";
+        for (std::size_t i = 0; i < session->Buffers.PaletteBuffer.size(); ++i)
+            session->Buffers.PaletteBuffer[i] = PresetPalette(i);
     }
-
-    ui::SessionState& state() { return session->state; }
 
     Outcome Import(const std::vector<std::uint8_t>& gif) {
         WriteBytes(here.Path() / "pic.gif", gif);
@@ -75,8 +73,10 @@ class GifImport : public ::testing::Test {
     Outcome RunImport() {
         Outcome outcome;
         try {
-            outcome.step = steps::ImportGif(*session);
-            outcome.exitStatus = ui::StatusCode(session->exitStatus);
+            outcome.step = steps::ImportGif(session->Machine, session->Files, session->Display,
+                                            session->Source, session->WorkDisk, session->Buffers,
+                                            session->ExitStatus);
+            outcome.exitStatus = ui::StatusCode(session->ExitStatus);
         } catch (const ui::FatalError& e) {
             outcome.exitStatus = 1;
             outcome.message = e.Text();
@@ -126,11 +126,11 @@ TEST_P(GoodFiles, RasterPaletteAndStateMatchGiflib) {
     EXPECT_EQ(outcome.step, steps::Step::AskOutputNameForWork);
 
     const int colours = static_cast<int>(picture.globalTable.size());
-    EXPECT_EQ(state().ImageWidth, picture.screenWidth);
-    EXPECT_EQ(state().ImageHeight, picture.screenHeight);
-    EXPECT_EQ(state().RowLength, picture.image.width);
-    EXPECT_EQ(state().RowCount, picture.image.height);
-    EXPECT_EQ(state().SourceColours, colours);
+    EXPECT_EQ(session->Source.ImageWidth, picture.screenWidth);
+    EXPECT_EQ(session->Source.ImageHeight, picture.screenHeight);
+    EXPECT_EQ(session->Source.RowLength, picture.image.width);
+    EXPECT_EQ(session->Source.RowCount, picture.image.height);
+    EXPECT_EQ(session->Source.Colours, colours);
 
     // Pre-sized to the logical screen; the image's rows from the first byte, natural order.
     const std::vector<std::uint8_t> raw = ReadBytes(work.Path() / "TEMP.RAW");
@@ -140,14 +140,14 @@ TEST_P(GoodFiles, RasterPaletteAndStateMatchGiflib) {
     EXPECT_TRUE(std::all_of(raw.begin() + static_cast<std::ptrdiff_t>(imageBytes), raw.end(),
                             [](std::uint8_t b) { return b == 0; }));
 
-    for (std::size_t i = 0; i < session->PaletteBuffer.size(); ++i) {
+    for (std::size_t i = 0; i < session->Buffers.PaletteBuffer.size(); ++i) {
         std::uint8_t expected = PresetPalette(i);
         if (i < 3 * static_cast<std::size_t>(colours)) {
             const Rgb8 rgb = picture.globalTable[i / 3];
             expected = (i % 3 == 0 ? rgb.r : i % 3 == 1 ? rgb.g : rgb.b) / 4;
         }
         if (i >= 765 && i <= 767) expected = 63;
-        ASSERT_EQ(session->PaletteBuffer[i], expected) << "palette byte " << i;
+        ASSERT_EQ(session->Buffers.PaletteBuffer[i], expected) << "palette byte " << i;
     }
 
     // The small work files are written, and the GIF file stays open for the generation run.
@@ -198,7 +198,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<GoodCase>& param) { return std::string(param.param.name); });
 
 TEST_F(GifImport, ScreenShowsNameSizeAndColoursThenCreatingTempFiles) {
-    state().GifName = "cat.gif";
+    session->Source.GifName = "cat.gif";
     WriteBytes(here.Path() / "cat.gif", EncodeGif(MakePicture(64, 48, 8)));
     ASSERT_EQ(RunImport().message, "");
     const std::string line = "CAT.GIF 64 x 48 x 8";
@@ -214,10 +214,10 @@ TEST_F(GifImport, ScreenShowsNameSizeAndColoursThenCreatingTempFiles) {
 TEST_F(GifImport, RequiredBytesCountTheRasterAndTheProgramsRoom) {
     WriteBytes(here.Path() / "pic.gif", EncodeGif(MakePicture(640, 480, 16)));
     ASSERT_EQ(RunImport().message, "");
-    EXPECT_EQ(state().RequiredBytes, 436768.0f);
-    state().NoVga = true;
+    EXPECT_EQ(session->WorkDisk.RequiredBytes, 436768.0f);
+    session->Display.NoVga = true;
     ASSERT_EQ(RunImport().message, "");
-    EXPECT_EQ(state().RequiredBytes, 371984.0f);
+    EXPECT_EQ(session->WorkDisk.RequiredBytes, 371984.0f);
 }
 
 TEST_F(GifImport, TooLittleFreeSpaceStopsBeforeAnyFileIsWritten) {
@@ -248,8 +248,9 @@ TEST_F(GifImport, WithoutAGlobalTableThePaletteStaysAndTheFlagsGiveTheColours) {
         AssembleGif(picture, 4, SubBlocks(PackCodes(EncodeLzw(picture.image.pixels, 4))));
     gif[10] = 0x03;  // no table; the size field says 16
     ASSERT_EQ(Import(gif).message, "");
-    EXPECT_EQ(state().SourceColours, 16);
-    for (std::size_t i = 0; i < 765; ++i) ASSERT_EQ(session->PaletteBuffer[i], PresetPalette(i));
+    EXPECT_EQ(session->Source.Colours, 16);
+    for (std::size_t i = 0; i < 765; ++i)
+        ASSERT_EQ(session->Buffers.PaletteBuffer[i], PresetPalette(i));
     EXPECT_EQ(ReadBytes(work.Path() / "TEMP.RAW"), picture.image.pixels);
 }
 
@@ -258,9 +259,9 @@ TEST_F(GifImport, LocalTableGoesToThePaletteWithoutChangingTheColourCount) {
     picture.image.localTable = TestPalette(16);
     std::reverse(picture.image.localTable.begin(), picture.image.localTable.end());
     ASSERT_EQ(Import(EncodeGif(picture)).message, "");
-    EXPECT_EQ(state().SourceColours, 4);
-    EXPECT_EQ(session->PaletteBuffer[0], picture.image.localTable[0].r / 4);
-    EXPECT_EQ(session->PaletteBuffer[47], picture.image.localTable[15].b / 4);
+    EXPECT_EQ(session->Source.Colours, 4);
+    EXPECT_EQ(session->Buffers.PaletteBuffer[0], picture.image.localTable[0].r / 4);
+    EXPECT_EQ(session->Buffers.PaletteBuffer[47], picture.image.localTable[15].b / 4);
     EXPECT_EQ(ReadBytes(work.Path() / "TEMP.RAW"), picture.image.pixels);
 }
 
@@ -292,9 +293,9 @@ ScenarioRun RunImportScenario(const TempDir& here, const std::string& workDisk) 
     return RunScenario(
         here.Path(),
         {.keys = "", .firstStep = steps::Step::ImportGif, .prepare = [&](ui::Session& s) {
-             s.state.SourceDir = here.Dir();
-             s.state.WorkDisk = workDisk;
-             s.state.GifName = "pic.gif";
+             s.Source.Dir = here.Dir();
+             s.WorkDisk.Path = workDisk;
+             s.Source.GifName = "pic.gif";
          }});
 }
 
@@ -303,7 +304,7 @@ TEST_P(BadFiles, EndWithTheirMessageAndNoSmallWorkFiles) {
     WriteBytes(here.Path() / "pic.gif", c.file());
     const ScenarioRun run = RunImportScenario(here, work.Dir());
     EXPECT_EQ(run.exitStatus, 1);
-    EXPECT_EQ(run.session->report.fatalMessage, c.message);
+    EXPECT_EQ(run.session->Report.FatalMessage, c.message);
     const std::string boxed = std::string(" ") + c.message + " ";
     EXPECT_NE(run.Row(14).find(boxed), std::string::npos) << run.Row(14);
     EXPECT_EQ(fs::exists(work.Path() / "TEMP.RAW"), c.rawCreated);
@@ -384,11 +385,11 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(GifImport, ThirtyTwoColourTableIsReadBeforeTheRefusal) {
     const GifPicture picture = MakePicture(8, 8, 32);
     ASSERT_EQ(Import(EncodeGif(picture)).message, ">16 colors !  Use HUECUT.");
-    EXPECT_EQ(session->PaletteBuffer[3 * 31 + 1], picture.globalTable[31].g / 4);
+    EXPECT_EQ(session->Buffers.PaletteBuffer[3 * 31 + 1], picture.globalTable[31].g / 4);
 }
 
 TEST_F(GifImport, MissingFileGoesToTheFileErrorTrap) {
-    state().GifName = "none.gif";
+    session->Source.GifName = "none.gif";
     EXPECT_EQ(RunImport().message, " Path or File not found. ");
 }
 
@@ -419,7 +420,7 @@ TEST_F(GifImport, UnusableWorkDiskEndsInTheProbe) {
     WriteBytes(here.Path() / "pic.gif", EncodeGif(MakePicture(8, 8, 16)));
     const ScenarioRun run = RunImportScenario(here, here.Dir() + "missing/");
     EXPECT_EQ(run.exitStatus, 1);
-    EXPECT_EQ(run.session->report.fatalMessage, " Path or File not found. ");
+    EXPECT_EQ(run.session->Report.FatalMessage, " Path or File not found. ");
 }
 
 }  // namespace

@@ -130,7 +130,7 @@ TEST_P(WorkDiskRecord, ReuseAndQuitUseTheWholeLine) {
 
     const ScenarioRun reuse = RunScenario(here.Path(), {.keys = " Ty"});
     EXPECT_EQ(reuse.exitStatus, 3);  // at the output name
-    EXPECT_EQ(reuse.session->state.SourcePath, (work / "TEMP.RAW").string());
+    EXPECT_EQ(reuse.session->Source.Path, (work / "TEMP.RAW").string());
 
     const ScenarioRun quit = RunScenario(here.Path(), {.keys = " Qy"});
     EXPECT_EQ(quit.exitStatus, 0);
@@ -245,12 +245,12 @@ TEST_P(PickerRecount, TheChosenNameIsTheOneShown) {
     ASSERT_EQ(shown.size(), 3u);
     EXPECT_EQ(run.exitStatus, 3);
     if (c.chosenStays) {
-        EXPECT_EQ(run.session->state.ChosenName, shown[1]);
-        EXPECT_EQ(run.session->state.SourceFormat,
+        EXPECT_EQ(run.session->Picker.ChosenName, shown[1]);
+        EXPECT_EQ(run.session->Source.Format,
                   ui::SourceFormat::WorkImage);  // imported, at the output name
     } else {
         // Gone: the picker starts again at its first page, the bar on the first cell.
-        EXPECT_NE(run.session->state.SourceFormat, ui::SourceFormat::WorkImage);
+        EXPECT_NE(run.session->Source.Format, ui::SourceFormat::WorkImage);
         EXPECT_EQ(PickerRow(*run.machine).size(), 2u);
     }
 }
@@ -297,8 +297,7 @@ TEST_P(ListedNames, ShowTheirGlyphsAndOpen) {
     WriteBytes(here.Path() / c.onDisk, EncodeGif(MakePicture(16, 8, 16)));
     const ScenarioRun run = RunScenario(here.Path(), {.keys = " G{Enter}"});
     EXPECT_EQ(run.exitStatus, 3);
-    EXPECT_EQ(run.session->state.SourceFormat, ui::SourceFormat::WorkImage)
-        << run.Screen();  // imported
+    EXPECT_EQ(run.session->Source.Format, ui::SourceFormat::WorkImage) << run.Screen();  // imported
     EXPECT_NE(run.Screen().find(c.shown), std::string::npos) << run.Screen();
 }
 
@@ -334,7 +333,7 @@ TEST(TypedNames, ACharacterWithoutAGlyphIsRefusedWithABeep) {
     WriteEgaCapture(here.Path());
     const ScenarioRun run = RunScenario(here.Path(), {.keys = " E{Enter}PIC\xE2\x82\xAC{Enter}"});
     EXPECT_EQ(run.exitStatus, 3);
-    EXPECT_EQ(run.session->state.OutputName, "PIC");
+    EXPECT_EQ(run.session->Run.OutputName, "PIC");
     EXPECT_EQ(run.Beeps(), 1);
 }
 
@@ -363,7 +362,7 @@ TEST(TypedNames, ABackslashTypedIsASeparator) {
     fs::create_directory(here.Path() / "sub");
     WriteEgaCapture(here.Path() / "sub");
     const ScenarioRun run = RunScenario(here.Path(), {.keys = " E " + here.Dir() + "sub\\{Enter}"});
-    EXPECT_EQ(run.session->state.SourceDir, here.Dir() + "sub/");
+    EXPECT_EQ(run.session->Source.Dir, here.Dir() + "sub/");
     EXPECT_EQ(PickerRow(*run.machine), std::vector<std::string>{"EGA350SC.001"});
 }
 
@@ -376,7 +375,7 @@ TEST(OutputName, AFolderAloneIsRefusedWithABeep) {
     const ScenarioRun run =
         RunScenario(here.Path(), {.keys = " E{Enter}sub/{Enter}sub/PIC{Enter}"});
     EXPECT_EQ(run.exitStatus, 3);
-    EXPECT_EQ(run.session->state.OutputName, "sub/PIC");
+    EXPECT_EQ(run.session->Run.OutputName, "sub/PIC");
     EXPECT_EQ(run.Beeps(), 1);
 }
 

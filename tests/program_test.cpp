@@ -104,7 +104,7 @@ TEST(Program, AdapterKindsDecideTheAdapterTest) {
         WriteEgaPlt(dir.Path());
         auto run = RunScenario(dir.Path(), {.adapter = c.adapter, .keys = " Q{Enter}"});
         EXPECT_EQ(run.exitStatus, 0);
-        EXPECT_EQ(run.session->state.NoVga, c.noVga);
+        EXPECT_EQ(run.session->Display.NoVga, c.noVga);
         EXPECT_EQ(Cells(run, 2, 34, 12), "HUEWARP v4.0");
     }
 }
@@ -114,8 +114,8 @@ TEST(Program, StartsWithCurrentDirectoryAsSourceAndWorkDisk) {
     WriteEgaPlt(dir.Path());
     auto run = RunScenario(dir.Path(), {.keys = " Q{Enter}"});
     const std::string expected = fs::canonical(dir.Path()).string() + "/";
-    EXPECT_EQ(run.session->state.SourceDir, expected);
-    EXPECT_EQ(run.session->state.WorkDisk, expected);
+    EXPECT_EQ(run.session->Source.Dir, expected);
+    EXPECT_EQ(run.session->WorkDisk.Path, expected);
 }
 
 TEST(ErrorMessages, EveryNumberOfTheTable) {
@@ -151,9 +151,9 @@ TEST(Program, RunFromAStepSkipsStartUp) {
     auto run = testing_support::RunScenario(
         dir.Path(), {.keys = "Q{Enter}",
                      .firstStep = steps::Step::MainMenu,
-                     .prepare = [](ui::Session& s) { s.state.SourceDir = "/"; }});
+                     .prepare = [](ui::Session& s) { s.Source.Dir = "/"; }});
     EXPECT_EQ(run.exitStatus, 0);
-    EXPECT_EQ(run.session->state.SourceDir, "/");
+    EXPECT_EQ(run.session->Source.Dir, "/");
 }
 }  // namespace
 

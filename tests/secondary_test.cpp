@@ -305,28 +305,28 @@ class Secondary : public ::testing::Test {
 
     void Prepare(const Capture& src, int matrix = 4, int cutoff = 40) {
         WriteBytes(dir.Path() / src.name, src.pixels);
-        auto& st = session.state;
-        st.SourceDir = st.WorkDisk = dir.Dir();
-        st.SourcePath = dir.Dir() + src.name;
-        st.ImageWidth = st.RowLength = src.width;
-        st.ImageHeight = st.RowCount = src.height;
-        st.SourceColours = 16;
-        auto& run = session.run;
+        ui::Source& source = session.Source;
+        source.Dir = session.WorkDisk.Path = dir.Dir();
+        source.Path = dir.Dir() + src.name;
+        source.ImageWidth = source.RowLength = src.width;
+        source.ImageHeight = source.RowCount = src.height;
+        source.Colours = 16;
+        auto& run = session.Run;
         run.Matrix = static_cast<ui::BlockSize>(matrix);
         run.MatchCutoff = cutoff;
         run.TypeLabel = matrix == 9 ? "Type:3x3 " : "Type:2x2 ";
         run.LastIndex = kEarlierLastIndex;
         const auto pal = StartPalette();
         for (int i = 0; i < 256; ++i) {
-            session.DacImage[3 * i] = static_cast<std::uint8_t>(pal[i].r);
-            session.DacImage[3 * i + 1] = static_cast<std::uint8_t>(pal[i].g);
-            session.DacImage[3 * i + 2] = static_cast<std::uint8_t>(pal[i].b);
+            session.Buffers.DacImage[3 * i] = static_cast<std::uint8_t>(pal[i].r);
+            session.Buffers.DacImage[3 * i + 1] = static_cast<std::uint8_t>(pal[i].g);
+            session.Buffers.DacImage[3 * i + 2] = static_cast<std::uint8_t>(pal[i].b);
         }
-        engine::LoadPaletteTables(colour->Engine, session.DacImage);
+        engine::LoadPaletteTables(colour->Engine, session.Buffers.DacImage);
         // What earlier steps leave in the shared buffers must not reach the raster.
-        session.ImageBuffer.fill(0xEE);
-        session.LineBuffer.fill(5);
-        std::copy(std::begin(kTail), std::end(kTail), session.PaletteBuffer.begin() + 768);
+        session.Buffers.ImageBuffer.fill(0xEE);
+        session.Buffers.LineBuffer.fill(5);
+        std::copy(std::begin(kTail), std::end(kTail), session.Buffers.PaletteBuffer.begin() + 768);
         machine.SetPacing(false);
         machine.SetMode(host::VideoMode::Linear320x200);
     }
@@ -351,7 +351,7 @@ class Secondary : public ::testing::Test {
     std::vector<int> RunRecordingRows(const std::string& keys) {
         std::vector<int> records;
         backend.onPoll = [&](int) {
-            const std::uint8_t* first = session.LineBuffer.data();
+            const std::uint8_t* first = session.Buffers.LineBuffer.data();
             records.push_back(first[0] * 256 + first[1] * 16 + first[2] + 1);
         };
         Run(keys);
@@ -393,7 +393,7 @@ TEST_F(Secondary, MenuShowsItsOptionsAndBeepsAtOtherKeys) {
     }
     EXPECT_NE(LastScreenRow(14).find("Delete TEMP files ? [Y/n]"), std::string::npos);
     EXPECT_FALSE(fs::exists(Raw()));
-    EXPECT_FALSE(session.run.SecondaryStarted);
+    EXPECT_FALSE(session.Run.SecondaryStarted);
 }
 
 TEST(SecondaryModes, KeysChooseTheSixPictures) {
@@ -447,7 +447,7 @@ TEST_P(SecondaryRendering, RasterPaletteAndProgressMatchTheModel) {
     Run(std::string(1, static_cast<char>(c.key + 32)) + kThenNoToQuit);
     ASSERT_EQ(exitStatus, 0);
     EXPECT_EQ(machine.BeepCount(), 0);
-    EXPECT_TRUE(session.run.SecondaryStarted);
+    EXPECT_TRUE(session.Run.SecondaryStarted);
 
     Model model = ModelFor(c.matrix);
     const ModelRun expected = Render(model, src, mode.width, mode.height);
@@ -461,7 +461,7 @@ TEST_P(SecondaryRendering, RasterPaletteAndProgressMatchTheModel) {
     const auto plt = ReadBytes(Plt());
     ASSERT_EQ(plt.size(), 784u);
     EXPECT_EQ(plt, ExpectedPlt(model));
-    EXPECT_EQ(session.run.LastIndex, model.last);
+    EXPECT_EQ(session.Run.LastIndex, model.last);
 
     // The earlier colours are kept; the new ones exist only in this palette file.
     for (int i = 0; i <= kEarlierLastIndex; ++i) {
@@ -583,7 +583,7 @@ TEST_F(Secondary, UniformPictureKeepsItsColourToTheRightEdge) {
             const auto raw = ReadBytes(Raw());
             ASSERT_EQ(raw.size(), static_cast<std::size_t>(mode.fileSize));
             EXPECT_EQ(std::count(raw.begin(), raw.end(), 12), mode.fileSize);
-            EXPECT_EQ(session.run.LastIndex, kEarlierLastIndex);
+            EXPECT_EQ(session.Run.LastIndex, kEarlierLastIndex);
         }
     }
 }
@@ -612,7 +612,7 @@ TEST_F(Secondary, FullPaletteKeepsTheEnginesEntry255) {
     Model model = ModelFor(4, 1);
     const ModelRun expected = Render(model, noise, 320, 400);
     ASSERT_EQ(model.last, 255);
-    EXPECT_EQ(session.run.LastIndex, 255);
+    EXPECT_EQ(session.Run.LastIndex, 255);
     EXPECT_NE(model.pal[255], (Rgb{63, 63, 63}));
     EXPECT_TRUE(ReadBytes(Raw()) == expected.raster);
     EXPECT_EQ(ReadBytes(Plt()), ExpectedPlt(model));
@@ -655,7 +655,7 @@ TEST_F(Secondary, EscThenYesStopsAfterTheRowAndReturnsToTheMenu) {
     const ModelRun expected = Render(model, Ega350(), 640, 350, 6);
     EXPECT_TRUE(ReadBytes(Raw()) == expected.raster);
     EXPECT_FALSE(fs::exists(Plt()));
-    EXPECT_EQ(session.run.LastIndex, model.last);
+    EXPECT_EQ(session.Run.LastIndex, model.last);
     for (int i = 0; i < 256; ++i) {
         EXPECT_EQ((Rgb{colour->Engine.Red[i], colour->Engine.Green[i], colour->Engine.Blue[i]}),
                   model.pal[i])
@@ -724,7 +724,7 @@ TEST_F(Secondary, FreeSpaceEqualToTheRasterLetsTheRunStart) {
     Run(std::string("A") + kThenNoToQuit);
     EXPECT_EQ(exitStatus, 0);
     EXPECT_EQ(ReadBytes(Raw()).size(), 128000u);
-    EXPECT_EQ(session.state.RequiredBytes, 128000.0f);
+    EXPECT_EQ(session.WorkDisk.RequiredBytes, 128000.0f);
 }
 
 TEST_F(Secondary, OneByteTooLittleEndsTheProgramBeforeWriting) {
@@ -732,10 +732,10 @@ TEST_F(Secondary, OneByteTooLittleEndsTheProgramBeforeWriting) {
     files.SetFreeSpaceOverride(127999);
     Run(std::string("A") + kThenNoToQuit);
     EXPECT_EQ(exitStatus, 1);
-    EXPECT_EQ(session.report.fatalMessage, " 128000 free disk req'd.");
+    EXPECT_EQ(session.Report.FatalMessage, " 128000 free disk req'd.");
     EXPECT_NE(machine.RowText(14).find(" 128000 free disk req'd."), std::string::npos);
     EXPECT_FALSE(fs::exists(Raw()));
-    EXPECT_FALSE(session.run.SecondaryStarted);
+    EXPECT_FALSE(session.Run.SecondaryStarted);
 }
 
 TEST_F(Secondary, FileFailuresGoToTheFileErrorPath) {

@@ -58,9 +58,9 @@ TEST(SourceSelection, EgaCaptureEndsAtTheOutputNameScreen) {
     ExpectCentred(m, 13, "Output filename (NO extension, path is optional)", 2);
     ExpectOutputNamePrompt(m);
     EXPECT_EQ(run.Beeps(), 0);
-    const ui::SessionState& st = run.session->state;
-    EXPECT_EQ(st.SourcePath, Canonical(dir) + "EGA350SC.001");
-    EXPECT_EQ(st.PaletteFile, Canonical(dir) + "EGAPAL16.001");
+    const ui::Session& st = *run.session;
+    EXPECT_EQ(st.Source.Path, Canonical(dir) + "EGA350SC.001");
+    EXPECT_EQ(st.Source.PaletteFile, Canonical(dir) + "EGAPAL16.001");
 }
 
 TEST(SourceSelection, EachCaptureKindSetsItsSourceFields) {
@@ -87,17 +87,18 @@ TEST(SourceSelection, EachCaptureKindSetsItsSourceFields) {
         EXPECT_EQ(run.exitStatus, 3);
         ExpectCentred(*run.machine, 10, "Selected File: " + Upper(c.capture), 2);
         ExpectOutputNamePrompt(*run.machine);
-        const ui::SessionState& st = run.session->state;
-        EXPECT_EQ(st.FileMask, c.mask);
-        EXPECT_EQ(st.ChosenName, c.capture);
-        EXPECT_EQ(st.SourceFormat, static_cast<ui::SourceFormat>(c.format));
-        EXPECT_EQ(st.SourceColours, 16);
-        EXPECT_EQ(st.ImageWidth, 640);
-        EXPECT_EQ(st.ImageHeight, c.height);
-        EXPECT_EQ(st.RowLength, 640);
-        EXPECT_EQ(st.RowCount, c.height);
-        EXPECT_EQ(st.SourcePath, Canonical(dir) + c.capture);
-        EXPECT_EQ(st.PaletteFile, Canonical(dir) + c.paletteBuilt);
+        const ui::Session& st = *run.session;
+        EXPECT_EQ(st.Picker.FileMask, c.mask);
+        EXPECT_EQ(st.Picker.ChosenName, c.capture);
+        EXPECT_EQ(st.Source.ChosenName, c.capture);
+        EXPECT_EQ(st.Source.Format, static_cast<ui::SourceFormat>(c.format));
+        EXPECT_EQ(st.Source.Colours, 16);
+        EXPECT_EQ(st.Source.ImageWidth, 640);
+        EXPECT_EQ(st.Source.ImageHeight, c.height);
+        EXPECT_EQ(st.Source.RowLength, 640);
+        EXPECT_EQ(st.Source.RowCount, c.height);
+        EXPECT_EQ(st.Source.Path, Canonical(dir) + c.capture);
+        EXPECT_EQ(st.Source.PaletteFile, Canonical(dir) + c.paletteBuilt);
     }
 }
 
@@ -118,20 +119,20 @@ TEST(SourceSelection, WorkImageSourcesShowTheirName) {
         auto run = RunScenario(dir.Path(), {.keys = "",
                                             .firstStep = steps::Step::AskOutputNameForWork,
                                             .prepare = [&](ui::Session& s) {
-                                                s.state.SourceKind = c.kind;
-                                                s.state.ChosenName = c.chosen;
-                                                s.state.GifName = c.chosen;
-                                                s.state.SourceDir = "/elsewhere/";
-                                                s.state.WorkDisk = workDisk;
+                                                s.Source.Kind = c.kind;
+                                                s.Source.ChosenName = c.chosen;
+                                                s.Source.GifName = c.chosen;
+                                                s.Source.Dir = "/elsewhere/";
+                                                s.WorkDisk.Path = workDisk;
                                             }});
         EXPECT_EQ(run.exitStatus, 3);
         ExpectCentred(*run.machine, 10, c.shown, 2);
         ExpectOutputNamePrompt(*run.machine);
-        const ui::SessionState& st = run.session->state;
-        EXPECT_EQ(st.SourceFormat, ui::SourceFormat::WorkImage);
-        EXPECT_EQ(st.GifName, "TEMP.RAW");
-        EXPECT_EQ(st.SourcePath, workDisk + "TEMP.RAW");
-        EXPECT_EQ(st.SourceDir, workDisk);
+        const ui::Session& st = *run.session;
+        EXPECT_EQ(st.Source.Format, ui::SourceFormat::WorkImage);
+        EXPECT_EQ(st.Source.GifName, "TEMP.RAW");
+        EXPECT_EQ(st.Source.Path, workDisk + "TEMP.RAW");
+        EXPECT_EQ(st.Source.Dir, workDisk);
     }
 }
 
@@ -159,8 +160,8 @@ TEST(SourceSelection, CaptureWithoutItsPaletteFileBeepsAndPicksAgain) {
         EXPECT_EQ(Cells(m, 8, 1, 6), "PATH >");
         EXPECT_EQ(Cells(m, 10, 1, 12), c.capture);
         EXPECT_EQ(m.CellAt(10, 1).attr, 0x4E);
-        EXPECT_EQ(run.session->state.FileMask, c.mask);
-        EXPECT_EQ(run.session->state.PickerStatus, ui::PickerResult::Chosen);
+        EXPECT_EQ(run.session->Picker.FileMask, c.mask);
+        EXPECT_EQ(run.session->Picker.Status, ui::PickerResult::Chosen);
     }
 }
 
@@ -177,15 +178,15 @@ TEST(SourceSelection, CapturePathPromptInsistsOnTheSeparator) {
     EXPECT_EQ(refused.Beeps(), 2);
     EXPECT_EQ(Cells(*refused.machine, 8, 1, 79), "PATH ->" + std::string(72, ' '));
     EXPECT_EQ(refused.machine->CellAt(8, 1).attr, 15);
-    EXPECT_EQ(refused.session->state.SourceDir, Canonical(dir));
+    EXPECT_EQ(refused.session->Source.Dir, Canonical(dir));
 
     // A typed '\' is the separator; the picker then lists the new directory.
     auto accepted = RunScenario(
         dir.Path(), {.keys = " E " + otherDir + "{Enter}" + otherDir + "\\{Enter}{Enter}"});
     EXPECT_EQ(accepted.exitStatus, 3);
     EXPECT_EQ(accepted.Beeps(), 1);
-    EXPECT_EQ(accepted.session->state.SourceDir, otherDir + "/");
-    EXPECT_EQ(accepted.session->state.SourcePath, otherDir + "/EGA350SC.001");
+    EXPECT_EQ(accepted.session->Source.Dir, otherDir + "/");
+    EXPECT_EQ(accepted.session->Source.Path, otherDir + "/EGA350SC.001");
     ExpectCentred(*accepted.machine, 10, "Selected File: EGA350SC.001", 2);
 }
 
@@ -208,11 +209,11 @@ TEST(SourceSelection, GifPathPromptKeepsAnEmptyAnswerAndSuppliesTheSeparator) {
         auto run = RunScenario(dir.Path(), {.keys = " G " + c.typed + "{Enter}{Enter}"});
         EXPECT_EQ(run.exitStatus, 3);
         EXPECT_EQ(run.Beeps(), 0);
-        EXPECT_EQ(run.session->state.SourceDir, c.expected);
-        EXPECT_EQ(run.session->state.WorkDisk, Canonical(dir));
+        EXPECT_EQ(run.session->Source.Dir, c.expected);
+        EXPECT_EQ(run.session->WorkDisk.Path, Canonical(dir));
         EXPECT_EQ(Cells(*run.machine, 8, 1, 6 + static_cast<int>(c.expected.size())),
                   "PATH >" + Upper(c.expected));
-        EXPECT_EQ(run.session->state.FileMask, "*.gif");
+        EXPECT_EQ(run.session->Picker.FileMask, "*.gif");
     }
 }
 
@@ -228,11 +229,12 @@ TEST(SourceSelection, GifChoiceHandsTheNameToTheImport) {
         machine.SetPacing(false);
         host::DosFiles files;
         ui::Session session(machine, files);
-        session.state.SourceDir = Canonical(dir);
-        session.state.WorkDisk = Canonical(dir);
+        session.Source.Dir = Canonical(dir);
+        session.WorkDisk.Path = Canonical(dir);
         machine.TypeAhead(host::KeyScript::Parse("{Enter}"));
-        next = steps::SelectGif(session);
-        EXPECT_EQ(session.state.GifName, "Pic.Gif");
+        next = steps::SelectGif(session.Machine, session.Files, session.Picker, session.Source,
+                                session.WorkDisk);
+        EXPECT_EQ(session.Source.GifName, "Pic.Gif");
         EXPECT_EQ(machine.RowText(10), std::string(80, ' '));  // rows 8-23 blank again
     }
     EXPECT_EQ(next, steps::Step::ImportGif);
@@ -261,7 +263,7 @@ TEST(SourceSelection, ExistingOutputIsRefusedWithABeep) {
         EXPECT_EQ(run.exitStatus, 3);
         EXPECT_EQ(run.Beeps(), 1);
         ExpectOutputNamePrompt(*run.machine);  // asked again over fresh underscores
-        EXPECT_EQ(run.session->state.OutputName, "");
+        EXPECT_EQ(run.session->Run.OutputName, "");
     }
 }
 
@@ -288,16 +290,18 @@ TEST(SourceSelection, AcceptedOutputNameHidesTheCursor) {
         machine.SetPacing(false);
         host::DosFiles files;
         ui::Session session(machine, files);
-        session.state.SourceKind = 'E';
-        session.state.ChosenName = "EGA350SC.001";
+        session.Source.Kind = 'E';
+        session.Source.ChosenName = "EGA350SC.001";
         machine.TypeAhead(host::KeyScript::Parse(c.keys));
-        EXPECT_EQ(steps::AskOutputName(session, false), steps::Step::LoadSourcePalette);
-        EXPECT_EQ(session.state.OutputName, c.name);
+        EXPECT_EQ(steps::AskOutputName(session.Machine, session.Files, session.Source,
+                                       session.WorkDisk, session.Run, false),
+                  steps::Step::LoadSourcePalette);
+        EXPECT_EQ(session.Run.OutputName, c.name);
         EXPECT_EQ(machine.BeepCount(), c.beeps);
         EXPECT_FALSE(machine.CursorVisible());
         EXPECT_EQ(machine.CursorRow(), 1);
         EXPECT_EQ(machine.CursorCol(), 1);
-        EXPECT_EQ(session.state.SourceFormat,
+        EXPECT_EQ(session.Source.Format,
                   ui::SourceFormat::EgaCapture);  // a capture keeps its own fields
     }
 }

@@ -34,7 +34,7 @@ void WriteEgaCapture(const TempDir& dir) {
 }
 
 std::vector<std::string> Summary(const ScenarioRun& run) {
-    return app::SummaryLines(run.session->report, static_cast<ui::ExitStatus>(run.exitStatus),
+    return app::SummaryLines(run.session->Report, static_cast<ui::ExitStatus>(run.exitStatus),
                              *run.machine, kTools);
 }
 
@@ -48,7 +48,7 @@ TEST(Summary, AFullRunNamesTheResultTheRenderingAndHowToSeeThem) {
         auto saved = RunScenario(dir.Path(), {.keys = " E{Enter}PIC{Enter}40{Enter}A{Enter}Y"
                                                       "{await}{Esc}"});
         ASSERT_EQ(saved.exitStatus, 3);
-        colours = saved.session->run.LastIndex;
+        colours = saved.session->Run.LastIndex;
         ASSERT_GT(colours, 15);
         ASSERT_NE(saved.Row(1).find(std::to_string(colours) + " Colors Used."), std::string::npos);
     }

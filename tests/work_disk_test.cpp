@@ -37,7 +37,7 @@ struct Bench {
     ui::Session session{machine, files};
     explicit Bench(const std::string& workDisk) {
         machine.SetPacing(false);
-        session.state.WorkDisk = workDisk;
+        session.WorkDisk.Path = workDisk;
     }
 };
 
@@ -45,15 +45,15 @@ TEST(WorkDisk, MeasureLeavesNoProbeAndReadsTheFreeSpace) {
     TempDir disk;
     Bench bench(disk.Dir());
     bench.files.SetFreeSpaceOverride(362496);
-    ui::MeasureWorkDiskSpace(bench.session);
-    EXPECT_EQ(bench.session.state.FreeBytes, 362496.0f);
+    ui::MeasureWorkDiskSpace(bench.session.Files, bench.session.WorkDisk);
+    EXPECT_EQ(bench.session.WorkDisk.FreeBytes, 362496.0f);
     EXPECT_FALSE(ProbeLeft(disk.Path()));
     EXPECT_EQ(bench.files.OpenHandleCount(), 0);
 
     // Without the override, the file system's own figure.
     bench.files.SetFreeSpaceOverride(std::nullopt);
-    ui::MeasureWorkDiskSpace(bench.session);
-    EXPECT_GT(bench.session.state.FreeBytes, 0.0f);
+    ui::MeasureWorkDiskSpace(bench.session.Files, bench.session.WorkDisk);
+    EXPECT_GT(bench.session.WorkDisk.FreeBytes, 0.0f);
     EXPECT_FALSE(ProbeLeft(disk.Path()));
 }
 
@@ -72,7 +72,7 @@ TEST(WorkDisk, FailedProbeRaisesAndStillRemovesTheProbe) {
         Bench bench(disk.Dir());
         bench.files.InjectFault(c.op, 1, c.err);
         try {
-            ui::MeasureWorkDiskSpace(bench.session);
+            ui::MeasureWorkDiskSpace(bench.session.Files, bench.session.WorkDisk);
             ADD_FAILURE() << "no error for errno " << c.err;
         } catch (const host::FileError& e) {
             EXPECT_EQ(e.Number(), c.number);
@@ -100,10 +100,10 @@ TEST(WorkDisk, CheckComparesAndSetsTheShortageText) {
         TempDir disk;
         Bench bench(disk.Dir());
         bench.files.SetFreeSpaceOverride(c.free);
-        bench.session.state.RequiredBytes = c.required;
+        bench.session.WorkDisk.RequiredBytes = c.required;
         bool failed = false;
         try {
-            ui::CheckWorkDiskSpace(bench.session);
+            ui::CheckWorkDiskSpace(bench.session.Files, bench.session.WorkDisk);
         } catch (const ui::FatalError& e) {
             failed = true;
             EXPECT_EQ(e.Text(), c.text);
@@ -113,7 +113,7 @@ TEST(WorkDisk, CheckComparesAndSetsTheShortageText) {
             // The same requirement on a full disk names itself the same way.
             bench.files.SetFreeSpaceOverride(0);
             try {
-                ui::CheckWorkDiskSpace(bench.session);
+                ui::CheckWorkDiskSpace(bench.session.Files, bench.session.WorkDisk);
                 ADD_FAILURE() << "a full disk passed";
             } catch (const ui::FatalError& e) {
                 EXPECT_EQ(e.Text(), c.text);
@@ -127,12 +127,13 @@ TEST(WorkDisk, ShortageEndsWithTheRequiredNumberFramed) {
     TempDir disk;
     Bench bench(disk.Dir());
     bench.files.SetFreeSpaceOverride(1000);
-    bench.session.state.RequiredBytes = 436768;
+    bench.session.WorkDisk.RequiredBytes = 436768;
     int status = -1;
     try {
-        ui::CheckWorkDiskSpace(bench.session);
+        ui::CheckWorkDiskSpace(bench.session.Files, bench.session.WorkDisk);
     } catch (const ui::FatalError& e) {
-        status = ui::StatusCode(ui::ShowFatalMessage(bench.session, e.Text()));
+        status = ui::StatusCode(ui::ShowFatalMessage(bench.session.Machine, bench.session.Files,
+                                                     bench.session.Report, e.Text()));
     }
     EXPECT_EQ(status, 1);
     const std::string text = "  436768 free disk req'd. ";
@@ -152,7 +153,7 @@ TEST(WorkDisk, MissingWorkDiskEndsThroughTheFileErrorTrap) {
     EXPECT_EQ(Cells(*run.machine, 14, 40 - static_cast<int>(text.size()) / 2,
                     static_cast<int>(text.size())),
               text);
-    EXPECT_EQ(run.session->state.WorkDisk, missing + "/");
+    EXPECT_EQ(run.session->WorkDisk.Path, missing + "/");
     // The line names the work disk that failed.
     EXPECT_EQ(Cells(*run.machine, 24, 1, 6), "VDISK>");
 }
@@ -213,8 +214,8 @@ TEST(WorkDisk, PromptKeepsAnEmptyAnswerAndEndsWithTheSeparator) {
         EXPECT_EQ(run.exitStatus, 3);
         const std::string start = fs::canonical(dir.Path()).string() + "/";
         const std::string expected = *c.expected ? std::string(c.expected) : start;
-        EXPECT_EQ(run.session->state.WorkDisk, expected);
-        EXPECT_EQ(run.session->state.SourceDir, start);
+        EXPECT_EQ(run.session->WorkDisk.Path, expected);
+        EXPECT_EQ(run.session->Source.Dir, start);
         EXPECT_EQ(run.Beeps(), 0);
         // The GIF picker is back with the line of the new work disk.
         EXPECT_EQ(Cells(*run.machine, 24, 1, 6 + static_cast<int>(expected.size())),

@@ -79,7 +79,7 @@ int main(int argc, char** argv) {
     if (!options->quiet) {
         const app::SummaryTools tools{ToolCommand("huewarp-export"),
                                       ToolCommand("huewarp-samples")};
-        for (const std::string& line : app::SummaryLines(session->report, status, machine, tools))
+        for (const std::string& line : app::SummaryLines(session->Report, status, machine, tools))
             std::fprintf(stderr, "huewarp: %s\n", line.c_str());
     }
     return ui::StatusCode(exitStatus);

@@ -62,8 +62,7 @@ struct PaletteEditorState {
 
 }  // namespace
 
-void PaletteEditor(ui::Session& session) {
-    host::Machine& m = session.machine;
+void PaletteEditor(host::Machine& m) {
     PaletteEditorState editor{m};
     m.SetTextWindow(1, 30);
     ui::PrintAt(m, HelpRow, HelpCol, HelpLine);
