@@ -346,6 +346,73 @@ TEST(LzwStreams, FullTableWithoutClearGoesOnWithTwelveBitCodes) {
     EXPECT_EQ(DecodeWithGiflib(s.gif).pixels, s.picture.image.pixels);
 }
 
+// How many codes of the stream stand for a string last written more than `window` pixels
+// before (by that code or when it was defined): the decoder must rebuild those.
+int FarReuses(const std::vector<LzwCode>& codes, int codeSize, std::size_t window) {
+    const int clear = 1 << codeSize, end = clear + 1;
+    std::vector<std::size_t> length(4096, 1), last(4096, 0);
+    std::size_t out = 0, oldOut = 0;
+    int next = end + 1, old = -1, far = 0;
+    for (const LzwCode& c : codes) {
+        if (c.value == clear) {
+            next = end + 1;
+            old = -1;
+            continue;
+        }
+        if (c.value == end) break;
+        if (c.value >= clear && c.value < next &&
+            out - last[static_cast<std::size_t>(c.value)] > window)
+            ++far;
+        const std::size_t n =
+            c.value == next ? length[static_cast<std::size_t>(old)] + 1
+                            : (c.value < clear ? 1 : length[static_cast<std::size_t>(c.value)]);
+        if (old >= 0 && next < 4096) {
+            length[static_cast<std::size_t>(next)] = length[static_cast<std::size_t>(old)] + 1;
+            last[static_cast<std::size_t>(next)] = oldOut;
+            ++next;
+        }
+        last[static_cast<std::size_t>(c.value)] = out;
+        old = c.value;
+        oldOut = out;
+        out += n;
+    }
+    return far;
+}
+
+// The decoder copies strings from the pixels it decoded last; a stream whose table stays
+// full for far longer than that keeps using strings written long before, which it rebuilds
+// from the table. Solid colour gives the longest strings, each one the code being defined.
+TEST(LzwStreams, StringsFromFarBackAndLongStrings) {
+    struct Case {
+        const char* what;
+        int width, height;
+        bool solid, interlaced;
+        bool farReuses;
+    };
+    const Case cases[] = {
+        {"noise, 2048 wide", 2048, 320, false, false, true},
+        {"noise, odd width, interlaced", 1999, 330, false, true, true},
+        {"solid", 2048, 300, true, false, false},
+        {"solid, interlaced, narrow", 3, 200001, true, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int count = c.width * c.height;
+        std::vector<std::uint8_t> pixels =
+            c.solid ? std::vector<std::uint8_t>(static_cast<std::size_t>(count), 5)
+                    : RandomPixels(count, 16, 21);
+        LzwOptions options;
+        options.clearWhenFull = false;
+        const Stream s = MakeStream(c.width, c.height, 16, pixels, 4, options, {}, c.interlaced);
+        const int far = FarReuses(EncodeLzw(FileOrderPixels(s.picture.image), 4, options), 4,
+                                  static_cast<std::size_t>(lzw::DecodeWindowBytes));
+        EXPECT_EQ(far > 100, c.farReuses) << far;
+        const Decoded decoded = Decode(s);
+        EXPECT_EQ(decoded.raster, s.picture.image.pixels);
+        EXPECT_EQ(decoded.raster, Reference(s));
+    }
+}
+
 TEST(LzwStreams, ClearCodesWhenTheTableFillsAndACodeSizeOfEight) {
     const int width = 300, height = 200;
     LzwOptions options;
