@@ -21,10 +21,10 @@ using testing_support::TempDir;
 using testing_support::WriteBytes;
 
 struct Machinery {
-    host::HeadlessBackend backend;
-    host::Machine machine{backend};
-    host::DosFiles files;
-    ui::Session session{machine, files};
+    host::HeadlessBackend Backend;
+    host::Machine Machine{Backend};
+    host::DosFiles Files;
+    ui::Session Session{Machine, Files};
 };
 
 // An EGA.PLT whose 64 entries are unlike the standard table, so the colours can only come
@@ -66,7 +66,7 @@ class CaptureImport : public testing::Test {
     TempDir dir;
     ScopedChdir inDir{dir.Path()};
     Machinery mc;
-    ui::Session& s = mc.session;
+    ui::Session& s = mc.Session;
 };
 
 TEST_F(CaptureImport, EgaValuesSelectEntriesOfEgaPltIgnoringTheTopBits) {
@@ -79,7 +79,7 @@ TEST_F(CaptureImport, EgaValuesSelectEntriesOfEgaPltIgnoringTheTopBits) {
     // PaletteBuffer now holds EGA.PLT's data.
     const auto table = OddEgaTable();
     EXPECT_TRUE(std::equal(table.begin(), table.end(), s.Buffers.PaletteBuffer.begin()));
-    EXPECT_EQ(mc.files.OpenHandleCount(), 0);
+    EXPECT_EQ(mc.Files.OpenHandleCount(), 0);
 
     // The border byte changes no colour.
     record[16] = 0x01;
@@ -173,10 +173,10 @@ class Preview : public testing::Test {
         s.Source.Path = dir.Dir() + "VGA480SC.002";
         s.Source.RowLength = rowLength;
         s.Source.RowCount = rows;
-        mc.machine.SetMode(host::VideoMode::Planar640x480);
+        mc.Machine.SetMode(host::VideoMode::Planar640x480);
         // Pixels the preview must leave alone show as 9.
         for (int y = 0; y < 480; ++y)
-            for (int x = 0; x < 640; ++x) mc.machine.SetPlanarPixel(x, y, 9);
+            for (int x = 0; x < 640; ++x) mc.Machine.SetPlanarPixel(x, y, 9);
     }
     // Rows drawn from the file: the first 640 bytes of each stored row.
     int RowsDrawn() const {
@@ -184,7 +184,7 @@ class Preview : public testing::Test {
         for (int y = 0; y < 480; ++y) {
             bool same = y < s.Source.RowCount;
             for (int x = 0; x < 640 && same; ++x)
-                same = mc.machine.PlanarPixel(x, y) ==
+                same = mc.Machine.PlanarPixel(x, y) ==
                        raster[static_cast<std::size_t>(y) * s.Source.RowLength + x];
             if (!same) break;
             ++drawn;
@@ -194,13 +194,13 @@ class Preview : public testing::Test {
     int Untouched(int fromRow) const {
         int n = 0;
         for (int y = fromRow; y < 480; ++y)
-            for (int x = 0; x < 640; ++x) n += mc.machine.PlanarPixel(x, y) == 9;
+            for (int x = 0; x < 640; ++x) n += mc.Machine.PlanarPixel(x, y) == 9;
         return n;
     }
 
     TempDir dir;
     Machinery mc;
-    ui::Session& s = mc.session;
+    ui::Session& s = mc.Session;
     std::vector<std::uint8_t> raster;
 };
 
@@ -209,7 +209,7 @@ TEST_F(Preview, DrawsTheStoredRowsAndLeavesTheRest) {
     steps::PreviewSource(s.Machine, s.Files, s.Source, s.Buffers);
     EXPECT_EQ(RowsDrawn(), 350);
     EXPECT_EQ(Untouched(350), 130 * 640);
-    EXPECT_EQ(mc.files.OpenHandleCount(), 0);
+    EXPECT_EQ(mc.Files.OpenHandleCount(), 0);
 }
 
 TEST_F(Preview, WideRowsAreReadWholeAndCutAtTheScreenEdge) {
@@ -220,18 +220,18 @@ TEST_F(Preview, WideRowsAreReadWholeAndCutAtTheScreenEdge) {
 
 TEST_F(Preview, EscStopsAfterTheRowBeingDrawnAndOtherKeysAreLost) {
     Write(640, 480);
-    mc.machine.TypeAhead(host::KeyScript::Parse("{idle 5}{Esc}x"));
+    mc.Machine.TypeAhead(host::KeyScript::Parse("{idle 5}{Esc}x"));
     steps::PreviewSource(s.Machine, s.Files, s.Source, s.Buffers);
     EXPECT_EQ(RowsDrawn(), 6);
     EXPECT_EQ(Untouched(6), 474 * 640);
-    EXPECT_FALSE(mc.machine.TypeAheadEmpty());  // the x was typed after the Esc
+    EXPECT_FALSE(mc.Machine.TypeAheadEmpty());  // the x was typed after the Esc
 
-    mc.machine.TypeAhead(host::KeyScript::Parse("ab{Enter}"));
+    mc.Machine.TypeAhead(host::KeyScript::Parse("ab{Enter}"));
     Write(640, 480);
     steps::PreviewSource(s.Machine, s.Files, s.Source,
                          s.Buffers);  // the x, a, b and Enter are each taken and dropped
     EXPECT_EQ(RowsDrawn(), 480);
-    EXPECT_TRUE(mc.machine.TypeAheadEmpty());
+    EXPECT_TRUE(mc.Machine.TypeAheadEmpty());
 }
 
 TEST_F(Preview, AFileThatWillNotOpenDrawsNothing) {

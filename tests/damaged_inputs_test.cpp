@@ -276,11 +276,11 @@ TEST_P(ShortCapture, ConvertsWithTheMissingRowsAsTheSlotsHeldThem) {
             ReferenceRaster{c.raster, 640, 350, 640, 350}, c.palette, 15, 40, 4);
         const std::string keys = std::string(" E{Enter}PIC{Enter}40{Enter}A{Enter}Y") +
                                  (adapter == host::Adapter::Vga ? "{Esc}{Esc}{await}Y" : "");
-        const ScenarioRun run = RunScenario(dir.Path(), {.adapter = adapter, .keys = keys});
-        EXPECT_EQ(run.exitStatus, 3);  // saved, then waiting in the next menu
+        const ScenarioRun run = RunScenario(dir.Path(), {.Adapter = adapter, .Keys = keys});
+        EXPECT_EQ(run.ExitStatus, 3);  // saved, then waiting in the next menu
         EXPECT_EQ(ReadBytes(dir.Path() / "PIC.BLD"), MemoryImage(expected.picture, 0xA000, 0));
-        EXPECT_EQ(run.session->Run.LastIndex, expected.lastIndex);
-        EXPECT_EQ(run.files->OpenHandleCount(), 0);
+        EXPECT_EQ(run.Session->Run.LastIndex, expected.lastIndex);
+        EXPECT_EQ(run.Files->OpenHandleCount(), 0);
     }
 }
 
@@ -309,8 +309,8 @@ TEST_P(ShortPaletteFile, ReadsWhatIsThereAndZeroForTheRest) {
     WriteBytes(dir.Path() / "PALETTE.001", c.file);
     const std::vector<std::uint8_t> ega = ReadBytes(dir.Path() / "EGA.PLT");
     Scenario scenario;
-    scenario.firstStep = steps::Step::LoadSourcePalette;
-    scenario.prepare = [&](ui::Session& s) {
+    scenario.FirstStep = steps::Step::LoadSourcePalette;
+    scenario.Prepare = [&](ui::Session& s) {
         s.Source.Format = static_cast<ui::SourceFormat>(c.format);
         s.Source.Path = dir.Dir() + "CAPTURE.001";
         s.Source.PaletteFile = dir.Dir() + "PALETTE.001";
@@ -320,14 +320,14 @@ TEST_P(ShortPaletteFile, ReadsWhatIsThereAndZeroForTheRest) {
         s.Source.Palette.fill(ui::Colour{33, 33, 33});  // an earlier picture's colours
     };
     const ScenarioRun run = RunScenario(dir.Path(), scenario);
-    EXPECT_EQ(run.exitStatus, 3);  // at the parameters
-    EXPECT_EQ(run.files->OpenHandleCount(), 0);
+    EXPECT_EQ(run.ExitStatus, 3);  // at the parameters
+    EXPECT_EQ(run.Files->OpenHandleCount(), 0);
     auto byte = [&](std::size_t i) { return i < c.file.size() ? c.file[i] : std::uint8_t{0}; };
     for (std::size_t i = 0; i < 16; ++i) {
         std::array<int, 3> expected{};
         for (std::size_t k = 0; k < 3; ++k)
             expected[k] = c.format == 0 ? ega[7 + 3 * (byte(i) & 63) + k] : byte(16 + 3 * i + k);
-        const ui::Session& s = *run.session;
+        const ui::Session& s = *run.Session;
         EXPECT_EQ((std::array<int, 3>{s.Source.Palette[i].Red, s.Source.Palette[i].Green,
                                       s.Source.Palette[i].Blue}),
                   expected)

@@ -147,11 +147,11 @@ void PrepareCapture(ui::Session& s, const Capture& c, host::Adapter adapter) {
 ScenarioRun RunCapture(const TempDir& dir, const Capture& c, host::Adapter adapter,
                        const std::string& keys, std::function<void(host::Machine&)> onPoll = {}) {
     Scenario scenario;
-    scenario.adapter = adapter;
-    scenario.keys = keys;
-    scenario.firstStep = steps::Step::LoadSourcePalette;
-    scenario.prepare = [c, adapter](ui::Session& s) { PrepareCapture(s, c, adapter); };
-    scenario.onPoll = std::move(onPoll);
+    scenario.Adapter = adapter;
+    scenario.Keys = keys;
+    scenario.FirstStep = steps::Step::LoadSourcePalette;
+    scenario.Prepare = [c, adapter](ui::Session& s) { PrepareCapture(s, c, adapter); };
+    scenario.OnPoll = std::move(onPoll);
     return RunScenario(dir.Path(), scenario);
 }
 
@@ -211,7 +211,7 @@ TEST(CaptureEdges, UniformPictureKeepsItsColourInTheLastColumn) {
         const auto bld = ReadBytes(dir.Path() / "PIC.BLD");
         ASSERT_EQ(bld.size(), 64007u);
         EXPECT_EQ(std::count(bld.begin() + 7, bld.end(), 12), 64000);
-        EXPECT_EQ(run.session->Run.LastIndex, 15);
+        EXPECT_EQ(run.Session->Run.LastIndex, 15);
     }
 }
 
@@ -236,11 +236,11 @@ TEST_P(CaptureRuns, SavedFilesEqualTheReferenceAndTheCountIsShown) {
     const std::string keys =
         Parameters(rc.cutoff, rc.matrix) + (vga ? kLeaveEditor + EndAnswer('Y') : std::string());
     auto run = RunCapture(dir, c, rc.adapter, keys);
-    EXPECT_EQ(run.exitStatus, 3);  // saved, then waiting in the next menu
-    EXPECT_EQ(run.session->Run.LastIndex, expected.lastIndex);
+    EXPECT_EQ(run.ExitStatus, 3);  // saved, then waiting in the next menu
+    EXPECT_EQ(run.Session->Run.LastIndex, expected.lastIndex);
     EXPECT_EQ(ReadBytes(dir.Path() / "PIC.BLD"), ExpectedBld(expected));
     EXPECT_EQ(ReadBytes(dir.Path() / "PIC.PLT"), ExpectedPlt(expected.palette));
-    EXPECT_EQ(run.files->OpenHandleCount(), 0);
+    EXPECT_EQ(run.Files->OpenHandleCount(), 0);
 
     if (vga) {
         // The same run stopped while the end prompt waits: the count over the picture, the
@@ -249,16 +249,16 @@ TEST_P(CaptureRuns, SavedFilesEqualTheReferenceAndTheCountIsShown) {
         const Capture c2 = WriteCapture(again, rc.kind);
         auto atPrompt =
             RunCapture(again, c2, rc.adapter, Parameters(rc.cutoff, rc.matrix) + kLeaveEditor);
-        EXPECT_EQ(atPrompt.exitStatus, 3);
-        EXPECT_EQ(atPrompt.machine->Mode(), host::VideoMode::Linear320x200);
+        EXPECT_EQ(atPrompt.ExitStatus, 3);
+        EXPECT_EQ(atPrompt.Machine->Mode(), host::VideoMode::Linear320x200);
         EXPECT_EQ(atPrompt.Row(1).substr(0, 37),
                   Printf("%3d Colors Used.  Save and Exit [Y/n]", expected.lastIndex));
         EXPECT_TRUE(std::equal(expected.picture.begin(), expected.picture.end(),
-                               atPrompt.session->Buffers.ImageBuffer.begin()));
+                               atPrompt.Session->Buffers.ImageBuffer.begin()));
         EXPECT_FALSE(fs::exists(again.Path() / "PIC.BLD"));
         // New colours went into the colour registers as they were made.
         for (int i = 0; i <= expected.lastIndex; ++i) {
-            const host::Rgb6 reg = atPrompt.machine->Dac(i);
+            const host::Rgb6 reg = atPrompt.Machine->Dac(i);
             EXPECT_EQ((host::Rgb6{expected.palette[3 * i], expected.palette[3 * i + 1],
                                   expected.palette[3 * i + 2]}),
                       reg)
@@ -293,7 +293,7 @@ TEST(GenerationRun, ProgressLineFollowsEveryRowWithoutTheScreen) {
     std::vector<std::string> lines;
     auto run = RunCapture(dir, c, host::Adapter::Colour, Parameters(40, 'A'),
                           [&](host::Machine& m) { lines.push_back(TextCells(m, 14, 19, 42)); });
-    EXPECT_EQ(run.exitStatus, 3);
+    EXPECT_EQ(run.ExitStatus, 3);
     ASSERT_EQ(lines.size(), 200u);
     for (int k = 0; k < 200; ++k) {
         EXPECT_EQ(lines[k], Printf("Type:2x2 Cut:40 Colors:%3d Lines to Go:%3d",
@@ -312,19 +312,19 @@ TEST(GenerationRun, RowsOfThePassesArePacedToAboutTwoSeconds) {
         TempDir dir;
         const Capture c = WriteCapture(dir, kEga);
         Scenario scenario;
-        scenario.adapter = adapter;
-        scenario.keys = Parameters(40, 'A') + (adapter == host::Adapter::Vga ? kLeaveEditor : "");
-        scenario.firstStep = steps::Step::LoadSourcePalette;
-        scenario.prepare = [c, adapter](ui::Session& s) { PrepareCapture(s, c, adapter); };
+        scenario.Adapter = adapter;
+        scenario.Keys = Parameters(40, 'A') + (adapter == host::Adapter::Vga ? kLeaveEditor : "");
+        scenario.FirstStep = steps::Step::LoadSourcePalette;
+        scenario.Prepare = [c, adapter](ui::Session& s) { PrepareCapture(s, c, adapter); };
         std::vector<std::chrono::microseconds> shares;
         std::vector<std::string> progress;
-        scenario.onPace = [&](host::Machine& m, std::chrono::microseconds share) {
+        scenario.OnPace = [&](host::Machine& m, std::chrono::microseconds share) {
             shares.push_back(share);
             if (adapter != host::Adapter::Vga)
                 progress.push_back(testing_support::Cells(m, 14, 19, 42));
         };
         const auto run = RunScenario(dir.Path(), scenario);
-        EXPECT_EQ(run.exitStatus, 3);
+        EXPECT_EQ(run.ExitStatus, 3);
         ASSERT_EQ(shares.size(), 200u);
         std::chrono::microseconds total{0};
         for (auto share : shares) total += share;
@@ -345,7 +345,7 @@ TEST(GenerationRun, AbortPromptShowsTheCountAtTheRowOfTheEsc) {
         const ReferenceResult expected = ReferenceGeneration(c.raster, c.palette, 15, 40, 4);
         auto run = RunCapture(dir, c, adapter,
                               Parameters(40, 'A') + (vga ? kLeaveEditor : "") + "{idle 30}{Esc}");
-        EXPECT_EQ(run.exitStatus, 3);
+        EXPECT_EQ(run.ExitStatus, 3);
         const int count = expected.lastIndexAfterRow[30];
         if (vga) {
             EXPECT_EQ(run.Row(1).substr(0, 38),
@@ -368,8 +368,8 @@ TEST(GenerationRun, ConfirmedAbortSavesNothingAndAsksAgain) {
         // Aborted once, then asked again: the parameters screen waits for the cutoff.
         auto stopped =
             RunCapture(dir, c, adapter, Parameters(40, 'A') + editor + "{idle 30}{Esc}Y");
-        EXPECT_EQ(stopped.exitStatus, 3);
-        EXPECT_EQ(stopped.machine->Mode(), host::VideoMode::Text);
+        EXPECT_EQ(stopped.ExitStatus, 3);
+        EXPECT_EQ(stopped.Machine->Mode(), host::VideoMode::Text);
         EXPECT_EQ(stopped.Row(14).substr(26, 26), "Match Cutoff   (01-99) -> ");
         EXPECT_FALSE(fs::exists(dir.Path() / "PIC.BLD"));
         EXPECT_FALSE(fs::exists(dir.Path() / "PIC.PLT"));
@@ -382,7 +382,7 @@ TEST(GenerationRun, ConfirmedAbortSavesNothingAndAsksAgain) {
         auto rerun = RunCapture(dir2, c2, adapter,
                                 Parameters(40, 'A') + editor + "{idle 30}{Esc}Y" +
                                     Parameters(25, 'A') + editor + (vga ? EndAnswer('Y') : ""));
-        EXPECT_EQ(rerun.exitStatus, 3);
+        EXPECT_EQ(rerun.ExitStatus, 3);
         EXPECT_EQ(ReadBytes(dir2.Path() / "PIC.BLD"), ExpectedBld(expected))
             << AdapterName(adapter);
         EXPECT_EQ(ReadBytes(dir2.Path() / "PIC.PLT"), ExpectedPlt(expected.palette));
@@ -399,7 +399,7 @@ TEST(GenerationRun, RefusedAbortGoesOnWithoutLosingARow) {
             auto run = RunCapture(dir, c, adapter,
                                   Parameters(40, 'A') + (vga ? kLeaveEditor : "") +
                                       "{idle 77}{Esc}" + answer + (vga ? EndAnswer('Y') : ""));
-            EXPECT_EQ(run.exitStatus, 3);
+            EXPECT_EQ(run.ExitStatus, 3);
             EXPECT_EQ(ReadBytes(dir.Path() / "PIC.BLD"), ExpectedBld(expected)) << answer;
             EXPECT_EQ(ReadBytes(dir.Path() / "PIC.PLT"), ExpectedPlt(expected.palette)) << answer;
         }
@@ -412,8 +412,8 @@ TEST(GenerationRun, NAtTheEndDropsTheResultAndAnyOtherKeySaves) {
     const ReferenceResult expected = ReferenceGeneration(c.raster, c.palette, 15, 30, 9);
     auto dropped =
         RunCapture(dir, c, host::Adapter::Vga, Parameters(40, 'A') + kLeaveEditor + EndAnswer('n'));
-    EXPECT_EQ(dropped.exitStatus, 3);
-    EXPECT_EQ(dropped.machine->Mode(), host::VideoMode::Text);
+    EXPECT_EQ(dropped.ExitStatus, 3);
+    EXPECT_EQ(dropped.Machine->Mode(), host::VideoMode::Text);
     EXPECT_EQ(dropped.Row(14).substr(26, 26), "Match Cutoff   (01-99) -> ");
     EXPECT_FALSE(fs::exists(dir.Path() / "PIC.BLD"));
 
@@ -423,7 +423,7 @@ TEST(GenerationRun, NAtTheEndDropsTheResultAndAnyOtherKeySaves) {
         auto saved = RunCapture(dir2, c2, host::Adapter::Vga,
                                 Parameters(40, 'A') + kLeaveEditor + EndAnswer('N') +
                                     Parameters(30, 'B') + kLeaveEditor + "{await}" + key);
-        EXPECT_EQ(saved.exitStatus, 3);
+        EXPECT_EQ(saved.ExitStatus, 3);
         EXPECT_EQ(ReadBytes(dir2.Path() / "PIC.BLD"), ExpectedBld(expected)) << key;
         EXPECT_EQ(ReadBytes(dir2.Path() / "PIC.PLT"), ExpectedPlt(expected.palette)) << key;
     }
@@ -433,10 +433,10 @@ TEST(GenerationRun, EscAtTheConfirmationGoesToTheMainMenu) {
     TempDir dir;
     const Capture c = WriteCapture(dir, kEga);
     auto run = RunCapture(dir, c, host::Adapter::Vga, "40{Enter}A{Enter}{Esc}");
-    EXPECT_EQ(run.exitStatus, 3);
+    EXPECT_EQ(run.ExitStatus, 3);
     EXPECT_EQ(run.Row(9).substr(28, 22), "Select Input File Type");
     EXPECT_EQ(run.Beeps(), 0);
-    EXPECT_EQ(run.files->OpenHandleCount(), 0);  // the import's files are closed
+    EXPECT_EQ(run.Files->OpenHandleCount(), 0);  // the import's files are closed
 }
 
 TEST(GenerationRun, OtherKeysAtTheConfirmationBeepAndAskAgain) {
@@ -444,10 +444,10 @@ TEST(GenerationRun, OtherKeysAtTheConfirmationBeepAndAskAgain) {
     const Capture c = WriteCapture(dir, kEga);
     auto run =
         RunCapture(dir, c, host::Adapter::Colour, "40{Enter}A{Enter}{Enter}5{Enter}B{Enter}n");
-    EXPECT_EQ(run.exitStatus, 3);
+    EXPECT_EQ(run.ExitStatus, 3);
     EXPECT_EQ(run.Beeps(), 2);
-    EXPECT_EQ(run.session->Run.MatchCutoff, 5);
-    EXPECT_EQ(run.session->Run.Matrix, ui::BlockSize::ThreeByThree);
+    EXPECT_EQ(run.Session->Run.MatchCutoff, 5);
+    EXPECT_EQ(run.Session->Run.Matrix, ui::BlockSize::ThreeByThree);
     // Asked a third time, from an empty screen.
     EXPECT_EQ(run.Row(14).substr(26, 26), "Match Cutoff   (01-99) -> ");
     EXPECT_EQ(run.Row(15).find_first_not_of(' '), std::string::npos);
@@ -471,9 +471,9 @@ TEST(GenerationRun, ParameterAnswersAreCorrectedAndShown) {
         const Capture c = WriteCapture(dir, kEga);
         auto run = RunCapture(dir, c, host::Adapter::Colour,
                               std::string(tc.cutoff) + "{Enter}" + tc.matrix + "{Enter}");
-        EXPECT_EQ(run.exitStatus, 3);
-        EXPECT_EQ(run.session->Run.MatchCutoff, tc.cutoffValue) << tc.cutoff;
-        EXPECT_EQ(ui::PixelsPerBlock(run.session->Run.Matrix), tc.matrixValue) << tc.matrix;
+        EXPECT_EQ(run.ExitStatus, 3);
+        EXPECT_EQ(run.Session->Run.MatchCutoff, tc.cutoffValue) << tc.cutoff;
+        EXPECT_EQ(ui::PixelsPerBlock(run.Session->Run.Matrix), tc.matrixValue) << tc.matrix;
         const std::string cutoffLine = "Match Cutoff   (01-99) ->" + Printf(" %d", tc.cutoffValue);
         EXPECT_EQ(run.Row(14).substr(26),
                   cutoffLine + std::string(80 - 26 - cutoffLine.size(), ' '))
@@ -482,7 +482,7 @@ TEST(GenerationRun, ParameterAnswersAreCorrectedAndShown) {
         EXPECT_EQ(run.Row(15).substr(26),
                   matrixLine + std::string(80 - 26 - matrixLine.size(), ' '))
             << tc.matrix;
-        EXPECT_EQ(run.machine->CellAt(14, 27).attr, 15);
+        EXPECT_EQ(run.Machine->CellAt(14, 27).attr, 15);
         EXPECT_EQ(run.Row(17).substr(28, 23), "Correct? [Y/n] or [Esc]");
     }
 }
@@ -495,19 +495,19 @@ TEST(GenerationRun, PreviewShowsTheCaptureInItsColours) {
         const Capture c = WriteCapture(dir, kind);
         auto run =
             RunCapture(dir, c, host::Adapter::Vga, Parameters(40, 'A'));  // waits in the editor
-        EXPECT_EQ(run.exitStatus, 3);
-        ASSERT_EQ(run.machine->Mode(), host::VideoMode::Planar640x480);
+        EXPECT_EQ(run.ExitStatus, 3);
+        ASSERT_EQ(run.Machine->Mode(), host::VideoMode::Planar640x480);
         // Rows above the editor's text are the capture; a 350-row capture leaves the rest black.
         int wrong = 0;
         for (int y = 0; y < 352; ++y) {
             for (int x = 0; x < 640; ++x) {
                 const int want = y < kind.height ? c.raster.bytes[y * 640 + x] : 0;
-                wrong += run.machine->PlanarPixel(x, y) != want;
+                wrong += run.Machine->PlanarPixel(x, y) != want;
             }
         }
         EXPECT_EQ(wrong, 0) << kind.raster;
         for (int i = 0; i < 16; ++i) {
-            EXPECT_EQ(run.machine->Dac(i),
+            EXPECT_EQ(run.Machine->Dac(i),
                       (host::Rgb6{c.palette[3 * i], c.palette[3 * i + 1], c.palette[3 * i + 2]}))
                 << i;
         }
@@ -527,14 +527,14 @@ TEST(GenerationRun, EditedColoursReachTheRunAndTheSavedPalette) {
     const ReferenceResult expected = ReferenceGeneration(c.raster, edited, 15, 40, 4);
     auto run = RunCapture(dir, c, host::Adapter::Vga,
                           Parameters(40, 'A') + "{await}++ b-{Esc}" + EndAnswer('Y'));
-    EXPECT_EQ(run.exitStatus, 3);
+    EXPECT_EQ(run.ExitStatus, 3);
     const auto plt = ReadBytes(dir.Path() / "PIC.PLT");
     ASSERT_EQ(plt.size(), 784u);
     EXPECT_EQ(plt[7 + 0], c.palette[0] + 2);
     EXPECT_EQ(plt[7 + 5], c.palette[5] - 1);
     EXPECT_EQ(plt, ExpectedPlt(expected.palette));
     EXPECT_EQ(ReadBytes(dir.Path() / "PIC.BLD"), ExpectedBld(expected));
-    EXPECT_EQ(run.session->Source.Palette[0].Red, c.palette[0] + 2);
+    EXPECT_EQ(run.Session->Source.Palette[0].Red, c.palette[0] + 2);
 }
 
 TEST(GenerationRun, EditedColoursStayForTheNextRunOfTheSameSource) {
@@ -543,9 +543,9 @@ TEST(GenerationRun, EditedColoursStayForTheNextRunOfTheSameSource) {
     auto run =
         RunCapture(dir, c, host::Adapter::Vga,
                    Parameters(40, 'A') + "{await}+++{Esc}" + EndAnswer('N') + Parameters(40, 'A'));
-    EXPECT_EQ(run.exitStatus, 3);  // waiting in the editor of the second run
-    ASSERT_EQ(run.machine->Mode(), host::VideoMode::Planar640x480);
-    EXPECT_EQ(run.machine->Dac(0), (host::Rgb6{static_cast<std::uint8_t>(c.palette[0] + 3),
+    EXPECT_EQ(run.ExitStatus, 3);  // waiting in the editor of the second run
+    ASSERT_EQ(run.Machine->Mode(), host::VideoMode::Planar640x480);
+    EXPECT_EQ(run.Machine->Dac(0), (host::Rgb6{static_cast<std::uint8_t>(c.palette[0] + 3),
                                                c.palette[1], c.palette[2]}));
     EXPECT_EQ(run.Row(25).substr(34, 11), Printf("-> [R]ed %2d", c.palette[0] + 3));
 }
@@ -608,18 +608,18 @@ TEST(GenerationRun, EightColourSourceHoldsBackItsNinthEntry) {
         const ReferenceResult expected = ReferenceGeneration(w.raster, start, 8, 40, 4);
         ASSERT_GT(expected.lastIndex, 9);
         Scenario scenario;
-        scenario.adapter = adapter;
-        scenario.keys = Parameters(40, 'A') + (vga ? kLeaveEditor + EndAnswer('Y') : std::string());
-        scenario.firstStep = steps::Step::LoadSourcePalette;
-        scenario.prepare = [&](ui::Session& s) { PrepareWorkImage(s, dir, w, adapter); };
+        scenario.Adapter = adapter;
+        scenario.Keys = Parameters(40, 'A') + (vga ? kLeaveEditor + EndAnswer('Y') : std::string());
+        scenario.FirstStep = steps::Step::LoadSourcePalette;
+        scenario.Prepare = [&](ui::Session& s) { PrepareWorkImage(s, dir, w, adapter); };
         auto run = RunScenario(dir.Path(), scenario);
-        EXPECT_EQ(run.exitStatus, 3);
+        EXPECT_EQ(run.ExitStatus, 3);
         const auto bld = ReadBytes(dir.Path() / "sub" / "OUT.BLD");
         EXPECT_EQ(bld, ExpectedBld(expected)) << AdapterName(adapter);
         EXPECT_EQ(ReadBytes(dir.Path() / "sub" / "OUT.PLT"), ExpectedPlt(expected.palette));
         // The first new colour goes to 9, past the reserved entry.
         EXPECT_NE(std::find(bld.begin() + 7, bld.end(), 9), bld.end());
-        EXPECT_EQ(run.session->Source.Palette[9].Red, vga ? 48 : 33);
+        EXPECT_EQ(run.Session->Source.Palette[9].Red, vga ? 48 : 33);
     }
 }
 
@@ -632,9 +632,9 @@ TEST(GenerationRun, SixteenColoursWithNothingNewShowFifteen) {
             c.raster.bytes[y * 640 + x] = static_cast<std::uint8_t>(x / 40 % 15);
     WriteBytes(dir.Path() / kXega.raster, c.raster.bytes);
     auto run = RunCapture(dir, c, host::Adapter::Vga, Parameters(40, 'A') + kLeaveEditor);
-    EXPECT_EQ(run.exitStatus, 3);
+    EXPECT_EQ(run.ExitStatus, 3);
     EXPECT_EQ(run.Row(1).substr(0, 37), " 15 Colors Used.  Save and Exit [Y/n]");
-    const auto& picture = run.session->Buffers.ImageBuffer;
+    const auto& picture = run.Session->Buffers.ImageBuffer;
     EXPECT_EQ(*std::max_element(picture.begin(), picture.begin() + 64000), 14);
 }
 
@@ -646,8 +646,8 @@ TEST(GenerationRun, WorkFileThatWillNotOpenEndsOnTheFileErrorPath) {
         const Capture c = WriteCapture(dir, kEga);
         fs::remove(dir.Path() / kEga.raster);
         auto run = RunCapture(dir, c, adapter, Parameters(40, 'A') + "{Esc}");
-        EXPECT_EQ(run.exitStatus, 1);
-        EXPECT_EQ(run.machine->Mode(), host::VideoMode::Text);
+        EXPECT_EQ(run.ExitStatus, 1);
+        EXPECT_EQ(run.Machine->Mode(), host::VideoMode::Text);
         EXPECT_NE(run.Row(14).find(" Path or File not found. "), std::string::npos) << run.Row(14);
         EXPECT_FALSE(fs::exists(dir.Path() / "PIC.BLD"));
     }
@@ -657,15 +657,15 @@ TEST(GenerationRun, PictureFileThatCannotBeWrittenLeavesNoPalette) {
     TempDir dir;
     const Capture c = WriteCapture(dir, kEga);
     Scenario scenario;
-    scenario.adapter = host::Adapter::Colour;
-    scenario.keys = Parameters(40, 'A');
-    scenario.firstStep = steps::Step::LoadSourcePalette;
-    scenario.prepare = [&](ui::Session& s) {
+    scenario.Adapter = host::Adapter::Colour;
+    scenario.Keys = Parameters(40, 'A');
+    scenario.FirstStep = steps::Step::LoadSourcePalette;
+    scenario.Prepare = [&](ui::Session& s) {
         PrepareCapture(s, c, host::Adapter::Colour);
         s.Files.InjectFault(host::FaultOp::Write, 1, ENOSPC);
     };
     auto run = RunScenario(dir.Path(), scenario);
-    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_EQ(run.ExitStatus, 1);
     EXPECT_NE(run.Row(14).find(" Drive/Directory FULL ! "), std::string::npos) << run.Row(14);
     EXPECT_FALSE(fs::exists(dir.Path() / "PIC.PLT"));
 }
@@ -682,12 +682,12 @@ TEST(GenerationRun, CaptureFromTheMainMenuToTheSavedFiles) {
             const Capture c = WriteCapture(dir, kind, 11);
             const ReferenceResult expected = ReferenceGeneration(c.raster, c.palette, 15, 40, 4);
             Scenario scenario;
-            scenario.adapter = adapter;
-            scenario.keys = std::string(" ") + kind.key + "{Enter}PIC{Enter}40{Enter}A{Enter}Y" +
+            scenario.Adapter = adapter;
+            scenario.Keys = std::string(" ") + kind.key + "{Enter}PIC{Enter}40{Enter}A{Enter}Y" +
                             (vga ? "{Esc}{Esc}{await}Y" : "");
             auto run = RunScenario(dir.Path(), scenario);
-            EXPECT_EQ(run.exitStatus, 3);
-            EXPECT_EQ(run.session->Run.OutputName, "PIC");
+            EXPECT_EQ(run.ExitStatus, 3);
+            EXPECT_EQ(run.Session->Run.OutputName, "PIC");
             EXPECT_EQ(ReadBytes(dir.Path() / "PIC.BLD"), ExpectedBld(expected))
                 << kind.raster << " " << AdapterName(adapter);
             EXPECT_EQ(ReadBytes(dir.Path() / "PIC.PLT"), ExpectedPlt(expected.palette));
@@ -703,10 +703,10 @@ TEST(GenerationRun, OneAwaitScriptConvertsEveryCaptureKind) {
         const Capture c = WriteCapture(dir, kind, 5);
         const ReferenceResult expected = ReferenceGeneration(c.raster, c.palette, 15, 40, 4);
         Scenario scenario;
-        scenario.keys = std::string(" ") + kind.key +
+        scenario.Keys = std::string(" ") + kind.key +
                         "{Enter}PIC{Enter}40{Enter}A{Enter}Y{await}{Esc}{await}YQn";
         auto run = RunScenario(dir.Path(), scenario);
-        EXPECT_EQ(run.exitStatus, 0) << kind.raster << "\n" << run.Screen();
+        EXPECT_EQ(run.ExitStatus, 0) << kind.raster << "\n" << run.Screen();
         EXPECT_EQ(ReadBytes(dir.Path() / "PIC.BLD"), ExpectedBld(expected)) << kind.raster;
         EXPECT_EQ(ReadBytes(dir.Path() / "PIC.PLT"), ExpectedPlt(expected.palette));
     }
@@ -716,14 +716,14 @@ TEST(GenerationRun, PreviewStoppedByEscShowsOnlyItsFirstRow) {
     TempDir dir;
     const Capture c = WriteCapture(dir, kXega);
     Scenario scenario;
-    scenario.keys = " X{Enter}PIC{Enter}40{Enter}A{Enter}Y{Esc}";  // then waits in the editor
+    scenario.Keys = " X{Enter}PIC{Enter}40{Enter}A{Enter}Y{Esc}";  // then waits in the editor
     auto run = RunScenario(dir.Path(), scenario);
-    EXPECT_EQ(run.exitStatus, 3);
-    ASSERT_EQ(run.machine->Mode(), host::VideoMode::Planar640x480);
+    EXPECT_EQ(run.ExitStatus, 3);
+    ASSERT_EQ(run.Machine->Mode(), host::VideoMode::Planar640x480);
     int row0 = 0, below = 0;
-    for (int x = 0; x < 640; ++x) row0 += run.machine->PlanarPixel(x, 0) == c.raster.bytes[x];
+    for (int x = 0; x < 640; ++x) row0 += run.Machine->PlanarPixel(x, 0) == c.raster.bytes[x];
     for (int y = 1; y < 352; ++y)
-        for (int x = 0; x < 640; ++x) below += run.machine->PlanarPixel(x, y) != 0;
+        for (int x = 0; x < 640; ++x) below += run.Machine->PlanarPixel(x, y) != 0;
     EXPECT_EQ(row0, 640);
     EXPECT_EQ(below, 0);
 }
@@ -731,10 +731,10 @@ TEST(GenerationRun, PreviewStoppedByEscShowsOnlyItsFirstRow) {
 // ---- Rules of the run set-up ----
 
 struct Machinery {
-    host::HeadlessBackend backend{host::Adapter::Colour};
-    host::Machine machine{backend};
-    host::DosFiles files;
-    ui::Session session{machine, files};
+    host::HeadlessBackend Backend{host::Adapter::Colour};
+    host::Machine Machine{Backend};
+    host::DosFiles Files;
+    ui::Session Session{Machine, Files};
 };
 
 TEST(GenerationRunRules, PromptColourIsTheBrightestSourceColour) {
@@ -775,7 +775,7 @@ TEST(GenerationRunRules, PromptColourIsTheBrightestSourceColour) {
     };
     for (const auto& tc : cases) {
         Machinery mc;
-        ui::Session& s = mc.session;
+        ui::Session& s = mc.Session;
         s.Source.Colours = tc.colours;
         s.Run.PromptColour = tc.previous;
         for (std::size_t i = 0; i < tc.rgb.size(); ++i) {

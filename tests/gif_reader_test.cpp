@@ -292,7 +292,7 @@ class BadFiles : public GifImport, public ::testing::WithParamInterface<BadCase>
 ScenarioRun RunImportScenario(const TempDir& here, const std::string& workDisk) {
     return RunScenario(
         here.Path(),
-        {.keys = "", .firstStep = steps::Step::ImportGif, .prepare = [&](ui::Session& s) {
+        {.Keys = "", .FirstStep = steps::Step::ImportGif, .Prepare = [&](ui::Session& s) {
              s.Source.Dir = here.Dir();
              s.WorkDisk.Path = workDisk;
              s.Source.GifName = "pic.gif";
@@ -303,13 +303,13 @@ TEST_P(BadFiles, EndWithTheirMessageAndNoSmallWorkFiles) {
     const BadCase& c = GetParam();
     WriteBytes(here.Path() / "pic.gif", c.file());
     const ScenarioRun run = RunImportScenario(here, work.Dir());
-    EXPECT_EQ(run.exitStatus, 1);
-    EXPECT_EQ(run.session->Report.FatalMessage, c.message);
+    EXPECT_EQ(run.ExitStatus, 1);
+    EXPECT_EQ(run.Session->Report.FatalMessage, c.message);
     const std::string boxed = std::string(" ") + c.message + " ";
     EXPECT_NE(run.Row(14).find(boxed), std::string::npos) << run.Row(14);
     EXPECT_EQ(fs::exists(work.Path() / "TEMP.RAW"), c.rawCreated);
     EXPECT_FALSE(SmallWorkFilesExist());
-    EXPECT_EQ(run.files->OpenHandleCount(), 0);
+    EXPECT_EQ(run.Files->OpenHandleCount(), 0);
 }
 
 std::vector<std::uint8_t> Cut(std::vector<std::uint8_t> bytes, std::size_t size) {
@@ -397,12 +397,12 @@ TEST_F(GifImport, TempRawThatCannotBeCreatedStopsWithTheDosCode) {
     WriteBytes(here.Path() / "pic.gif", EncodeGif(MakePicture(8, 8, 16)));
     fs::create_directory(work.Path() / "temp.raw");  // the work disk itself is writable
     const ScenarioRun run = RunImportScenario(here, work.Dir());
-    EXPECT_EQ(run.exitStatus, 2);
+    EXPECT_EQ(run.ExitStatus, 2);
     EXPECT_EQ(run.Beeps(), 1);
     EXPECT_EQ(run.Row(1).substr(0, 3), " 5 ");  // DOS: access denied
     for (int row = 2; row <= 25; ++row) EXPECT_EQ(run.Row(row), std::string(80, ' '));
     EXPECT_FALSE(SmallWorkFilesExist());
-    EXPECT_EQ(run.files->OpenHandleCount(), 0);
+    EXPECT_EQ(run.Files->OpenHandleCount(), 0);
 }
 
 TEST_F(GifImport, TempRawRefusedByTheSystemGivesItsCode) {
@@ -419,8 +419,8 @@ TEST_F(GifImport, TempRawRefusedByTheSystemGivesItsCode) {
 TEST_F(GifImport, UnusableWorkDiskEndsInTheProbe) {
     WriteBytes(here.Path() / "pic.gif", EncodeGif(MakePicture(8, 8, 16)));
     const ScenarioRun run = RunImportScenario(here, here.Dir() + "missing/");
-    EXPECT_EQ(run.exitStatus, 1);
-    EXPECT_EQ(run.session->Report.FatalMessage, " Path or File not found. ");
+    EXPECT_EQ(run.ExitStatus, 1);
+    EXPECT_EQ(run.Session->Report.FatalMessage, " Path or File not found. ");
 }
 
 }  // namespace

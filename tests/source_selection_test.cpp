@@ -50,15 +50,15 @@ TEST(SourceSelection, EgaCaptureEndsAtTheOutputNameScreen) {
     WriteEgaPlt(dir.Path());
     WriteBytes(dir.Path() / "EGA350SC.001", {});
     WriteBytes(dir.Path() / "EGAPAL16.001", {});
-    auto run = RunScenario(dir.Path(), {.keys = " E{Enter}"});
-    EXPECT_EQ(run.exitStatus, 3);
-    const host::Machine& m = *run.machine;
+    auto run = RunScenario(dir.Path(), {.Keys = " E{Enter}"});
+    EXPECT_EQ(run.ExitStatus, 3);
+    const host::Machine& m = *run.Machine;
     ExpectCentred(m, 10, "Selected File: EGA350SC.001", 2);
     EXPECT_EQ(Cells(m, 10, 27, 27), "Selected File: EGA350SC.001");
     ExpectCentred(m, 13, "Output filename (NO extension, path is optional)", 2);
     ExpectOutputNamePrompt(m);
     EXPECT_EQ(run.Beeps(), 0);
-    const ui::Session& st = *run.session;
+    const ui::Session& st = *run.Session;
     EXPECT_EQ(st.Source.Path, Canonical(dir) + "EGA350SC.001");
     EXPECT_EQ(st.Source.PaletteFile, Canonical(dir) + "EGAPAL16.001");
 }
@@ -83,11 +83,11 @@ TEST(SourceSelection, EachCaptureKindSetsItsSourceFields) {
         WriteEgaPlt(dir.Path());
         WriteBytes(dir.Path() / c.capture, {});
         WriteBytes(dir.Path() / c.palette, {});
-        auto run = RunScenario(dir.Path(), {.keys = std::string(" ") + c.key + "{Enter}"});
-        EXPECT_EQ(run.exitStatus, 3);
-        ExpectCentred(*run.machine, 10, "Selected File: " + Upper(c.capture), 2);
-        ExpectOutputNamePrompt(*run.machine);
-        const ui::Session& st = *run.session;
+        auto run = RunScenario(dir.Path(), {.Keys = std::string(" ") + c.key + "{Enter}"});
+        EXPECT_EQ(run.ExitStatus, 3);
+        ExpectCentred(*run.Machine, 10, "Selected File: " + Upper(c.capture), 2);
+        ExpectOutputNamePrompt(*run.Machine);
+        const ui::Session& st = *run.Session;
         EXPECT_EQ(st.Picker.FileMask, c.mask);
         EXPECT_EQ(st.Picker.ChosenName, c.capture);
         EXPECT_EQ(st.Source.ChosenName, c.capture);
@@ -116,19 +116,19 @@ TEST(SourceSelection, WorkImageSourcesShowTheirName) {
         SCOPED_TRACE(c.shown);
         TempDir dir, work;
         const std::string workDisk = work.Dir();
-        auto run = RunScenario(dir.Path(), {.keys = "",
-                                            .firstStep = steps::Step::AskOutputNameForWork,
-                                            .prepare = [&](ui::Session& s) {
+        auto run = RunScenario(dir.Path(), {.Keys = "",
+                                            .FirstStep = steps::Step::AskOutputNameForWork,
+                                            .Prepare = [&](ui::Session& s) {
                                                 s.Source.Kind = c.kind;
                                                 s.Source.ChosenName = c.chosen;
                                                 s.Source.GifName = c.chosen;
                                                 s.Source.Dir = "/elsewhere/";
                                                 s.WorkDisk.Path = workDisk;
                                             }});
-        EXPECT_EQ(run.exitStatus, 3);
-        ExpectCentred(*run.machine, 10, c.shown, 2);
-        ExpectOutputNamePrompt(*run.machine);
-        const ui::Session& st = *run.session;
+        EXPECT_EQ(run.ExitStatus, 3);
+        ExpectCentred(*run.Machine, 10, c.shown, 2);
+        ExpectOutputNamePrompt(*run.Machine);
+        const ui::Session& st = *run.Session;
         EXPECT_EQ(st.Source.Format, ui::SourceFormat::WorkImage);
         EXPECT_EQ(st.Source.GifName, "TEMP.RAW");
         EXPECT_EQ(st.Source.Path, workDisk + "TEMP.RAW");
@@ -152,16 +152,16 @@ TEST(SourceSelection, CaptureWithoutItsPaletteFileBeepsAndPicksAgain) {
         WriteEgaPlt(dir.Path());
         WriteBytes(dir.Path() / c.capture, {});
         WriteBytes(dir.Path() / c.otherPalette, {});
-        auto run = RunScenario(dir.Path(), {.keys = std::string(" ") + c.key + "{Enter}"});
-        EXPECT_EQ(run.exitStatus, 3);
+        auto run = RunScenario(dir.Path(), {.Keys = std::string(" ") + c.key + "{Enter}"});
+        EXPECT_EQ(run.ExitStatus, 3);
         EXPECT_EQ(run.Beeps(), 1);
-        const host::Machine& m = *run.machine;
+        const host::Machine& m = *run.Machine;
         // The same picker again: its path line, the capture in cell 0 and the bar on it.
         EXPECT_EQ(Cells(m, 8, 1, 6), "PATH >");
         EXPECT_EQ(Cells(m, 10, 1, 12), c.capture);
         EXPECT_EQ(m.CellAt(10, 1).attr, 0x4E);
-        EXPECT_EQ(run.session->Picker.FileMask, c.mask);
-        EXPECT_EQ(run.session->Picker.Status, ui::PickerResult::Chosen);
+        EXPECT_EQ(run.Session->Picker.FileMask, c.mask);
+        EXPECT_EQ(run.Session->Picker.Status, ui::PickerResult::Chosen);
     }
 }
 
@@ -173,21 +173,21 @@ TEST(SourceSelection, CapturePathPromptInsistsOnTheSeparator) {
     const std::string otherDir = other.Path().string();
 
     // Refused answers (none, and one without the separator) leave the prompt blank again.
-    auto refused = RunScenario(dir.Path(), {.keys = " E " + otherDir + "{Enter}{Enter}"});
-    EXPECT_EQ(refused.exitStatus, 3);
+    auto refused = RunScenario(dir.Path(), {.Keys = " E " + otherDir + "{Enter}{Enter}"});
+    EXPECT_EQ(refused.ExitStatus, 3);
     EXPECT_EQ(refused.Beeps(), 2);
-    EXPECT_EQ(Cells(*refused.machine, 8, 1, 79), "PATH ->" + std::string(72, ' '));
-    EXPECT_EQ(refused.machine->CellAt(8, 1).attr, 15);
-    EXPECT_EQ(refused.session->Source.Dir, Canonical(dir));
+    EXPECT_EQ(Cells(*refused.Machine, 8, 1, 79), "PATH ->" + std::string(72, ' '));
+    EXPECT_EQ(refused.Machine->CellAt(8, 1).attr, 15);
+    EXPECT_EQ(refused.Session->Source.Dir, Canonical(dir));
 
     // A typed '\' is the separator; the picker then lists the new directory.
     auto accepted = RunScenario(
-        dir.Path(), {.keys = " E " + otherDir + "{Enter}" + otherDir + "\\{Enter}{Enter}"});
-    EXPECT_EQ(accepted.exitStatus, 3);
+        dir.Path(), {.Keys = " E " + otherDir + "{Enter}" + otherDir + "\\{Enter}{Enter}"});
+    EXPECT_EQ(accepted.ExitStatus, 3);
     EXPECT_EQ(accepted.Beeps(), 1);
-    EXPECT_EQ(accepted.session->Source.Dir, otherDir + "/");
-    EXPECT_EQ(accepted.session->Source.Path, otherDir + "/EGA350SC.001");
-    ExpectCentred(*accepted.machine, 10, "Selected File: EGA350SC.001", 2);
+    EXPECT_EQ(accepted.Session->Source.Dir, otherDir + "/");
+    EXPECT_EQ(accepted.Session->Source.Path, otherDir + "/EGA350SC.001");
+    ExpectCentred(*accepted.Machine, 10, "Selected File: EGA350SC.001", 2);
 }
 
 TEST(SourceSelection, GifPathPromptKeepsAnEmptyAnswerAndSuppliesTheSeparator) {
@@ -206,14 +206,14 @@ TEST(SourceSelection, GifPathPromptKeepsAnEmptyAnswerAndSuppliesTheSeparator) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed);
         // G, Space, the path answer, an empty work-disk answer.
-        auto run = RunScenario(dir.Path(), {.keys = " G " + c.typed + "{Enter}{Enter}"});
-        EXPECT_EQ(run.exitStatus, 3);
+        auto run = RunScenario(dir.Path(), {.Keys = " G " + c.typed + "{Enter}{Enter}"});
+        EXPECT_EQ(run.ExitStatus, 3);
         EXPECT_EQ(run.Beeps(), 0);
-        EXPECT_EQ(run.session->Source.Dir, c.expected);
-        EXPECT_EQ(run.session->WorkDisk.Path, Canonical(dir));
-        EXPECT_EQ(Cells(*run.machine, 8, 1, 6 + static_cast<int>(c.expected.size())),
+        EXPECT_EQ(run.Session->Source.Dir, c.expected);
+        EXPECT_EQ(run.Session->WorkDisk.Path, Canonical(dir));
+        EXPECT_EQ(Cells(*run.Machine, 8, 1, 6 + static_cast<int>(c.expected.size())),
                   "PATH >" + Upper(c.expected));
-        EXPECT_EQ(run.session->Picker.FileMask, "*.gif");
+        EXPECT_EQ(run.Session->Picker.FileMask, "*.gif");
     }
 }
 
@@ -259,11 +259,11 @@ TEST(SourceSelection, ExistingOutputIsRefusedWithABeep) {
         fs::create_directory(dir.Path() / "out");
         WriteBytes(dir.Path() / c.existing, {});
         auto run =
-            RunScenario(dir.Path(), {.keys = std::string(" E{Enter}") + c.typed + "{Enter}"});
-        EXPECT_EQ(run.exitStatus, 3);
+            RunScenario(dir.Path(), {.Keys = std::string(" E{Enter}") + c.typed + "{Enter}"});
+        EXPECT_EQ(run.ExitStatus, 3);
         EXPECT_EQ(run.Beeps(), 1);
-        ExpectOutputNamePrompt(*run.machine);  // asked again over fresh underscores
-        EXPECT_EQ(run.session->Run.OutputName, "");
+        ExpectOutputNamePrompt(*run.Machine);  // asked again over fresh underscores
+        EXPECT_EQ(run.Session->Run.OutputName, "");
     }
 }
 

@@ -323,29 +323,29 @@ TEST(WorkFileScenario, ImportThenReuseThenQuitDeletingTheSet) {
     // output name; Esc at the generation parameters, Q, and the quit question answered with n.
     const ScenarioRun first = RunScenario(
         here.Path(),
-        {.keys = " G {Enter}" + work.Dir() + "{Enter}{Enter}PIC{Enter}40{Enter}A{Enter}{Esc}Qn"});
-    ASSERT_EQ(first.exitStatus, 0);
+        {.Keys = " G {Enter}" + work.Dir() + "{Enter}{Enter}PIC{Enter}40{Enter}A{Enter}{Esc}Qn"});
+    ASSERT_EQ(first.ExitStatus, 0);
     EXPECT_EQ(ReadBytes(work.Path() / "TEMP.RAW"), DecodeWithGiflib(EncodeGif(picture)).pixels);
     EXPECT_EQ(Text(here.Path() / "TEMP.DRV"), work.Dir() + "\r\n");
     EXPECT_EQ(Text(here.Path() / "TEMP.IMG"), " 320 \r\n 200 \r\n");
     EXPECT_EQ(Text(here.Path() / "TEMP.X&Y"), " 0 \r\n 0 \r\n");
-    EXPECT_EQ(first.session->Source.Path, work.Dir() + "TEMP.RAW");
-    EXPECT_EQ(first.session->Source.Format, ui::SourceFormat::WorkImage);
-    EXPECT_EQ(first.session->Run.OutputName, "PIC");
+    EXPECT_EQ(first.Session->Source.Path, work.Dir() + "TEMP.RAW");
+    EXPECT_EQ(first.Session->Source.Format, ui::SourceFormat::WorkImage);
+    EXPECT_EQ(first.Session->Run.OutputName, "PIC");
 
     // T, Y: the output-name screen names the work image.
-    const ScenarioRun reuse = RunScenario(here.Path(), {.keys = " Ty"});
-    EXPECT_EQ(reuse.exitStatus, 3);  // waiting for the output name
+    const ScenarioRun reuse = RunScenario(here.Path(), {.Keys = " Ty"});
+    EXPECT_EQ(reuse.ExitStatus, 3);  // waiting for the output name
     EXPECT_EQ(Trimmed(reuse.Row(10)), "Selected File: TEMP.RAW");
-    EXPECT_EQ(reuse.session->Source.Path, work.Dir() + "TEMP.RAW");
-    EXPECT_EQ(reuse.session->Source.RowLength, 320);
-    EXPECT_EQ(reuse.session->Source.Colours, 16);
+    EXPECT_EQ(reuse.Session->Source.Path, work.Dir() + "TEMP.RAW");
+    EXPECT_EQ(reuse.Session->Source.RowLength, 320);
+    EXPECT_EQ(reuse.Session->Source.Colours, 16);
 
     // T, Y, a name, Esc at the parameters, Q and Y at the quit question: the set goes, here and
     // on the work disk.
     const ScenarioRun last =
-        RunScenario(here.Path(), {.keys = " TyPIC2{Enter}{Enter}{Enter}{Esc}Qy"});
-    EXPECT_EQ(last.exitStatus, 0);
+        RunScenario(here.Path(), {.Keys = " TyPIC2{Enter}{Enter}{Enter}{Esc}Qy"});
+    EXPECT_EQ(last.ExitStatus, 0);
     EXPECT_FALSE(fs::exists(work.Path() / "TEMP.RAW"));
     EXPECT_EQ(DirectoryNames(here.Path()), (std::vector<std::string>{"EGA.PLT", "cat.gif"}));
 }
@@ -356,8 +356,8 @@ TEST(WorkFileScenario, Gif89aEndsWithTheSignatureMessageAndNoWorkFile) {
     GifPicture picture = MakePicture(16, 16, 16);
     picture.version89 = true;
     WriteBytes(here.Path() / "new.gif", EncodeGif(picture));
-    const ScenarioRun run = RunScenario(here.Path(), {.keys = " G{Enter}"});
-    EXPECT_EQ(run.exitStatus, 1);
+    const ScenarioRun run = RunScenario(here.Path(), {.Keys = " G{Enter}"});
+    EXPECT_EQ(run.ExitStatus, 1);
     EXPECT_EQ(Trimmed(run.Row(14)).find("IFBad GIF siganture"), 4u);  // inside the frame
     EXPECT_EQ(DirectoryNames(here.Path()), (std::vector<std::string>{"EGA.PLT", "new.gif"}));
 }
@@ -374,15 +374,15 @@ TEST(WorkFileScenario, ReuseSavesTheSamePictureAsTheImport) {
     WriteBytes(here.Path() / "cat.gif", EncodeGif(MakePicture(640, 480, 16)));
     // The passes poll the keyboard: {await} keeps the secondary menu's Q from being taken there.
     const ScenarioRun first =
-        RunScenario(here.Path(), {.adapter = host::Adapter::Colour,
-                                  .keys = " G {Enter}" + work.Dir() +
+        RunScenario(here.Path(), {.Adapter = host::Adapter::Colour,
+                                  .Keys = " G {Enter}" + work.Dir() +
                                           "{Enter}{Enter}PIC{Enter}40{Enter}A{Enter}Y{await}Qn"});
-    ASSERT_EQ(first.exitStatus, 0);
+    ASSERT_EQ(first.ExitStatus, 0);
     const ScenarioRun again = RunScenario(
         here.Path(),
-        {.adapter = host::Adapter::Colour, .keys = " TyPIC2{Enter}40{Enter}A{Enter}Y{await}Qn"});
-    ASSERT_EQ(again.exitStatus, 0);
-    EXPECT_EQ(again.session->Source.Path, work.Dir() + "TEMP.RAW");
+        {.Adapter = host::Adapter::Colour, .Keys = " TyPIC2{Enter}40{Enter}A{Enter}Y{await}Qn"});
+    ASSERT_EQ(again.ExitStatus, 0);
+    EXPECT_EQ(again.Session->Source.Path, work.Dir() + "TEMP.RAW");
     const auto picture = ReadBytes(here.Path() / "PIC.BLD");
     ASSERT_EQ(picture.size(), 64007u);
     EXPECT_EQ(ReadBytes(here.Path() / "PIC2.BLD"), picture);

@@ -22,7 +22,7 @@ namespace host {
 
 namespace {
 
-constexpr int kFirstHandle = 5;  // 0-4 belong to the standard devices under DOS
+constexpr int FirstHandle = 5;  // 0-4 belong to the standard devices under DOS
 
 char Upper(char c) {
     return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
@@ -414,7 +414,7 @@ int DosFiles::OpenHostOrRaise(std::string_view name, int flags, FaultOp op) {
 }
 
 int DosFiles::AddHandle(int fd, std::string_view name) {
-    int handle = kFirstHandle;
+    int handle = FirstHandle;
     for (const auto& [used, ignored] : handles_) {  // lowest free handle, as DOS hands them out
         if (used != handle) break;
         ++handle;
