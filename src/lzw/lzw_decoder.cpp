@@ -64,10 +64,17 @@ class Decoding {
     void Finish();
 
   private:
+    // The bit buffer: count bits are waiting in buffer's low bits; count < 0 when the data
+    // ended before a code.
+    struct Bits {
+        std::uint64_t buffer;
+        int count;
+    };
+
     bool Available() { return pos_ < fill_ || Refill(); }
     bool Refill();
     void Unblock();
-    [[gnu::noinline]] bool MoreBits(std::uint64_t& bitBuffer, int& bitCount, int codeWidth);
+    [[gnu::noinline]] Bits MoreBits(Bits bits, int codeWidth);
     [[gnu::noinline]] bool CompleteRows(int out);
     [[gnu::noinline]] int Slide(int out, int firstFree, int nextCode, int clearCode);
 
@@ -119,8 +126,8 @@ void Decoding::Unblock() {
 
 // Fewer than 8 bytes left in Packed: refills it from the current block, and takes the next
 // block only once a code needs bits that no earlier byte holds (as a byte-by-byte reader
-// would). False when the data ends before the code.
-bool Decoding::MoreBits(std::uint64_t& bitBuffer, int& bitCount, int codeWidth) {
+// would). Returns a count below zero when the data ends before the code.
+Decoding::Bits Decoding::MoreBits(Bits bits, int codeWidth) {
     std::uint8_t* const packed = d_.Packed.data();
     const std::size_t rest = packedEnd_ - packedPos_;
     std::memmove(packed, packed + packedPos_, rest);
@@ -128,22 +135,22 @@ bool Decoding::MoreBits(std::uint64_t& bitBuffer, int& bitCount, int codeWidth) 
     packedEnd_ = rest;
     Unblock();
     if (packedEnd_ - packedPos_ >= 8) {
-        bitBuffer |= Load64(packed + packedPos_) << bitCount;
-        packedPos_ += static_cast<std::size_t>((63 - bitCount) >> 3);
-        bitCount |= 56;
-        return true;
+        bits.buffer |= Load64(packed + packedPos_) << bits.count;
+        packedPos_ += static_cast<std::size_t>((63 - bits.count) >> 3);
+        bits.count |= 56;
+        return bits;
     }
-    while (bitCount < codeWidth) {
+    while (bits.count < codeWidth) {
         if (packedPos_ < packedEnd_) {
-            bitBuffer |= static_cast<std::uint64_t>(packed[packedPos_++]) << bitCount;
-            bitCount += 8;
+            bits.buffer |= static_cast<std::uint64_t>(packed[packedPos_++]) << bits.count;
+            bits.count += 8;
             continue;
         }
-        if (dataEnded_ || !Refill()) return false;
+        if (dataEnded_ || !Refill()) return {0, -1};
         packedPos_ = packedEnd_ = 0;
         Unblock();
     }
-    return true;
+    return bits;
 }
 
 // Hands every row that ends at or before window offset `out` to the sink; false once the last
@@ -187,121 +194,110 @@ int Decoding::Slide(int out, int firstFree, int nextCode, int clearCode) {
 }
 
 void Decoding::Run(int codeSize) {
-    std::int64_t* const place = d_.Place.data();
-    std::uint32_t* const chain = d_.Chain.data();
-    std::uint8_t* const window = d_.Window.data();
-    const std::uint8_t* const packed = d_.Packed.data();
-
+    // One base for every table, so the hot loop spends no registers on their addresses.
+    LzwDecoder& d = d_;
     const int clearCode = 1 << codeSize;
     const int endCode = clearCode + 1;
-    for (int i = 0; i < StreamStart; ++i) window[i] = static_cast<std::uint8_t>(i);
+    for (int i = 0; i < StreamStart; ++i)
+        d.Window[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(i);
     for (int i = 0; i < clearCode; ++i) {
-        place[i] = PlaceOf(i, 1);
-        chain[i] = static_cast<std::uint32_t>(i) << 16;
+        d.Place[static_cast<std::size_t>(i)] = PlaceOf(i, 1);
+        d.Suffix[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(i);
     }
-    std::fill(place + clearCode, place + LzwTableSize + 1, NoString);
+    std::fill(d.Place.begin() + clearCode, d.Place.end(), NoString);
 
     // Right after a clear code (and at the start) there is no previous string: the next code
     // must be a single pixel, and the entry it would add goes to the end code's slot, which
     // keeps it negative, so that nextCode ends up at the first free code.
-    int nextCode = endCode;
-    int codeWidth = codeSize + 1;
-    int codeLimit = 1 << codeWidth;
-    std::uint64_t codeMask = (1u << codeWidth) - 1;
-    int oldCode = 0, prevOut = -1, prevLength = 0;
+    const std::size_t firstWidth = static_cast<std::size_t>(codeSize) + 1;
+    std::size_t nextCode = static_cast<std::size_t>(endCode);
+    std::size_t codeWidth = firstWidth;
+    // The entry the next code adds, but for its last pixel: where the previous string was
+    // written, and its length plus one; negative when there is no previous string. Its
+    // prefix code is written to Prefix as soon as the previous code is known.
+    std::int64_t pending = PlaceOf(-1, 1);
 
-    std::uint64_t bitBuffer = 0;  // codes are packed lowest bit first
-    int bitCount = 0;
-    std::size_t packedPos = packedPos_, packedEnd = packedEnd_;
-    int out = StreamStart;
-    int rowEnd = StreamStart + width_;  // past the row being decoded
+    Bits bits{0, 0};  // codes are packed lowest bit first
+    std::size_t packedPos = packedPos_;
+    std::size_t out = StreamStart;
+    rowEnd_ = StreamStart + width_;
 
     for (;;) {
-        if (packedPos + 8 <= packedEnd) {
-            bitBuffer |= Load64(packed + packedPos) << bitCount;
-            packedPos += static_cast<std::size_t>((63 - bitCount) >> 3);
-            bitCount |= 56;
+        if (packedPos + 8 <= packedEnd_) {
+            bits.buffer |= Load64(d.Packed.data() + packedPos) << bits.count;
+            packedPos += static_cast<std::size_t>((63 - bits.count) >> 3);
+            bits.count |= 56;
         } else {
             packedPos_ = packedPos;
-            std::uint64_t buffer = bitBuffer;
-            int count = bitCount;
-            const bool more = MoreBits(buffer, count, codeWidth);
-            bitBuffer = buffer;
-            bitCount = count;
+            bits = MoreBits(bits, static_cast<int>(codeWidth));
             packedPos = packedPos_;
-            packedEnd = packedEnd_;
-            if (!more) break;
+            if (bits.count < 0) break;
         }
-        int code = static_cast<int>(bitBuffer & codeMask);
-        bitBuffer >>= codeWidth;
-        bitCount -= codeWidth;
+        // A full table keeps 12-bit codes.
+        const std::size_t codeLimit = std::size_t{1} << codeWidth;
+        std::size_t code = bits.buffer & (codeLimit - 1);
+        bits.buffer >>= codeWidth;
+        bits.count -= static_cast<int>(codeWidth);
 
-        const std::int64_t entry = place[code];
-        int length;
+        std::uint8_t* const to = d.Window.data() + out;
+        const std::int64_t entry = d.Place[code];
+        std::size_t length;
         if (entry >= 0) [[likely]] {
-            length = static_cast<int>(entry & 0xFFFF);
-            CopyString(window + out, window + (entry >> 16), length);
+            length = static_cast<std::size_t>(entry & 0xFFFF);
+            CopyString(to, d.Window.data() + (entry >> 16), static_cast<int>(length));
         } else {
-            if (code == clearCode) {
-                std::fill(place + clearCode, place + std::min(nextCode + 1, LzwTableSize + 1),
+            if (code == static_cast<std::size_t>(clearCode)) {
+                std::fill(d.Place.begin() + clearCode,
+                          d.Place.begin() + static_cast<std::ptrdiff_t>(std::min(
+                                                nextCode + 1, std::size_t{LzwTableSize} + 1)),
                           NoString);
-                nextCode = endCode;
-                codeWidth = codeSize + 1;
-                codeLimit = 1 << codeWidth;
-                codeMask = (1u << codeWidth) - 1;
-                prevOut = -1;
+                nextCode = static_cast<std::size_t>(endCode);
+                codeWidth = firstWidth;
+                pending = PlaceOf(-1, 1);
                 continue;
             }
-            if (code == endCode) break;
+            if (code == static_cast<std::size_t>(endCode)) break;
             if (code >= nextCode) {
                 // Only a single pixel can come first; anything else has no string to stand for.
-                if (prevOut < 0) break;
+                if (pending < 0) break;
                 // The code being defined (a code past it is damage, taken as that code): the
                 // previous string and its own first pixel.
                 code = nextCode;
-                length = prevLength + 1;
-                CopyString(window + out, window + prevOut, prevLength);
-                window[out + prevLength] = window[out];
+                length = static_cast<std::size_t>(pending & 0xFFFF);
+                CopyString(to, d.Window.data() + (pending >> 16), static_cast<int>(length) - 1);
+                to[length - 1] = to[0];
             } else {
                 // Unused since its string left the window: rebuilt from its end.
-                length = static_cast<int>(entry & 0xFFFF);
-                int link = code;
-                for (int i = length - 1; i >= 0; --i) {
-                    window[out + i] = static_cast<std::uint8_t>(chain[link] >> 16);
-                    link = static_cast<int>(chain[link] & 0xFFFF);
+                length = static_cast<std::size_t>(entry & 0xFFFF);
+                std::size_t link = code;
+                for (std::size_t i = length; i-- > 0;) {
+                    to[i] = d.Suffix[link];
+                    link = d.Prefix[link];
                 }
             }
         }
         // The new entry is the previous string plus this string's first pixel. A full table
         // takes no entries (they go to the spare slot past it): the stream goes on with 12-bit
         // codes until it clears.
-        place[nextCode] = PlaceOf(prevOut, prevLength + 1);
-        chain[nextCode] = static_cast<std::uint32_t>(oldCode) | std::uint32_t{window[out]} << 16;
+        d.Place[nextCode] = pending;
+        d.Suffix[nextCode] = to[0];
         nextCode += nextCode < LzwTableSize ? 1 : 0;
-        if (nextCode == codeLimit) [[unlikely]] {
-            if (codeWidth < MaxCodeWidth) {
-                ++codeWidth;
-                codeLimit <<= 1;
-                codeMask = (1u << codeWidth) - 1;
-            } else {
-                codeLimit = LzwTableSize + 1;
-            }
-        }
+        if (nextCode == codeLimit && codeWidth < MaxCodeWidth) [[unlikely]]
+            ++codeWidth;
+        d.Prefix[nextCode] = static_cast<std::uint16_t>(code);
         // The string was just written here: later copies take it from its newest place.
-        place[code] = PlaceOf(out, length);
-        oldCode = code;
-        prevOut = out;
-        prevLength = length;
+        const std::int64_t here = PlaceOf(static_cast<int>(out), static_cast<int>(length));
+        d.Place[code] = here;
+        pending = here + 1;
         out += length;
-        if (out >= rowEnd) [[unlikely]] {
-            rowEnd_ = rowEnd;
-            if (!CompleteRows(out)) break;
+        if (out >= static_cast<std::size_t>(rowEnd_)) [[unlikely]] {
+            if (!CompleteRows(static_cast<int>(out))) break;
             if (out >= SlideAt) {
-                const int shift = Slide(out, endCode + 1, nextCode, clearCode);
-                out -= shift;
-                prevOut -= shift;
+                const int shift = Slide(static_cast<int>(out), endCode + 1,
+                                        static_cast<int>(nextCode), clearCode);
+                out -= static_cast<std::size_t>(shift);
+                pending -= PlaceOf(shift, 0);
             }
-            rowEnd = rowEnd_;
         }
     }
     packedPos_ = packedPos;

@@ -40,14 +40,15 @@ class RowSink {
 // allocated per image). Every code's string is the string of an earlier code plus one pixel, so
 // it has been written out before: a string is copied from where it was last written in Window
 // (the decoded pixels in the file's order, whose rows go to the sink from there). Only a code
-// unused since its string left the window is rebuilt backwards through Chain.
+// unused since its string left the window is rebuilt backwards through Prefix and Suffix.
 struct LzwDecoder {
     // Per code (one more for the entries a full table drops): the window offset of its string
     // times 65536 plus its length; negative when it is no string (clear and end codes, codes
     // not yet defined: -1) or its string left the window (the lowest value plus its length).
     std::array<std::int64_t, LzwTableSize + 1> Place{};
-    // Per code: the code of its string without the last pixel (low 16 bits) and that pixel.
-    std::array<std::uint32_t, LzwTableSize + 1> Chain{};
+    // Per code: the code of its string without the last pixel, and that pixel.
+    std::array<std::uint16_t, LzwTableSize + 1> Prefix{};
+    std::array<std::uint8_t, LzwTableSize + 1> Suffix{};
     // The sub-blocks' data bytes without their lengths, read from the current block; the hot
     // loop reads 8 bytes at a time from them.
     std::array<std::uint8_t, 4096 + 16> Packed{};
