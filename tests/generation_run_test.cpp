@@ -110,7 +110,7 @@ struct Capture {
 Capture WriteCapture(const TempDir& dir, const CaptureKind& kind, std::uint32_t seed = 7) {
     Capture c{kind, {}, {}, dir.Dir()};
     c.raster = {MakeRaster(640, kind.height, seed), 640, kind.height, 640, kind.height};
-    WriteBytes(dir.Path() / kind.raster, c.raster.bytes);
+    WriteBytes(dir.Path() / kind.raster, c.raster.Bytes);
     WriteEgaPlt(dir.Path());
     if (kind.format == 0) {
         WriteBytes(dir.Path() / kind.palette, EgaPaletteRecord());
@@ -168,7 +168,7 @@ std::string EndAnswer(char key) {
 }
 
 std::vector<std::uint8_t> ExpectedBld(const ReferenceResult& r) {
-    return MemoryImage(r.picture, 0xA000, 0);
+    return MemoryImage(r.Picture, 0xA000, 0);
 }
 
 std::vector<std::uint8_t> ExpectedPlt(const Palette& palette) {
@@ -204,8 +204,8 @@ TEST(CaptureEdges, UniformPictureKeepsItsColourInTheLastColumn) {
         SCOPED_TRACE(matrix);
         TempDir dir;
         Capture c = WriteCapture(dir, Ega);
-        std::fill(c.raster.bytes.begin(), c.raster.bytes.end(), 12);
-        WriteBytes(dir.Path() / Ega.raster, c.raster.bytes);
+        std::fill(c.raster.Bytes.begin(), c.raster.Bytes.end(), 12);
+        WriteBytes(dir.Path() / Ega.raster, c.raster.Bytes);
         auto run =
             RunCapture(dir, c, host::Adapter::Colour, Parameters(40, matrix) + "{idle 300}Y");
         const auto bld = ReadBytes(dir.Path() / "PIC.BLD");
@@ -237,9 +237,9 @@ TEST_P(CaptureRuns, SavedFilesEqualTheReferenceAndTheCountIsShown) {
         Parameters(rc.cutoff, rc.matrix) + (vga ? LeaveEditor + EndAnswer('Y') : std::string());
     auto run = RunCapture(dir, c, rc.adapter, keys);
     EXPECT_EQ(run.ExitStatus, 3);  // saved, then waiting in the next menu
-    EXPECT_EQ(run.Session->Run.LastIndex, expected.lastIndex);
+    EXPECT_EQ(run.Session->Run.LastIndex, expected.LastIndex);
     EXPECT_EQ(ReadBytes(dir.Path() / "PIC.BLD"), ExpectedBld(expected));
-    EXPECT_EQ(ReadBytes(dir.Path() / "PIC.PLT"), ExpectedPlt(expected.palette));
+    EXPECT_EQ(ReadBytes(dir.Path() / "PIC.PLT"), ExpectedPlt(expected.Palette));
     EXPECT_EQ(run.Files->OpenHandleCount(), 0);
 
     if (vga) {
@@ -252,15 +252,15 @@ TEST_P(CaptureRuns, SavedFilesEqualTheReferenceAndTheCountIsShown) {
         EXPECT_EQ(atPrompt.ExitStatus, 3);
         EXPECT_EQ(atPrompt.Machine->Mode(), host::VideoMode::Linear320x200);
         EXPECT_EQ(atPrompt.Row(1).substr(0, 37),
-                  Printf("%3d Colors Used.  Save and Exit [Y/n]", expected.lastIndex));
-        EXPECT_TRUE(std::equal(expected.picture.begin(), expected.picture.end(),
+                  Printf("%3d Colors Used.  Save and Exit [Y/n]", expected.LastIndex));
+        EXPECT_TRUE(std::equal(expected.Picture.begin(), expected.Picture.end(),
                                atPrompt.Session->Buffers.ImageBuffer.begin()));
         EXPECT_FALSE(fs::exists(again.Path() / "PIC.BLD"));
         // New colours went into the colour registers as they were made.
-        for (int i = 0; i <= expected.lastIndex; ++i) {
+        for (int i = 0; i <= expected.LastIndex; ++i) {
             const host::Rgb6 reg = atPrompt.Machine->Dac(i);
-            EXPECT_EQ((host::Rgb6{expected.palette[3 * i], expected.palette[3 * i + 1],
-                                  expected.palette[3 * i + 2]}),
+            EXPECT_EQ((host::Rgb6{expected.Palette[3 * i], expected.Palette[3 * i + 1],
+                                  expected.Palette[3 * i + 2]}),
                       reg)
                 << i;
         }
@@ -297,11 +297,11 @@ TEST(GenerationRun, ProgressLineFollowsEveryRowWithoutTheScreen) {
     ASSERT_EQ(lines.size(), 200u);
     for (int k = 0; k < 200; ++k) {
         EXPECT_EQ(lines[k], Printf("Type:2x2 Cut:40 Colors:%3d Lines to Go:%3d",
-                                   expected.lastIndexAfterRow[k], 200 - k))
+                                   expected.LastIndexAfterRow[k], 200 - k))
             << k;
     }
     EXPECT_EQ(lines.back(),
-              Printf("Type:2x2 Cut:40 Colors:%3d Lines to Go:  1", expected.lastIndex));
+              Printf("Type:2x2 Cut:40 Colors:%3d Lines to Go:  1", expected.LastIndex));
     EXPECT_EQ(ReadBytes(dir.Path() / "PIC.BLD"), ExpectedBld(expected));
 }
 
@@ -346,7 +346,7 @@ TEST(GenerationRun, AbortPromptShowsTheCountAtTheRowOfTheEsc) {
         auto run = RunCapture(dir, c, adapter,
                               Parameters(40, 'A') + (vga ? LeaveEditor : "") + "{idle 30}{Esc}");
         EXPECT_EQ(run.ExitStatus, 3);
-        const int count = expected.lastIndexAfterRow[30];
+        const int count = expected.LastIndexAfterRow[30];
         if (vga) {
             EXPECT_EQ(run.Row(1).substr(0, 38),
                       Printf("Type:2x2 Cut:40 Colors:%3d Abort [Y/n]", count));
@@ -385,7 +385,7 @@ TEST(GenerationRun, ConfirmedAbortSavesNothingAndAsksAgain) {
         EXPECT_EQ(rerun.ExitStatus, 3);
         EXPECT_EQ(ReadBytes(dir2.Path() / "PIC.BLD"), ExpectedBld(expected))
             << AdapterName(adapter);
-        EXPECT_EQ(ReadBytes(dir2.Path() / "PIC.PLT"), ExpectedPlt(expected.palette));
+        EXPECT_EQ(ReadBytes(dir2.Path() / "PIC.PLT"), ExpectedPlt(expected.Palette));
     }
 }
 
@@ -401,7 +401,7 @@ TEST(GenerationRun, RefusedAbortGoesOnWithoutLosingARow) {
                                       "{idle 77}{Esc}" + answer + (vga ? EndAnswer('Y') : ""));
             EXPECT_EQ(run.ExitStatus, 3);
             EXPECT_EQ(ReadBytes(dir.Path() / "PIC.BLD"), ExpectedBld(expected)) << answer;
-            EXPECT_EQ(ReadBytes(dir.Path() / "PIC.PLT"), ExpectedPlt(expected.palette)) << answer;
+            EXPECT_EQ(ReadBytes(dir.Path() / "PIC.PLT"), ExpectedPlt(expected.Palette)) << answer;
         }
     }
 }
@@ -425,7 +425,7 @@ TEST(GenerationRun, NAtTheEndDropsTheResultAndAnyOtherKeySaves) {
                                     Parameters(30, 'B') + LeaveEditor + "{await}" + key);
         EXPECT_EQ(saved.ExitStatus, 3);
         EXPECT_EQ(ReadBytes(dir2.Path() / "PIC.BLD"), ExpectedBld(expected)) << key;
-        EXPECT_EQ(ReadBytes(dir2.Path() / "PIC.PLT"), ExpectedPlt(expected.palette)) << key;
+        EXPECT_EQ(ReadBytes(dir2.Path() / "PIC.PLT"), ExpectedPlt(expected.Palette)) << key;
     }
 }
 
@@ -501,7 +501,7 @@ TEST(GenerationRun, PreviewShowsTheCaptureInItsColours) {
         int wrong = 0;
         for (int y = 0; y < 352; ++y) {
             for (int x = 0; x < 640; ++x) {
-                const int want = y < kind.height ? c.raster.bytes[y * 640 + x] : 0;
+                const int want = y < kind.height ? c.raster.Bytes[y * 640 + x] : 0;
                 wrong += run.Machine->PlanarPixel(x, y) != want;
             }
         }
@@ -532,7 +532,7 @@ TEST(GenerationRun, EditedColoursReachTheRunAndTheSavedPalette) {
     ASSERT_EQ(plt.size(), 784u);
     EXPECT_EQ(plt[7 + 0], c.palette[0] + 2);
     EXPECT_EQ(plt[7 + 5], c.palette[5] - 1);
-    EXPECT_EQ(plt, ExpectedPlt(expected.palette));
+    EXPECT_EQ(plt, ExpectedPlt(expected.Palette));
     EXPECT_EQ(ReadBytes(dir.Path() / "PIC.BLD"), ExpectedBld(expected));
     EXPECT_EQ(run.Session->Source.Palette[0].Red, c.palette[0] + 2);
 }
@@ -606,7 +606,7 @@ TEST(GenerationRun, EightColourSourceHoldsBackItsNinthEntry) {
         if (vga)
             for (int i = 8; i < 16; ++i) start[3 * i] = start[3 * i + 1] = start[3 * i + 2] = 48;
         const ReferenceResult expected = ReferenceGeneration(w.raster, start, 8, 40, 4);
-        ASSERT_GT(expected.lastIndex, 9);
+        ASSERT_GT(expected.LastIndex, 9);
         Scenario scenario;
         scenario.Adapter = adapter;
         scenario.Keys = Parameters(40, 'A') + (vga ? LeaveEditor + EndAnswer('Y') : std::string());
@@ -616,7 +616,7 @@ TEST(GenerationRun, EightColourSourceHoldsBackItsNinthEntry) {
         EXPECT_EQ(run.ExitStatus, 3);
         const auto bld = ReadBytes(dir.Path() / "sub" / "OUT.BLD");
         EXPECT_EQ(bld, ExpectedBld(expected)) << AdapterName(adapter);
-        EXPECT_EQ(ReadBytes(dir.Path() / "sub" / "OUT.PLT"), ExpectedPlt(expected.palette));
+        EXPECT_EQ(ReadBytes(dir.Path() / "sub" / "OUT.PLT"), ExpectedPlt(expected.Palette));
         // The first new colour goes to 9, past the reserved entry.
         EXPECT_NE(std::find(bld.begin() + 7, bld.end(), 9), bld.end());
         EXPECT_EQ(run.Session->Source.Palette[9].Red, vga ? 48 : 33);
@@ -629,8 +629,8 @@ TEST(GenerationRun, SixteenColoursWithNothingNewShowFifteen) {
     // Stripes 40 pixels wide of colours 0-14: every block matches a source colour exactly.
     for (int y = 0; y < 480; ++y)
         for (int x = 0; x < 640; ++x)
-            c.raster.bytes[y * 640 + x] = static_cast<std::uint8_t>(x / 40 % 15);
-    WriteBytes(dir.Path() / Xega.raster, c.raster.bytes);
+            c.raster.Bytes[y * 640 + x] = static_cast<std::uint8_t>(x / 40 % 15);
+    WriteBytes(dir.Path() / Xega.raster, c.raster.Bytes);
     auto run = RunCapture(dir, c, host::Adapter::Vga, Parameters(40, 'A') + LeaveEditor);
     EXPECT_EQ(run.ExitStatus, 3);
     EXPECT_EQ(run.Row(1).substr(0, 37), " 15 Colors Used.  Save and Exit [Y/n]");
@@ -690,7 +690,7 @@ TEST(GenerationRun, CaptureFromTheMainMenuToTheSavedFiles) {
             EXPECT_EQ(run.Session->Run.OutputName, "PIC");
             EXPECT_EQ(ReadBytes(dir.Path() / "PIC.BLD"), ExpectedBld(expected))
                 << kind.raster << " " << AdapterName(adapter);
-            EXPECT_EQ(ReadBytes(dir.Path() / "PIC.PLT"), ExpectedPlt(expected.palette));
+            EXPECT_EQ(ReadBytes(dir.Path() / "PIC.PLT"), ExpectedPlt(expected.Palette));
         }
     }
 }
@@ -708,7 +708,7 @@ TEST(GenerationRun, OneAwaitScriptConvertsEveryCaptureKind) {
         auto run = RunScenario(dir.Path(), scenario);
         EXPECT_EQ(run.ExitStatus, 0) << kind.raster << "\n" << run.Screen();
         EXPECT_EQ(ReadBytes(dir.Path() / "PIC.BLD"), ExpectedBld(expected)) << kind.raster;
-        EXPECT_EQ(ReadBytes(dir.Path() / "PIC.PLT"), ExpectedPlt(expected.palette));
+        EXPECT_EQ(ReadBytes(dir.Path() / "PIC.PLT"), ExpectedPlt(expected.Palette));
     }
 }
 
@@ -721,7 +721,7 @@ TEST(GenerationRun, PreviewStoppedByEscShowsOnlyItsFirstRow) {
     EXPECT_EQ(run.ExitStatus, 3);
     ASSERT_EQ(run.Machine->Mode(), host::VideoMode::Planar640x480);
     int row0 = 0, below = 0;
-    for (int x = 0; x < 640; ++x) row0 += run.Machine->PlanarPixel(x, 0) == c.raster.bytes[x];
+    for (int x = 0; x < 640; ++x) row0 += run.Machine->PlanarPixel(x, 0) == c.raster.Bytes[x];
     for (int y = 1; y < 352; ++y)
         for (int x = 0; x < 640; ++x) below += run.Machine->PlanarPixel(x, y) != 0;
     EXPECT_EQ(row0, 640);

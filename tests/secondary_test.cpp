@@ -828,16 +828,16 @@ TEST_F(Secondary, FromTheMainMenuThroughTheSavedResultToMvgaScreen) {
         const auto result = testing_support::ReferenceGeneration(raster, sourcePalette, 15, 40, 4);
         const auto pic = ReadBytes(here.Path() / "PIC.PLT");
         ASSERT_EQ(pic.size(), 784u);
-        ASSERT_TRUE(std::equal(result.palette.begin(), result.palette.end(), pic.begin() + 7));
+        ASSERT_TRUE(std::equal(result.Palette.begin(), result.Palette.end(), pic.begin() + 7));
 
         Model model;
         for (int i = 0; i < 256; ++i) {
-            model.pal[i] = {result.palette[3 * i], result.palette[3 * i + 1],
-                            result.palette[3 * i + 2]};
+            model.pal[i] = {result.Palette[3 * i], result.Palette[3 * i + 1],
+                            result.Palette[3 * i + 2]};
         }
-        model.last = result.lastIndex;
+        model.last = result.LastIndex;
         const ModelRun expected = Render(model, src, 360, 480);
-        ASSERT_GT(model.last, result.lastIndex);
+        ASSERT_GT(model.last, result.LastIndex);
         EXPECT_TRUE(ReadBytes(here.Path() / "MVGASCRN.RAW") == expected.raster);
 
         const auto mvga = ReadBytes(here.Path() / "MVGASCRN.PLT");
@@ -846,8 +846,8 @@ TEST_F(Secondary, FromTheMainMenuThroughTheSavedResultToMvgaScreen) {
         EXPECT_EQ(mvga, wanted);
         // The 320x200 colours stay where they were; the new ones are only in MVGASCRN.PLT.
         EXPECT_TRUE(
-            std::equal(pic.begin(), pic.begin() + 7 + 3 * (result.lastIndex + 1), mvga.begin()));
-        for (int i = result.lastIndex + 1; i <= model.last; ++i) {
+            std::equal(pic.begin(), pic.begin() + 7 + 3 * (result.LastIndex + 1), mvga.begin()));
+        for (int i = result.LastIndex + 1; i <= model.last; ++i) {
             EXPECT_NE((Rgb{pic[7 + 3 * i], pic[8 + 3 * i], pic[9 + 3 * i]}), model.pal[i]) << i;
         }
         // The secondary rows' progress lines come after the 320x200 run's polls.
