@@ -77,11 +77,11 @@ class GifInput : public ::testing::Test {
 std::vector<std::uint8_t> Plain(int screenWidth, int screenHeight, int width, int height,
                                 int codeSize = 2) {
     GifPicture p;
-    p.screenWidth = screenWidth;
-    p.screenHeight = screenHeight;
-    p.globalTable = TestPalette(4);
-    p.image.width = width;
-    p.image.height = height;
+    p.ScreenWidth = screenWidth;
+    p.ScreenHeight = screenHeight;
+    p.GlobalTable = TestPalette(4);
+    p.Image.Width = width;
+    p.Image.Height = height;
     const std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width) * height, 0);
     return AssembleGif(p, codeSize, SubBlocks(PackCodes(EncodeLzw(pixels, 2))));
 }
@@ -97,7 +97,7 @@ TEST_P(CutShort, AtEveryByteEachSectionHasItsOutcome) {
     const bool interlaced = GetParam();
     const GifPicture picture = MakePicture(24, 16, 16, interlaced, 3);
     const std::vector<std::uint8_t> whole = EncodeGif(picture);
-    const std::vector<std::uint8_t> pixels = DecodeWithGiflib(whole).pixels;
+    const std::vector<std::uint8_t> pixels = DecodeWithGiflib(whole).Pixels;
     const std::size_t tableEnd = 13 + 48, separator = tableEnd, dataStart = separator + 11;
     ASSERT_EQ(whole[separator], ',');
     ASSERT_EQ(ImageDataOffset(whole), dataStart);

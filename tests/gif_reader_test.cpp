@@ -33,17 +33,17 @@ std::uint8_t PresetPalette(std::size_t i) {
 // A 1 x 1 picture's code stream, for files whose interest lies in their header.
 std::vector<std::uint8_t> Tiny(GifPicture picture) {
     const std::vector<std::uint8_t> pixel(
-        static_cast<std::size_t>(picture.image.width) * picture.image.height, 0);
+        static_cast<std::size_t>(picture.Image.Width) * picture.Image.Height, 0);
     return AssembleGif(picture, 2, SubBlocks(PackCodes(EncodeLzw(pixel, 2))));
 }
 
 GifPicture Shape(int screenWidth, int screenHeight, int colours, int width, int height) {
     GifPicture p;
-    p.screenWidth = screenWidth;
-    p.screenHeight = screenHeight;
-    p.globalTable = TestPalette(colours);
-    p.image.width = width;
-    p.image.height = height;
+    p.ScreenWidth = screenWidth;
+    p.ScreenHeight = screenHeight;
+    p.GlobalTable = TestPalette(colours);
+    p.Image.Width = width;
+    p.Image.Height = height;
     return p;
 }
 
@@ -125,26 +125,26 @@ TEST_P(GoodFiles, RasterPaletteAndStateMatchGiflib) {
     ASSERT_EQ(outcome.message, "");
     EXPECT_EQ(outcome.step, steps::Step::AskOutputNameForWork);
 
-    const int colours = static_cast<int>(picture.globalTable.size());
-    EXPECT_EQ(session->Source.ImageWidth, picture.screenWidth);
-    EXPECT_EQ(session->Source.ImageHeight, picture.screenHeight);
-    EXPECT_EQ(session->Source.RowLength, picture.image.width);
-    EXPECT_EQ(session->Source.RowCount, picture.image.height);
+    const int colours = static_cast<int>(picture.GlobalTable.size());
+    EXPECT_EQ(session->Source.ImageWidth, picture.ScreenWidth);
+    EXPECT_EQ(session->Source.ImageHeight, picture.ScreenHeight);
+    EXPECT_EQ(session->Source.RowLength, picture.Image.Width);
+    EXPECT_EQ(session->Source.RowCount, picture.Image.Height);
     EXPECT_EQ(session->Source.Colours, colours);
 
     // Pre-sized to the logical screen; the image's rows from the first byte, natural order.
     const std::vector<std::uint8_t> raw = ReadBytes(work.Path() / "TEMP.RAW");
-    ASSERT_EQ(raw.size(), static_cast<std::size_t>(picture.screenWidth) * picture.screenHeight);
-    const std::size_t imageBytes = reference.pixels.size();
-    EXPECT_TRUE(std::equal(reference.pixels.begin(), reference.pixels.end(), raw.begin()));
+    ASSERT_EQ(raw.size(), static_cast<std::size_t>(picture.ScreenWidth) * picture.ScreenHeight);
+    const std::size_t imageBytes = reference.Pixels.size();
+    EXPECT_TRUE(std::equal(reference.Pixels.begin(), reference.Pixels.end(), raw.begin()));
     EXPECT_TRUE(std::all_of(raw.begin() + static_cast<std::ptrdiff_t>(imageBytes), raw.end(),
                             [](std::uint8_t b) { return b == 0; }));
 
     for (std::size_t i = 0; i < session->Buffers.PaletteBuffer.size(); ++i) {
         std::uint8_t expected = PresetPalette(i);
         if (i < 3 * static_cast<std::size_t>(colours)) {
-            const Rgb8 rgb = picture.globalTable[i / 3];
-            expected = (i % 3 == 0 ? rgb.r : i % 3 == 1 ? rgb.g : rgb.b) / 4;
+            const Rgb8 rgb = picture.GlobalTable[i / 3];
+            expected = (i % 3 == 0 ? rgb.R : i % 3 == 1 ? rgb.G : rgb.B) / 4;
         }
         if (i >= 765 && i <= 767) expected = 63;
         ASSERT_EQ(session->Buffers.PaletteBuffer[i], expected) << "palette byte " << i;
@@ -181,17 +181,17 @@ INSTANTIATE_TEST_SUITE_P(
         GoodCase{"CommentsWithCommasBeforeImage",
                  [] {
                      GifPicture p = MakePicture(30, 20, 16, true);
-                     p.commentsBeforeImage = {"made, by hand", std::string(300, ',')};
+                     p.CommentsBeforeImage = {"made, by hand", std::string(300, ',')};
                      return p;
                  },
                  Unchanged},
         GoodCase{"ImageSmallerThanScreen",
                  [] {
                      GifPicture p = MakePicture(20, 10, 16, true);
-                     p.screenWidth = 64;
-                     p.screenHeight = 48;
-                     p.image.left = 5;
-                     p.image.top = 7;
+                     p.ScreenWidth = 64;
+                     p.ScreenHeight = 48;
+                     p.Image.Left = 5;
+                     p.Image.Top = 7;
                      return p;
                  },
                  Unchanged}),
@@ -243,26 +243,26 @@ TEST_F(GifImport, FreeSpaceIsCheckedBeforeTheColourCount) {
 
 TEST_F(GifImport, WithoutAGlobalTableThePaletteStaysAndTheFlagsGiveTheColours) {
     GifPicture picture = MakePicture(12, 8, 16);
-    picture.globalTable.clear();
+    picture.GlobalTable.clear();
     std::vector<std::uint8_t> gif =
-        AssembleGif(picture, 4, SubBlocks(PackCodes(EncodeLzw(picture.image.pixels, 4))));
+        AssembleGif(picture, 4, SubBlocks(PackCodes(EncodeLzw(picture.Image.Pixels, 4))));
     gif[10] = 0x03;  // no table; the size field says 16
     ASSERT_EQ(Import(gif).message, "");
     EXPECT_EQ(session->Source.Colours, 16);
     for (std::size_t i = 0; i < 765; ++i)
         ASSERT_EQ(session->Buffers.PaletteBuffer[i], PresetPalette(i));
-    EXPECT_EQ(ReadBytes(work.Path() / "TEMP.RAW"), picture.image.pixels);
+    EXPECT_EQ(ReadBytes(work.Path() / "TEMP.RAW"), picture.Image.Pixels);
 }
 
 TEST_F(GifImport, LocalTableGoesToThePaletteWithoutChangingTheColourCount) {
     GifPicture picture = MakePicture(12, 8, 4);
-    picture.image.localTable = TestPalette(16);
-    std::reverse(picture.image.localTable.begin(), picture.image.localTable.end());
+    picture.Image.LocalTable = TestPalette(16);
+    std::reverse(picture.Image.LocalTable.begin(), picture.Image.LocalTable.end());
     ASSERT_EQ(Import(EncodeGif(picture)).message, "");
     EXPECT_EQ(session->Source.Colours, 4);
-    EXPECT_EQ(session->Buffers.PaletteBuffer[0], picture.image.localTable[0].r / 4);
-    EXPECT_EQ(session->Buffers.PaletteBuffer[47], picture.image.localTable[15].b / 4);
-    EXPECT_EQ(ReadBytes(work.Path() / "TEMP.RAW"), picture.image.pixels);
+    EXPECT_EQ(session->Buffers.PaletteBuffer[0], picture.Image.LocalTable[0].R / 4);
+    EXPECT_EQ(session->Buffers.PaletteBuffer[47], picture.Image.LocalTable[15].B / 4);
+    EXPECT_EQ(ReadBytes(work.Path() / "TEMP.RAW"), picture.Image.Pixels);
 }
 
 TEST_F(GifImport, DamagedDataLeavesUnfinishedRowsAsPreSized) {
@@ -273,7 +273,7 @@ TEST_F(GifImport, DamagedDataLeavesUnfinishedRowsAsPreSized) {
     ASSERT_EQ(Import(gif).message, "");
     const std::vector<std::uint8_t> raw = ReadBytes(work.Path() / "TEMP.RAW");
     ASSERT_EQ(raw.size(), 1200u);
-    EXPECT_TRUE(std::equal(raw.begin(), raw.begin() + 40, picture.image.pixels.begin()));
+    EXPECT_TRUE(std::equal(raw.begin(), raw.begin() + 40, picture.Image.Pixels.begin()));
     EXPECT_TRUE(std::all_of(raw.end() - 40, raw.end(), [](std::uint8_t b) { return b == 0; }));
 }
 
@@ -327,7 +327,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"Gif89a",
                 [] {
                     GifPicture p = MakePicture(8, 8, 16);
-                    p.version89 = true;
+                    p.Version89 = true;
                     return EncodeGif(p);
                 },
                 "IFBad GIF siganture", false},
@@ -342,7 +342,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"OtherBytesOtherVersion",
                 [] {
                     GifPicture p = MakePicture(8, 8, 4);
-                    p.version89 = true;
+                    p.Version89 = true;
                     return OtherSignatureBytes(EncodeGif(p));
                 },
                 "XXBad GIF siganture", false},
@@ -385,7 +385,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(GifImport, ThirtyTwoColourTableIsReadBeforeTheRefusal) {
     const GifPicture picture = MakePicture(8, 8, 32);
     ASSERT_EQ(Import(EncodeGif(picture)).message, ">16 colors !  Use HUECUT.");
-    EXPECT_EQ(session->Buffers.PaletteBuffer[3 * 31 + 1], picture.globalTable[31].g / 4);
+    EXPECT_EQ(session->Buffers.PaletteBuffer[3 * 31 + 1], picture.GlobalTable[31].G / 4);
 }
 
 TEST_F(GifImport, MissingFileGoesToTheFileErrorTrap) {

@@ -103,7 +103,7 @@ TEST(Summary, FatalMessagesComeWithAWayOutWhereThereIsOne) {
         TempDir here, work;
         WriteEgaPlt(here.Path());
         auto picture = MakePicture(64, 48, version89 ? 16 : 32);
-        picture.version89 = version89;
+        picture.Version89 = version89;
         WriteBytes(here.Path() / "cat.gif", EncodeGif(picture));
         auto run =
             RunScenario(here.Path(), {.Keys = " G {Enter}" + work.Dir() + "{Enter}{Enter}{Enter}"});

@@ -275,8 +275,8 @@ TEST_F(WorkFiles, DamagedFilesGoToTheFileErrorTrap) {
 
 TEST_F(WorkFiles, ReuseGivesBackWhatTheImportLeft) {
     GifPicture picture = MakePicture(100, 60, 8, true);
-    picture.screenWidth = 160;
-    picture.screenHeight = 90;
+    picture.ScreenWidth = 160;
+    picture.ScreenHeight = 90;
     WriteBytes(here.Path() / "pic.gif", EncodeGif(picture));
     session->Source.GifName = "pic.gif";
     ASSERT_EQ(steps::ImportGif(session->Machine, session->Files, session->Display, session->Source,
@@ -300,7 +300,7 @@ TEST_F(WorkFiles, ReuseGivesBackWhatTheImportLeft) {
     EXPECT_EQ(second.Source.Colours, 16);
     EXPECT_EQ(second.Buffers.PaletteBuffer, palette);
     const std::vector<std::uint8_t> raw = ReadBytes(work.Path() / "TEMP.RAW");
-    EXPECT_TRUE(std::equal(picture.image.pixels.begin(), picture.image.pixels.end(), raw.begin()));
+    EXPECT_TRUE(std::equal(picture.Image.Pixels.begin(), picture.Image.Pixels.end(), raw.begin()));
 }
 
 // ---- The whole program: import, reuse, quit ----
@@ -325,7 +325,7 @@ TEST(WorkFileScenario, ImportThenReuseThenQuitDeletingTheSet) {
         here.Path(),
         {.Keys = " G {Enter}" + work.Dir() + "{Enter}{Enter}PIC{Enter}40{Enter}A{Enter}{Esc}Qn"});
     ASSERT_EQ(first.ExitStatus, 0);
-    EXPECT_EQ(ReadBytes(work.Path() / "TEMP.RAW"), DecodeWithGiflib(EncodeGif(picture)).pixels);
+    EXPECT_EQ(ReadBytes(work.Path() / "TEMP.RAW"), DecodeWithGiflib(EncodeGif(picture)).Pixels);
     EXPECT_EQ(Text(here.Path() / "TEMP.DRV"), work.Dir() + "\r\n");
     EXPECT_EQ(Text(here.Path() / "TEMP.IMG"), " 320 \r\n 200 \r\n");
     EXPECT_EQ(Text(here.Path() / "TEMP.X&Y"), " 0 \r\n 0 \r\n");
@@ -354,7 +354,7 @@ TEST(WorkFileScenario, Gif89aEndsWithTheSignatureMessageAndNoWorkFile) {
     TempDir here;
     WriteEgaPlt(here.Path());
     GifPicture picture = MakePicture(16, 16, 16);
-    picture.version89 = true;
+    picture.Version89 = true;
     WriteBytes(here.Path() / "new.gif", EncodeGif(picture));
     const ScenarioRun run = RunScenario(here.Path(), {.Keys = " G{Enter}"});
     EXPECT_EQ(run.ExitStatus, 1);
