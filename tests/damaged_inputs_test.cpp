@@ -278,8 +278,8 @@ TEST_P(ShortCapture, ConvertsWithTheMissingRowsAsTheSlotsHeldThem) {
                                  (adapter == host::Adapter::Vga ? "{Esc}{Esc}{await}Y" : "");
         const ScenarioRun run = RunScenario(dir.Path(), {.Adapter = adapter, .Keys = keys});
         EXPECT_EQ(run.ExitStatus, 3);  // saved, then waiting in the next menu
-        EXPECT_EQ(ReadBytes(dir.Path() / "PIC.BLD"), MemoryImage(expected.picture, 0xA000, 0));
-        EXPECT_EQ(run.Session->Run.LastIndex, expected.lastIndex);
+        EXPECT_EQ(ReadBytes(dir.Path() / "PIC.BLD"), MemoryImage(expected.Picture, 0xA000, 0));
+        EXPECT_EQ(run.Session->Run.LastIndex, expected.LastIndex);
         EXPECT_EQ(run.Files->OpenHandleCount(), 0);
     }
 }

@@ -133,20 +133,20 @@ TEST_F(DosHandlesTest, SeekRecordPositionsAtTheUnsigned32BitProduct) {
 }
 
 TEST_F(DosHandlesTest, RecordNReadsRowNMinusOneOfARaster) {
-    constexpr std::size_t kWidth = 640;
-    constexpr std::size_t kRows = 482;
-    std::string raster(kWidth * kRows, '\0');
-    for (std::size_t row = 0; row < kRows; ++row) {
-        std::fill_n(raster.begin() + static_cast<std::ptrdiff_t>(row * kWidth), kWidth,
+    constexpr std::size_t Width = 640;
+    constexpr std::size_t Rows = 482;
+    std::string raster(Width * Rows, '\0');
+    for (std::size_t row = 0; row < Rows; ++row) {
+        std::fill_n(raster.begin() + static_cast<std::ptrdiff_t>(row * Width), Width,
                     static_cast<char>(row % 251));
     }
     WriteBytes("VGA640SC.002", raster);
     const DosStatus status = files_.Open(Path("VGA640SC.002"), OpenMode::ReadWrite);
     ASSERT_EQ(status.dosError, 0);
-    std::vector<std::uint8_t> row(kWidth);
-    steps::SeekRecord(files_, status.handle, kWidth, 481);
-    files_.Read(status.handle, row.data(), kWidth);
-    EXPECT_EQ(row, std::vector<std::uint8_t>(kWidth, 480 % 251));
+    std::vector<std::uint8_t> row(Width);
+    steps::SeekRecord(files_, status.handle, Width, 481);
+    files_.Read(status.handle, row.data(), Width);
+    EXPECT_EQ(row, std::vector<std::uint8_t>(Width, 480 % 251));
 }
 
 TEST_F(DosHandlesTest, ShortReadLeavesTheRestOfTheBuffer) {

@@ -18,8 +18,8 @@ using testing_support::TempDir;
 using testing_support::WriteBytes;
 using testing_support::WriteEgaPlt;
 
-constexpr char kMore[] = "\xAE\xAEMORE\xAF\xAF";
-constexpr char kCaptureMask[] = "EGA350SC.???";
+constexpr char More[] = "\xAE\xAEMORE\xAF\xAF";
+constexpr char CaptureMask[] = "EGA350SC.???";
 
 std::string Cells(const ScenarioRun& run, int row, int from, int length) {
     std::string s;
@@ -69,7 +69,7 @@ std::vector<std::string> MakeCaptures(const TempDir& dir, int count) {
         WriteBytes(dir.Path() / (std::string("EGAPAL16.") + ext), {});
     }
     std::vector<std::string> names;
-    for (const auto& f : host::DosFiles().Find(dir.Dir(), kCaptureMask)) names.push_back(f.name);
+    for (const auto& f : host::DosFiles().Find(dir.Dir(), CaptureMask)) names.push_back(f.name);
     return names;
 }
 
@@ -80,7 +80,7 @@ TEST(FilePicker, ThreeNamesThenMoreAndItsScreen) {
     auto run = RunScenario(dir.Path(), {.Keys = " E"});
     EXPECT_EQ(run.ExitStatus, 3);
     for (int k = 0; k < 3; ++k) EXPECT_EQ(CellText(run, k), RightAligned(names[k])) << k;
-    EXPECT_EQ(Cells(run, 10, CellCol(3), 8), kMore);
+    EXPECT_EQ(Cells(run, 10, CellCol(3), 8), More);
     EXPECT_EQ(run.Machine->CellAt(10, CellCol(1)).attr, 0x02);
     EXPECT_EQ(run.Session->Picker.Count, 3);
     EXPECT_EQ(run.Session->Picker.Page, 0);
@@ -125,7 +125,7 @@ TEST(FilePicker, EnterOnMoreOrAnEmptyCellRedrawsTheFirstPage) {
         EXPECT_EQ(run.ExitStatus, 3) << keys;
         EXPECT_EQ(run.Session->Picker.Page, 0) << keys;
         EXPECT_EQ(CellText(run, 0), RightAligned(names[0])) << keys;
-        EXPECT_EQ(Cells(run, 10, CellCol(3), 8), kMore) << keys;
+        EXPECT_EQ(Cells(run, 10, CellCol(3), 8), More) << keys;
         ExpectBarAt(run, 10, 1);  // a new screen starts on cell 0
         EXPECT_EQ(run.Beeps(), 0) << keys;
     }
@@ -137,7 +137,7 @@ TEST(FilePicker, NothingMatchingShowsMoreInCellZeroAndEscLeaves) {
     WriteBytes(dir.Path() / "XGA480SC.001", {});
     auto run = RunScenario(dir.Path(), {.Keys = " E{Enter}"});
     EXPECT_EQ(run.ExitStatus, 3);
-    EXPECT_EQ(Cells(run, 10, 1, 8), kMore);
+    EXPECT_EQ(Cells(run, 10, 1, 8), More);
     EXPECT_EQ(run.Session->Picker.Count, 0);
 
     auto left = RunScenario(dir.Path(), {.Keys = " E{Esc}"});
@@ -154,7 +154,7 @@ TEST(FilePicker, PagesOfFiftyNineInDirectoryOrder) {
     EXPECT_EQ(first.Session->Picker.Count, 59);
     EXPECT_EQ(CellText(first, 0), RightAligned(names[0]));
     EXPECT_EQ(CellText(first, 58), RightAligned(names[58]));
-    EXPECT_EQ(Cells(first, 21, 65, 8), kMore);
+    EXPECT_EQ(Cells(first, 21, 65, 8), More);
 
     // Left wraps on the top row to its last cell, Up then reaches the bottom-right cell.
     auto second = RunScenario(dir.Path(), {.Keys = " E{Left}{Up}{Enter}"});
@@ -162,13 +162,13 @@ TEST(FilePicker, PagesOfFiftyNineInDirectoryOrder) {
     EXPECT_EQ(second.Session->Picker.Count, 59);
     EXPECT_EQ(CellText(second, 0), RightAligned(names[59]));
     EXPECT_EQ(CellText(second, 58), RightAligned(names[117]));
-    EXPECT_EQ(Cells(second, 21, 65, 8), kMore);
+    EXPECT_EQ(Cells(second, 21, 65, 8), More);
 
     auto last = RunScenario(dir.Path(), {.Keys = " E{Left}{Up}{Enter}{Left}{Up}{Enter}"});
     EXPECT_EQ(last.Session->Picker.Page, 2);
     EXPECT_EQ(last.Session->Picker.Count, 7);
     EXPECT_EQ(CellText(last, 6), RightAligned(names[124]));
-    EXPECT_EQ(Cells(last, CellRow(7), CellCol(7), 8), kMore);
+    EXPECT_EQ(Cells(last, CellRow(7), CellCol(7), 8), More);
     EXPECT_EQ(CellText(last, 8), std::string(12, ' '));
 
     // ««MORE»» of the last page goes back to page 0.
@@ -217,7 +217,7 @@ TEST(FilePicker, ArrowsMoveTheBarWithTheirWrapArounds) {
         ExpectBarAt(run, c.row, c.col);
         // Only attributes change: the names and ««MORE»» stay.
         for (int k = 0; k < 3; ++k) EXPECT_EQ(CellText(run, k), RightAligned(names[k]));
-        EXPECT_EQ(Cells(run, 10, CellCol(3), 8), kMore);
+        EXPECT_EQ(Cells(run, 10, CellCol(3), 8), More);
         // A cell the bar left is green again.
         if (c.row != 10 || c.col != 1) {
             EXPECT_EQ(run.Machine->CellAt(10, 1).attr, 0x02);

@@ -43,9 +43,9 @@ struct CaptureKind {
     int height;
     int format;
 };
-constexpr CaptureKind kEga{'E', "EGA350SC.001", "EGAPAL16.001", 350, 0};
-constexpr CaptureKind kXega{'X', "XGA480SC.001", "XGAPAL16.001", 480, 0};
-constexpr CaptureKind kVga{'V', "VGA480SC.001", "VGAPAL16.001", 480, 1};
+constexpr CaptureKind Ega{'E', "EGA350SC.001", "EGAPAL16.001", 350, 0};
+constexpr CaptureKind Xega{'X', "XGA480SC.001", "XGAPAL16.001", 480, 0};
+constexpr CaptureKind Vga{'V', "VGA480SC.001", "VGAPAL16.001", 480, 1};
 
 std::uint32_t NextRandom(std::uint32_t& state) {
     state = state * 1664525u + 1013904223u;
@@ -110,7 +110,7 @@ struct Capture {
 Capture WriteCapture(const TempDir& dir, const CaptureKind& kind, std::uint32_t seed = 7) {
     Capture c{kind, {}, {}, dir.Dir()};
     c.raster = {MakeRaster(640, kind.height, seed), 640, kind.height, 640, kind.height};
-    WriteBytes(dir.Path() / kind.raster, c.raster.bytes);
+    WriteBytes(dir.Path() / kind.raster, c.raster.Bytes);
     WriteEgaPlt(dir.Path());
     if (kind.format == 0) {
         WriteBytes(dir.Path() / kind.palette, EgaPaletteRecord());
@@ -161,14 +161,14 @@ std::string Parameters(int cutoff, char matrix) {
 
 // Keys of the palette step on the 256-colour adapter: the preview runs to its end (its polls
 // find nothing), then the editor is left with Esc.
-constexpr char kLeaveEditor[] = "{await}{Esc}";
+constexpr char LeaveEditor[] = "{await}{Esc}";
 // The end prompt's answer, held back from the polls of the passes until the prompt waits.
 std::string EndAnswer(char key) {
     return std::string("{await}") + key;
 }
 
 std::vector<std::uint8_t> ExpectedBld(const ReferenceResult& r) {
-    return MemoryImage(r.picture, 0xA000, 0);
+    return MemoryImage(r.Picture, 0xA000, 0);
 }
 
 std::vector<std::uint8_t> ExpectedPlt(const Palette& palette) {
@@ -203,9 +203,9 @@ TEST(CaptureEdges, UniformPictureKeepsItsColourInTheLastColumn) {
     for (const char matrix : {'A', 'B'}) {
         SCOPED_TRACE(matrix);
         TempDir dir;
-        Capture c = WriteCapture(dir, kEga);
-        std::fill(c.raster.bytes.begin(), c.raster.bytes.end(), 12);
-        WriteBytes(dir.Path() / kEga.raster, c.raster.bytes);
+        Capture c = WriteCapture(dir, Ega);
+        std::fill(c.raster.Bytes.begin(), c.raster.Bytes.end(), 12);
+        WriteBytes(dir.Path() / Ega.raster, c.raster.Bytes);
         auto run =
             RunCapture(dir, c, host::Adapter::Colour, Parameters(40, matrix) + "{idle 300}Y");
         const auto bld = ReadBytes(dir.Path() / "PIC.BLD");
@@ -234,12 +234,12 @@ TEST_P(CaptureRuns, SavedFilesEqualTheReferenceAndTheCountIsShown) {
         ReferenceGeneration(c.raster, c.palette, 15, rc.cutoff, matrix);
 
     const std::string keys =
-        Parameters(rc.cutoff, rc.matrix) + (vga ? kLeaveEditor + EndAnswer('Y') : std::string());
+        Parameters(rc.cutoff, rc.matrix) + (vga ? LeaveEditor + EndAnswer('Y') : std::string());
     auto run = RunCapture(dir, c, rc.adapter, keys);
     EXPECT_EQ(run.ExitStatus, 3);  // saved, then waiting in the next menu
-    EXPECT_EQ(run.Session->Run.LastIndex, expected.lastIndex);
+    EXPECT_EQ(run.Session->Run.LastIndex, expected.LastIndex);
     EXPECT_EQ(ReadBytes(dir.Path() / "PIC.BLD"), ExpectedBld(expected));
-    EXPECT_EQ(ReadBytes(dir.Path() / "PIC.PLT"), ExpectedPlt(expected.palette));
+    EXPECT_EQ(ReadBytes(dir.Path() / "PIC.PLT"), ExpectedPlt(expected.Palette));
     EXPECT_EQ(run.Files->OpenHandleCount(), 0);
 
     if (vga) {
@@ -248,19 +248,19 @@ TEST_P(CaptureRuns, SavedFilesEqualTheReferenceAndTheCountIsShown) {
         TempDir again;
         const Capture c2 = WriteCapture(again, rc.kind);
         auto atPrompt =
-            RunCapture(again, c2, rc.adapter, Parameters(rc.cutoff, rc.matrix) + kLeaveEditor);
+            RunCapture(again, c2, rc.adapter, Parameters(rc.cutoff, rc.matrix) + LeaveEditor);
         EXPECT_EQ(atPrompt.ExitStatus, 3);
         EXPECT_EQ(atPrompt.Machine->Mode(), host::VideoMode::Linear320x200);
         EXPECT_EQ(atPrompt.Row(1).substr(0, 37),
-                  Printf("%3d Colors Used.  Save and Exit [Y/n]", expected.lastIndex));
-        EXPECT_TRUE(std::equal(expected.picture.begin(), expected.picture.end(),
+                  Printf("%3d Colors Used.  Save and Exit [Y/n]", expected.LastIndex));
+        EXPECT_TRUE(std::equal(expected.Picture.begin(), expected.Picture.end(),
                                atPrompt.Session->Buffers.ImageBuffer.begin()));
         EXPECT_FALSE(fs::exists(again.Path() / "PIC.BLD"));
         // New colours went into the colour registers as they were made.
-        for (int i = 0; i <= expected.lastIndex; ++i) {
+        for (int i = 0; i <= expected.LastIndex; ++i) {
             const host::Rgb6 reg = atPrompt.Machine->Dac(i);
-            EXPECT_EQ((host::Rgb6{expected.palette[3 * i], expected.palette[3 * i + 1],
-                                  expected.palette[3 * i + 2]}),
+            EXPECT_EQ((host::Rgb6{expected.Palette[3 * i], expected.Palette[3 * i + 1],
+                                  expected.Palette[3 * i + 2]}),
                       reg)
                 << i;
         }
@@ -270,11 +270,11 @@ TEST_P(CaptureRuns, SavedFilesEqualTheReferenceAndTheCountIsShown) {
 std::vector<RunCase> AllRunCases() {
     std::vector<RunCase> cases;
     for (host::Adapter adapter : {host::Adapter::Vga, host::Adapter::Colour}) {
-        cases.push_back({kEga, 40, 'A', adapter});
-        cases.push_back({kXega, 40, 'A', adapter});
-        cases.push_back({kVga, 40, 'A', adapter});
-        cases.push_back({kEga, 12, 'B', adapter});
-        cases.push_back({kVga, 99, 'B', adapter});
+        cases.push_back({Ega, 40, 'A', adapter});
+        cases.push_back({Xega, 40, 'A', adapter});
+        cases.push_back({Vga, 40, 'A', adapter});
+        cases.push_back({Ega, 12, 'B', adapter});
+        cases.push_back({Vga, 99, 'B', adapter});
     }
     return cases;
 }
@@ -288,7 +288,7 @@ INSTANTIATE_TEST_SUITE_P(KindsAndAdapters, CaptureRuns, testing::ValuesIn(AllRun
 
 TEST(GenerationRun, ProgressLineFollowsEveryRowWithoutTheScreen) {
     TempDir dir;
-    const Capture c = WriteCapture(dir, kXega);
+    const Capture c = WriteCapture(dir, Xega);
     const ReferenceResult expected = ReferenceGeneration(c.raster, c.palette, 15, 40, 4);
     std::vector<std::string> lines;
     auto run = RunCapture(dir, c, host::Adapter::Colour, Parameters(40, 'A'),
@@ -297,11 +297,11 @@ TEST(GenerationRun, ProgressLineFollowsEveryRowWithoutTheScreen) {
     ASSERT_EQ(lines.size(), 200u);
     for (int k = 0; k < 200; ++k) {
         EXPECT_EQ(lines[k], Printf("Type:2x2 Cut:40 Colors:%3d Lines to Go:%3d",
-                                   expected.lastIndexAfterRow[k], 200 - k))
+                                   expected.LastIndexAfterRow[k], 200 - k))
             << k;
     }
     EXPECT_EQ(lines.back(),
-              Printf("Type:2x2 Cut:40 Colors:%3d Lines to Go:  1", expected.lastIndex));
+              Printf("Type:2x2 Cut:40 Colors:%3d Lines to Go:  1", expected.LastIndex));
     EXPECT_EQ(ReadBytes(dir.Path() / "PIC.BLD"), ExpectedBld(expected));
 }
 
@@ -310,10 +310,10 @@ TEST(GenerationRun, ProgressLineFollowsEveryRowWithoutTheScreen) {
 TEST(GenerationRun, RowsOfThePassesArePacedToAboutTwoSeconds) {
     for (host::Adapter adapter : {host::Adapter::Vga, host::Adapter::Colour}) {
         TempDir dir;
-        const Capture c = WriteCapture(dir, kEga);
+        const Capture c = WriteCapture(dir, Ega);
         Scenario scenario;
         scenario.Adapter = adapter;
-        scenario.Keys = Parameters(40, 'A') + (adapter == host::Adapter::Vga ? kLeaveEditor : "");
+        scenario.Keys = Parameters(40, 'A') + (adapter == host::Adapter::Vga ? LeaveEditor : "");
         scenario.FirstStep = steps::Step::LoadSourcePalette;
         scenario.Prepare = [c, adapter](ui::Session& s) { PrepareCapture(s, c, adapter); };
         std::vector<std::chrono::microseconds> shares;
@@ -341,12 +341,12 @@ TEST(GenerationRun, AbortPromptShowsTheCountAtTheRowOfTheEsc) {
     for (host::Adapter adapter : {host::Adapter::Vga, host::Adapter::Colour}) {
         const bool vga = adapter == host::Adapter::Vga;
         TempDir dir;
-        const Capture c = WriteCapture(dir, kEga);
+        const Capture c = WriteCapture(dir, Ega);
         const ReferenceResult expected = ReferenceGeneration(c.raster, c.palette, 15, 40, 4);
         auto run = RunCapture(dir, c, adapter,
-                              Parameters(40, 'A') + (vga ? kLeaveEditor : "") + "{idle 30}{Esc}");
+                              Parameters(40, 'A') + (vga ? LeaveEditor : "") + "{idle 30}{Esc}");
         EXPECT_EQ(run.ExitStatus, 3);
-        const int count = expected.lastIndexAfterRow[30];
+        const int count = expected.LastIndexAfterRow[30];
         if (vga) {
             EXPECT_EQ(run.Row(1).substr(0, 38),
                       Printf("Type:2x2 Cut:40 Colors:%3d Abort [Y/n]", count));
@@ -362,9 +362,9 @@ TEST(GenerationRun, AbortPromptShowsTheCountAtTheRowOfTheEsc) {
 TEST(GenerationRun, ConfirmedAbortSavesNothingAndAsksAgain) {
     for (host::Adapter adapter : {host::Adapter::Vga, host::Adapter::Colour}) {
         const bool vga = adapter == host::Adapter::Vga;
-        const std::string editor = vga ? kLeaveEditor : "";
+        const std::string editor = vga ? LeaveEditor : "";
         TempDir dir;
-        const Capture c = WriteCapture(dir, kXega);
+        const Capture c = WriteCapture(dir, Xega);
         // Aborted once, then asked again: the parameters screen waits for the cutoff.
         auto stopped =
             RunCapture(dir, c, adapter, Parameters(40, 'A') + editor + "{idle 30}{Esc}Y");
@@ -377,7 +377,7 @@ TEST(GenerationRun, ConfirmedAbortSavesNothingAndAsksAgain) {
         // A second run after the abort starts from the source palette again, not from what the
         // aborted run had grown.
         TempDir dir2;
-        const Capture c2 = WriteCapture(dir2, kXega);
+        const Capture c2 = WriteCapture(dir2, Xega);
         const ReferenceResult expected = ReferenceGeneration(c2.raster, c2.palette, 15, 25, 4);
         auto rerun = RunCapture(dir2, c2, adapter,
                                 Parameters(40, 'A') + editor + "{idle 30}{Esc}Y" +
@@ -385,7 +385,7 @@ TEST(GenerationRun, ConfirmedAbortSavesNothingAndAsksAgain) {
         EXPECT_EQ(rerun.ExitStatus, 3);
         EXPECT_EQ(ReadBytes(dir2.Path() / "PIC.BLD"), ExpectedBld(expected))
             << AdapterName(adapter);
-        EXPECT_EQ(ReadBytes(dir2.Path() / "PIC.PLT"), ExpectedPlt(expected.palette));
+        EXPECT_EQ(ReadBytes(dir2.Path() / "PIC.PLT"), ExpectedPlt(expected.Palette));
     }
 }
 
@@ -394,24 +394,24 @@ TEST(GenerationRun, RefusedAbortGoesOnWithoutLosingARow) {
         const bool vga = adapter == host::Adapter::Vga;
         for (const char* answer : {"N", "{Enter}", "{Esc}"}) {
             TempDir dir;
-            const Capture c = WriteCapture(dir, kVga);
+            const Capture c = WriteCapture(dir, Vga);
             const ReferenceResult expected = ReferenceGeneration(c.raster, c.palette, 15, 40, 4);
             auto run = RunCapture(dir, c, adapter,
-                                  Parameters(40, 'A') + (vga ? kLeaveEditor : "") +
+                                  Parameters(40, 'A') + (vga ? LeaveEditor : "") +
                                       "{idle 77}{Esc}" + answer + (vga ? EndAnswer('Y') : ""));
             EXPECT_EQ(run.ExitStatus, 3);
             EXPECT_EQ(ReadBytes(dir.Path() / "PIC.BLD"), ExpectedBld(expected)) << answer;
-            EXPECT_EQ(ReadBytes(dir.Path() / "PIC.PLT"), ExpectedPlt(expected.palette)) << answer;
+            EXPECT_EQ(ReadBytes(dir.Path() / "PIC.PLT"), ExpectedPlt(expected.Palette)) << answer;
         }
     }
 }
 
 TEST(GenerationRun, NAtTheEndDropsTheResultAndAnyOtherKeySaves) {
     TempDir dir;
-    const Capture c = WriteCapture(dir, kEga);
+    const Capture c = WriteCapture(dir, Ega);
     const ReferenceResult expected = ReferenceGeneration(c.raster, c.palette, 15, 30, 9);
     auto dropped =
-        RunCapture(dir, c, host::Adapter::Vga, Parameters(40, 'A') + kLeaveEditor + EndAnswer('n'));
+        RunCapture(dir, c, host::Adapter::Vga, Parameters(40, 'A') + LeaveEditor + EndAnswer('n'));
     EXPECT_EQ(dropped.ExitStatus, 3);
     EXPECT_EQ(dropped.Machine->Mode(), host::VideoMode::Text);
     EXPECT_EQ(dropped.Row(14).substr(26, 26), "Match Cutoff   (01-99) -> ");
@@ -419,19 +419,19 @@ TEST(GenerationRun, NAtTheEndDropsTheResultAndAnyOtherKeySaves) {
 
     for (const char* key : {"{Enter}", "{Esc}", "y"}) {
         TempDir dir2;
-        const Capture c2 = WriteCapture(dir2, kEga);
+        const Capture c2 = WriteCapture(dir2, Ega);
         auto saved = RunCapture(dir2, c2, host::Adapter::Vga,
-                                Parameters(40, 'A') + kLeaveEditor + EndAnswer('N') +
-                                    Parameters(30, 'B') + kLeaveEditor + "{await}" + key);
+                                Parameters(40, 'A') + LeaveEditor + EndAnswer('N') +
+                                    Parameters(30, 'B') + LeaveEditor + "{await}" + key);
         EXPECT_EQ(saved.ExitStatus, 3);
         EXPECT_EQ(ReadBytes(dir2.Path() / "PIC.BLD"), ExpectedBld(expected)) << key;
-        EXPECT_EQ(ReadBytes(dir2.Path() / "PIC.PLT"), ExpectedPlt(expected.palette)) << key;
+        EXPECT_EQ(ReadBytes(dir2.Path() / "PIC.PLT"), ExpectedPlt(expected.Palette)) << key;
     }
 }
 
 TEST(GenerationRun, EscAtTheConfirmationGoesToTheMainMenu) {
     TempDir dir;
-    const Capture c = WriteCapture(dir, kEga);
+    const Capture c = WriteCapture(dir, Ega);
     auto run = RunCapture(dir, c, host::Adapter::Vga, "40{Enter}A{Enter}{Esc}");
     EXPECT_EQ(run.ExitStatus, 3);
     EXPECT_EQ(run.Row(9).substr(28, 22), "Select Input File Type");
@@ -441,7 +441,7 @@ TEST(GenerationRun, EscAtTheConfirmationGoesToTheMainMenu) {
 
 TEST(GenerationRun, OtherKeysAtTheConfirmationBeepAndAskAgain) {
     TempDir dir;
-    const Capture c = WriteCapture(dir, kEga);
+    const Capture c = WriteCapture(dir, Ega);
     auto run =
         RunCapture(dir, c, host::Adapter::Colour, "40{Enter}A{Enter}{Enter}5{Enter}B{Enter}n");
     EXPECT_EQ(run.ExitStatus, 3);
@@ -468,7 +468,7 @@ TEST(GenerationRun, ParameterAnswersAreCorrectedAndShown) {
     };
     for (const auto& tc : cases) {
         TempDir dir;
-        const Capture c = WriteCapture(dir, kEga);
+        const Capture c = WriteCapture(dir, Ega);
         auto run = RunCapture(dir, c, host::Adapter::Colour,
                               std::string(tc.cutoff) + "{Enter}" + tc.matrix + "{Enter}");
         EXPECT_EQ(run.ExitStatus, 3);
@@ -490,7 +490,7 @@ TEST(GenerationRun, ParameterAnswersAreCorrectedAndShown) {
 // ---- The palette step ----
 
 TEST(GenerationRun, PreviewShowsTheCaptureInItsColours) {
-    for (const CaptureKind& kind : {kEga, kVga}) {
+    for (const CaptureKind& kind : {Ega, Vga}) {
         TempDir dir;
         const Capture c = WriteCapture(dir, kind);
         auto run =
@@ -501,7 +501,7 @@ TEST(GenerationRun, PreviewShowsTheCaptureInItsColours) {
         int wrong = 0;
         for (int y = 0; y < 352; ++y) {
             for (int x = 0; x < 640; ++x) {
-                const int want = y < kind.height ? c.raster.bytes[y * 640 + x] : 0;
+                const int want = y < kind.height ? c.raster.Bytes[y * 640 + x] : 0;
                 wrong += run.Machine->PlanarPixel(x, y) != want;
             }
         }
@@ -520,7 +520,7 @@ TEST(GenerationRun, PreviewShowsTheCaptureInItsColours) {
 // and the saved palette holds them.
 TEST(GenerationRun, EditedColoursReachTheRunAndTheSavedPalette) {
     TempDir dir;
-    const Capture c = WriteCapture(dir, kVga);
+    const Capture c = WriteCapture(dir, Vga);
     Palette edited = c.palette;
     edited[0] += 2;
     edited[5] -= 1;
@@ -532,14 +532,14 @@ TEST(GenerationRun, EditedColoursReachTheRunAndTheSavedPalette) {
     ASSERT_EQ(plt.size(), 784u);
     EXPECT_EQ(plt[7 + 0], c.palette[0] + 2);
     EXPECT_EQ(plt[7 + 5], c.palette[5] - 1);
-    EXPECT_EQ(plt, ExpectedPlt(expected.palette));
+    EXPECT_EQ(plt, ExpectedPlt(expected.Palette));
     EXPECT_EQ(ReadBytes(dir.Path() / "PIC.BLD"), ExpectedBld(expected));
     EXPECT_EQ(run.Session->Source.Palette[0].Red, c.palette[0] + 2);
 }
 
 TEST(GenerationRun, EditedColoursStayForTheNextRunOfTheSameSource) {
     TempDir dir;
-    const Capture c = WriteCapture(dir, kEga);
+    const Capture c = WriteCapture(dir, Ega);
     auto run =
         RunCapture(dir, c, host::Adapter::Vga,
                    Parameters(40, 'A') + "{await}+++{Esc}" + EndAnswer('N') + Parameters(40, 'A'));
@@ -606,17 +606,17 @@ TEST(GenerationRun, EightColourSourceHoldsBackItsNinthEntry) {
         if (vga)
             for (int i = 8; i < 16; ++i) start[3 * i] = start[3 * i + 1] = start[3 * i + 2] = 48;
         const ReferenceResult expected = ReferenceGeneration(w.raster, start, 8, 40, 4);
-        ASSERT_GT(expected.lastIndex, 9);
+        ASSERT_GT(expected.LastIndex, 9);
         Scenario scenario;
         scenario.Adapter = adapter;
-        scenario.Keys = Parameters(40, 'A') + (vga ? kLeaveEditor + EndAnswer('Y') : std::string());
+        scenario.Keys = Parameters(40, 'A') + (vga ? LeaveEditor + EndAnswer('Y') : std::string());
         scenario.FirstStep = steps::Step::LoadSourcePalette;
         scenario.Prepare = [&](ui::Session& s) { PrepareWorkImage(s, dir, w, adapter); };
         auto run = RunScenario(dir.Path(), scenario);
         EXPECT_EQ(run.ExitStatus, 3);
         const auto bld = ReadBytes(dir.Path() / "sub" / "OUT.BLD");
         EXPECT_EQ(bld, ExpectedBld(expected)) << AdapterName(adapter);
-        EXPECT_EQ(ReadBytes(dir.Path() / "sub" / "OUT.PLT"), ExpectedPlt(expected.palette));
+        EXPECT_EQ(ReadBytes(dir.Path() / "sub" / "OUT.PLT"), ExpectedPlt(expected.Palette));
         // The first new colour goes to 9, past the reserved entry.
         EXPECT_NE(std::find(bld.begin() + 7, bld.end(), 9), bld.end());
         EXPECT_EQ(run.Session->Source.Palette[9].Red, vga ? 48 : 33);
@@ -625,13 +625,13 @@ TEST(GenerationRun, EightColourSourceHoldsBackItsNinthEntry) {
 
 TEST(GenerationRun, SixteenColoursWithNothingNewShowFifteen) {
     TempDir dir;
-    Capture c = WriteCapture(dir, kXega);
+    Capture c = WriteCapture(dir, Xega);
     // Stripes 40 pixels wide of colours 0-14: every block matches a source colour exactly.
     for (int y = 0; y < 480; ++y)
         for (int x = 0; x < 640; ++x)
-            c.raster.bytes[y * 640 + x] = static_cast<std::uint8_t>(x / 40 % 15);
-    WriteBytes(dir.Path() / kXega.raster, c.raster.bytes);
-    auto run = RunCapture(dir, c, host::Adapter::Vga, Parameters(40, 'A') + kLeaveEditor);
+            c.raster.Bytes[y * 640 + x] = static_cast<std::uint8_t>(x / 40 % 15);
+    WriteBytes(dir.Path() / Xega.raster, c.raster.Bytes);
+    auto run = RunCapture(dir, c, host::Adapter::Vga, Parameters(40, 'A') + LeaveEditor);
     EXPECT_EQ(run.ExitStatus, 3);
     EXPECT_EQ(run.Row(1).substr(0, 37), " 15 Colors Used.  Save and Exit [Y/n]");
     const auto& picture = run.Session->Buffers.ImageBuffer;
@@ -643,8 +643,8 @@ TEST(GenerationRun, SixteenColoursWithNothingNewShowFifteen) {
 TEST(GenerationRun, WorkFileThatWillNotOpenEndsOnTheFileErrorPath) {
     for (host::Adapter adapter : {host::Adapter::Vga, host::Adapter::Colour}) {
         TempDir dir;
-        const Capture c = WriteCapture(dir, kEga);
-        fs::remove(dir.Path() / kEga.raster);
+        const Capture c = WriteCapture(dir, Ega);
+        fs::remove(dir.Path() / Ega.raster);
         auto run = RunCapture(dir, c, adapter, Parameters(40, 'A') + "{Esc}");
         EXPECT_EQ(run.ExitStatus, 1);
         EXPECT_EQ(run.Machine->Mode(), host::VideoMode::Text);
@@ -655,7 +655,7 @@ TEST(GenerationRun, WorkFileThatWillNotOpenEndsOnTheFileErrorPath) {
 
 TEST(GenerationRun, PictureFileThatCannotBeWrittenLeavesNoPalette) {
     TempDir dir;
-    const Capture c = WriteCapture(dir, kEga);
+    const Capture c = WriteCapture(dir, Ega);
     Scenario scenario;
     scenario.Adapter = host::Adapter::Colour;
     scenario.Keys = Parameters(40, 'A');
@@ -677,7 +677,7 @@ TEST(GenerationRun, PictureFileThatCannotBeWrittenLeavesNoPalette) {
 TEST(GenerationRun, CaptureFromTheMainMenuToTheSavedFiles) {
     for (host::Adapter adapter : {host::Adapter::Vga, host::Adapter::Colour, host::Adapter::Mono}) {
         const bool vga = adapter == host::Adapter::Vga;
-        for (const CaptureKind& kind : {kEga, kVga}) {
+        for (const CaptureKind& kind : {Ega, Vga}) {
             TempDir dir;
             const Capture c = WriteCapture(dir, kind, 11);
             const ReferenceResult expected = ReferenceGeneration(c.raster, c.palette, 15, 40, 4);
@@ -690,7 +690,7 @@ TEST(GenerationRun, CaptureFromTheMainMenuToTheSavedFiles) {
             EXPECT_EQ(run.Session->Run.OutputName, "PIC");
             EXPECT_EQ(ReadBytes(dir.Path() / "PIC.BLD"), ExpectedBld(expected))
                 << kind.raster << " " << AdapterName(adapter);
-            EXPECT_EQ(ReadBytes(dir.Path() / "PIC.PLT"), ExpectedPlt(expected.palette));
+            EXPECT_EQ(ReadBytes(dir.Path() / "PIC.PLT"), ExpectedPlt(expected.Palette));
         }
     }
 }
@@ -698,7 +698,7 @@ TEST(GenerationRun, CaptureFromTheMainMenuToTheSavedFiles) {
 // One script for captures of 350 and 480 rows: {await} hands the keys after the preview and
 // after the passes to the prompts that wait for them, however many rows were polled before.
 TEST(GenerationRun, OneAwaitScriptConvertsEveryCaptureKind) {
-    for (const CaptureKind& kind : {kEga, kXega, kVga}) {
+    for (const CaptureKind& kind : {Ega, Xega, Vga}) {
         TempDir dir;
         const Capture c = WriteCapture(dir, kind, 5);
         const ReferenceResult expected = ReferenceGeneration(c.raster, c.palette, 15, 40, 4);
@@ -708,20 +708,20 @@ TEST(GenerationRun, OneAwaitScriptConvertsEveryCaptureKind) {
         auto run = RunScenario(dir.Path(), scenario);
         EXPECT_EQ(run.ExitStatus, 0) << kind.raster << "\n" << run.Screen();
         EXPECT_EQ(ReadBytes(dir.Path() / "PIC.BLD"), ExpectedBld(expected)) << kind.raster;
-        EXPECT_EQ(ReadBytes(dir.Path() / "PIC.PLT"), ExpectedPlt(expected.palette));
+        EXPECT_EQ(ReadBytes(dir.Path() / "PIC.PLT"), ExpectedPlt(expected.Palette));
     }
 }
 
 TEST(GenerationRun, PreviewStoppedByEscShowsOnlyItsFirstRow) {
     TempDir dir;
-    const Capture c = WriteCapture(dir, kXega);
+    const Capture c = WriteCapture(dir, Xega);
     Scenario scenario;
     scenario.Keys = " X{Enter}PIC{Enter}40{Enter}A{Enter}Y{Esc}";  // then waits in the editor
     auto run = RunScenario(dir.Path(), scenario);
     EXPECT_EQ(run.ExitStatus, 3);
     ASSERT_EQ(run.Machine->Mode(), host::VideoMode::Planar640x480);
     int row0 = 0, below = 0;
-    for (int x = 0; x < 640; ++x) row0 += run.Machine->PlanarPixel(x, 0) == c.raster.bytes[x];
+    for (int x = 0; x < 640; ++x) row0 += run.Machine->PlanarPixel(x, 0) == c.raster.Bytes[x];
     for (int y = 1; y < 352; ++y)
         for (int x = 0; x < 640; ++x) below += run.Machine->PlanarPixel(x, y) != 0;
     EXPECT_EQ(row0, 640);

@@ -20,7 +20,7 @@ using testing_support::TempDir;
 using testing_support::WriteBytes;
 using testing_support::WriteEgaPlt;
 
-const app::SummaryTools kTools{"tools/huewarp-export", "tools/huewarp-samples"};
+const app::SummaryTools Tools{"tools/huewarp-export", "tools/huewarp-samples"};
 
 // EGA350SC.001 in sixteen bands with the default EGA colours.
 void WriteEgaCapture(const TempDir& dir) {
@@ -35,7 +35,7 @@ void WriteEgaCapture(const TempDir& dir) {
 
 std::vector<std::string> Summary(const ScenarioRun& run) {
     return app::SummaryLines(run.Session->Report, static_cast<ui::ExitStatus>(run.ExitStatus),
-                             *run.Machine, kTools);
+                             *run.Machine, Tools);
 }
 
 TEST(Summary, AFullRunNamesTheResultTheRenderingAndHowToSeeThem) {

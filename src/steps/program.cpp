@@ -63,8 +63,8 @@ Step Dispatch(ui::Session& s, ColourRun& colour, Step step) {
 
 // Closes every file however the run ends, also when the host ends it from under the program.
 struct CloseFilesOnExit {
-    host::DosFiles& files;
-    ~CloseFilesOnExit() { files.CloseAll(); }
+    host::DosFiles& Files;
+    ~CloseFilesOnExit() { Files.CloseAll(); }
 };
 
 }  // namespace

@@ -16,11 +16,11 @@ namespace {
 constexpr int PathRow = 8;
 
 struct CaptureKind {
-    char key;
-    std::string_view mask;
-    std::string_view palettePrefix;
-    ui::SourceFormat sourceFormat;
-    int height;
+    char Key;
+    std::string_view Mask;
+    std::string_view PalettePrefix;
+    ui::SourceFormat Format;
+    int Height;
 };
 constexpr CaptureKind CaptureKinds[] = {
     {'E', "EGA350SC.???", "EGAPAL16", ui::SourceFormat::EgaCapture, 350},
@@ -30,7 +30,7 @@ constexpr CaptureKind CaptureKinds[] = {
 
 const CaptureKind& CaptureKindOf(char key) {
     for (const CaptureKind& kind : CaptureKinds) {
-        if (kind.key == key) return kind;
+        if (kind.Key == key) return kind;
     }
     return CaptureKinds[0];
 }
@@ -42,7 +42,7 @@ std::string PaletteFileFor(const CaptureKind& kind, std::string_view dir,
     const std::size_t dot = capture.rfind('.');
     const std::string_view extension =
         dot == std::string_view::npos ? std::string_view() : capture.substr(dot);
-    return std::string(dir) + std::string(kind.palettePrefix) + std::string(extension);
+    return std::string(dir) + std::string(kind.PalettePrefix) + std::string(extension);
 }
 
 }  // namespace
@@ -50,11 +50,11 @@ std::string PaletteFileFor(const CaptureKind& kind, std::string_view dir,
 Step SelectCapture(host::Machine& m, const host::DosFiles& files, ui::PickerState& picker,
                    ui::Source& source) {
     const CaptureKind& kind = CaptureKindOf(source.Kind);
-    source.Format = kind.sourceFormat;
+    source.Format = kind.Format;
     source.Colours = 16;
     for (;;) {
         ui::ClearBand(m, 9, 22);
-        const ui::PickerResult picked = PickFile(m, files, picker, source.Dir, kind.mask);
+        const ui::PickerResult picked = PickFile(m, files, picker, source.Dir, kind.Mask);
         if (picked == ui::PickerResult::Left) return Step::MainMenu;
         if (picked == ui::PickerResult::ChangeDirectory) {
             // This prompt insists on the trailing separator.
@@ -74,7 +74,7 @@ Step SelectCapture(host::Machine& m, const host::DosFiles& files, ui::PickerStat
             continue;
         }
         source.ImageWidth = 640;
-        source.ImageHeight = kind.height;
+        source.ImageHeight = kind.Height;
         source.RowLength = source.ImageWidth;
         source.RowCount = source.ImageHeight;
         return Step::AskOutputName;
