@@ -51,9 +51,9 @@ std::array<std::uint8_t, 768> SourcePalette() {
     std::array<std::uint8_t, 768> p{};
     for (int i = 0; i < 16; ++i) {
         const host::Rgb6 c = host::StandardColour(i);
-        p[3 * i] = c.r;
-        p[3 * i + 1] = c.g;
-        p[3 * i + 2] = c.b;
+        p[3 * i] = c.R;
+        p[3 * i + 1] = c.G;
+        p[3 * i + 2] = c.B;
     }
     return p;
 }

@@ -24,7 +24,7 @@ constexpr char CaptureMask[] = "EGA350SC.???";
 std::string Cells(const ScenarioRun& run, int row, int from, int length) {
     std::string s;
     for (int c = from; c < from + length; ++c)
-        s += static_cast<char>(run.Machine->CellAt(row, c).ch);
+        s += static_cast<char>(run.Machine->CellAt(row, c).Ch);
     return s;
 }
 
@@ -47,7 +47,7 @@ std::vector<std::pair<int, int>> CellsWithAttribute(const ScenarioRun& run, std:
     std::vector<std::pair<int, int>> found;
     for (int row = 10; row <= 21; ++row)
         for (int col = 1; col <= 80; ++col)
-            if (run.Machine->CellAt(row, col).attr == attr) found.emplace_back(row, col);
+            if (run.Machine->CellAt(row, col).Attr == attr) found.emplace_back(row, col);
     return found;
 }
 
@@ -69,7 +69,7 @@ std::vector<std::string> MakeCaptures(const TempDir& dir, int count) {
         WriteBytes(dir.Path() / (std::string("EGAPAL16.") + ext), {});
     }
     std::vector<std::string> names;
-    for (const auto& f : host::DosFiles().Find(dir.Dir(), CaptureMask)) names.push_back(f.name);
+    for (const auto& f : host::DosFiles().Find(dir.Dir(), CaptureMask)) names.push_back(f.Name);
     return names;
 }
 
@@ -81,7 +81,7 @@ TEST(FilePicker, ThreeNamesThenMoreAndItsScreen) {
     EXPECT_EQ(run.ExitStatus, 3);
     for (int k = 0; k < 3; ++k) EXPECT_EQ(CellText(run, k), RightAligned(names[k])) << k;
     EXPECT_EQ(Cells(run, 10, CellCol(3), 8), More);
-    EXPECT_EQ(run.Machine->CellAt(10, CellCol(1)).attr, 0x02);
+    EXPECT_EQ(run.Machine->CellAt(10, CellCol(1)).Attr, 0x02);
     EXPECT_EQ(run.Session->Picker.Count, 3);
     EXPECT_EQ(run.Session->Picker.Page, 0);
     ExpectBarAt(run, 10, 1);
@@ -90,11 +90,11 @@ TEST(FilePicker, ThreeNamesThenMoreAndItsScreen) {
     std::string upper = path;
     for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     EXPECT_EQ(Cells(run, 8, 1, static_cast<int>(upper.size())), upper);
-    EXPECT_EQ(run.Machine->CellAt(8, 1).attr, 15);
+    EXPECT_EQ(run.Machine->CellAt(8, 1).Attr, 15);
     const std::string help = std::string(
         "<-\x18\x19-> to select.  <Return> to accept.  <Spc> to change path.  <Esc> to exit.");
     EXPECT_EQ(Cells(run, 22, 2, 77), help);
-    EXPECT_EQ(run.Machine->CellAt(22, 2).attr, 15);
+    EXPECT_EQ(run.Machine->CellAt(22, 2).Attr, 15);
 }
 
 TEST(FilePicker, ShortNamesAreRightAlignedAndLongOnesShortened) {
@@ -103,7 +103,7 @@ TEST(FilePicker, ShortNamesAreRightAlignedAndLongOnesShortened) {
     WriteBytes(dir.Path() / "CAT.GIF", {});
     WriteBytes(dir.Path() / "a_very_long_picture_name.gif", {});
     std::vector<std::string> names;
-    for (const auto& f : host::DosFiles().Find(dir.Dir(), "*.gif")) names.push_back(f.name);
+    for (const auto& f : host::DosFiles().Find(dir.Dir(), "*.gif")) names.push_back(f.Name);
     ASSERT_EQ(names.size(), 2u);
     const int cat = names[0] == "CAT.GIF" ? 0 : 1;
     auto run = RunScenario(dir.Path(), {.Keys = " G"});
@@ -220,7 +220,7 @@ TEST(FilePicker, ArrowsMoveTheBarWithTheirWrapArounds) {
         EXPECT_EQ(Cells(run, 10, CellCol(3), 8), More);
         // A cell the bar left is green again.
         if (c.row != 10 || c.col != 1) {
-            EXPECT_EQ(run.Machine->CellAt(10, 1).attr, 0x02);
+            EXPECT_EQ(run.Machine->CellAt(10, 1).Attr, 0x02);
         }
     }
 }
@@ -256,7 +256,7 @@ TEST(FileSearch, MatchingNamesInListingOrder) {
     fs::create_directory(dir.Path() / "dir.gif");
     host::DosFiles files;
     std::vector<std::string> expected;
-    for (const auto& f : files.Find(dir.Dir(), "*.GIF")) expected.push_back(f.name);
+    for (const auto& f : files.Find(dir.Dir(), "*.GIF")) expected.push_back(f.Name);
     ASSERT_EQ(expected.size(), 2u);
 
     EXPECT_TRUE(ui::MatchingNames(files, dir.Dir(), "").empty());

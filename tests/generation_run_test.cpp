@@ -186,7 +186,7 @@ std::string Printf(const char* format, int a, int b = 0, int c = 0) {
 // Characters of the text screen as bytes (the frames around them are not ASCII).
 std::string TextCells(const host::Machine& m, int row, int col, int length) {
     std::string s;
-    for (int c = col; c < col + length; ++c) s += static_cast<char>(m.CellAt(row, c).ch);
+    for (int c = col; c < col + length; ++c) s += static_cast<char>(m.CellAt(row, c).Ch);
     return s;
 }
 
@@ -482,7 +482,7 @@ TEST(GenerationRun, ParameterAnswersAreCorrectedAndShown) {
         EXPECT_EQ(run.Row(15).substr(26),
                   matrixLine + std::string(80 - 26 - matrixLine.size(), ' '))
             << tc.matrix;
-        EXPECT_EQ(run.Machine->CellAt(14, 27).attr, 15);
+        EXPECT_EQ(run.Machine->CellAt(14, 27).Attr, 15);
         EXPECT_EQ(run.Row(17).substr(28, 23), "Correct? [Y/n] or [Esc]");
     }
 }

@@ -207,8 +207,8 @@ TEST_F(GifImport, ScreenShowsNameSizeAndColoursThenCreatingTempFiles) {
     const int column = 40 - static_cast<int>(creating.size()) / 2;
     EXPECT_EQ(machine.RowText(14).substr(static_cast<std::size_t>(column - 1), creating.size()),
               creating);
-    EXPECT_EQ(machine.CellAt(14, column).attr, 0x80 | 15);
-    EXPECT_EQ(machine.CellAt(12, 40).attr, 10);
+    EXPECT_EQ(machine.CellAt(14, column).Attr, 0x80 | 15);
+    EXPECT_EQ(machine.CellAt(12, 40).Attr, 10);
 }
 
 TEST_F(GifImport, RequiredBytesCountTheRasterAndTheProgramsRoom) {

@@ -144,7 +144,7 @@ Decoded DecodeWithProgram(const std::vector<std::uint8_t>& gif, std::size_t data
 
     host::DosFiles files;
     const int in = files.OpenRead(gifPath.string());
-    const int out = files.Open(rawPath.string()).handle;
+    const int out = files.Open(rawPath.string()).Handle;
     files.Seek(in, dataOffset);
     auto decoder = std::make_unique<lzw::LzwDecoder>();
     std::vector<std::uint8_t> buffer(64010);

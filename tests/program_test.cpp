@@ -19,7 +19,7 @@ using testing_support::WriteEgaPlt;
 std::string Cells(const testing_support::ScenarioRun& run, int row, int from, int length) {
     std::string s;
     for (int c = from; c < from + length; ++c)
-        s += static_cast<char>(run.Machine->CellAt(row, c).ch);
+        s += static_cast<char>(run.Machine->CellAt(row, c).Ch);
     return s;
 }
 
@@ -30,8 +30,8 @@ TEST(Program, QuitWithEnterKeepsFilesAndShowsTitle) {
     auto run = RunScenario(dir.Path(), {.Keys = " Q{Enter}"});
     EXPECT_EQ(run.ExitStatus, 0);
     EXPECT_EQ(Cells(run, 2, 34, 12), "HUEWARP v4.0");
-    EXPECT_EQ(run.Machine->CellAt(1, 1).ch, 0xC9);
-    EXPECT_EQ(run.Machine->CellAt(7, 79).ch, 0xBC);
+    EXPECT_EQ(run.Machine->CellAt(1, 1).Ch, 0xC9);
+    EXPECT_EQ(run.Machine->CellAt(7, 79).Ch, 0xBC);
     EXPECT_EQ(run.Machine->CursorRow(), 21);
     EXPECT_EQ(run.Machine->CursorCol(), 1);
     EXPECT_TRUE(fs::exists(dir.Path() / "temp.plt"));
@@ -67,8 +67,8 @@ TEST(Program, MissingEgaPltIsFatal) {
     const std::string text = "EGA.PLT file missing.  Program aborting.";
     const int first = 40 - static_cast<int>(text.size() + 2) / 2;
     EXPECT_EQ(Cells(run, 14, first + 1, static_cast<int>(text.size())), text);
-    EXPECT_EQ(run.Machine->CellAt(13, first - 1).ch, 0xDA);
-    EXPECT_EQ(run.Machine->CellAt(15, first + static_cast<int>(text.size()) + 2).ch, 0xD9);
+    EXPECT_EQ(run.Machine->CellAt(13, first - 1).Ch, 0xDA);
+    EXPECT_EQ(run.Machine->CellAt(15, first + static_cast<int>(text.size()) + 2).Ch, 0xD9);
     EXPECT_EQ(run.Beeps(), 1);
 }
 
@@ -86,10 +86,10 @@ TEST(Program, MenuShowsItsItemsAndWaits) {
     auto run = RunScenario(dir.Path(), {.Keys = " "});
     EXPECT_EQ(run.ExitStatus, 3);
     EXPECT_EQ(Cells(run, 9, 29, 22), "Select Input File Type");
-    EXPECT_EQ(run.Machine->CellAt(9, 29).attr, 2);
+    EXPECT_EQ(run.Machine->CellAt(9, 29).Attr, 2);
     EXPECT_EQ(Cells(run, 11, 24, 32), "[E]GA  640 x 350 x 16 (captured)");
     EXPECT_EQ(Cells(run, 15, 24, 32), "[G]IF  with 16 or less colors   ");
-    EXPECT_EQ(run.Machine->CellAt(15, 24).attr, 10);
+    EXPECT_EQ(run.Machine->CellAt(15, 24).Attr, 10);
     EXPECT_EQ(Cells(run, 18, 24, 13), "[Q]uit to DOS");
 }
 

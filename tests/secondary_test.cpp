@@ -57,9 +57,9 @@ class RecordingBackend : public host::HeadlessBackend {
 
     std::optional<host::Key> PollKey(host::Machine& m) override {
         std::string band;
-        for (int col = 19; col <= 60; ++col) band += static_cast<char>(m.CellAt(14, col).ch);
+        for (int col = 19; col <= 60; ++col) band += static_cast<char>(m.CellAt(14, col).Ch);
         progress.push_back(band);
-        progressAttr.push_back(m.CellAt(14, 19).attr);
+        progressAttr.push_back(m.CellAt(14, 19).Attr);
         if (onPoll) onPoll(static_cast<int>(progress.size()));
         return keys_.Poll();
     }
@@ -85,8 +85,8 @@ class RecordingBackend : public host::HeadlessBackend {
         for (int row = 1; row <= 25; ++row) {
             s.attrs[row].resize(81);
             for (int col = 1; col <= 80; ++col) {
-                s.rows[row] += static_cast<char>(m.CellAt(row, col).ch);
-                s.attrs[row][col] = m.CellAt(row, col).attr;
+                s.rows[row] += static_cast<char>(m.CellAt(row, col).Ch);
+                s.attrs[row][col] = m.CellAt(row, col).Attr;
             }
         }
         return s;

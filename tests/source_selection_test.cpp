@@ -30,14 +30,14 @@ std::string Canonical(const TempDir& dir) {
 void ExpectCentred(const host::Machine& m, int row, const std::string& text, int colour) {
     const int first = 40 - static_cast<int>(text.size()) / 2;
     EXPECT_EQ(Cells(m, row, first, static_cast<int>(text.size())), text);
-    EXPECT_EQ(m.CellAt(row, first).attr, colour);
+    EXPECT_EQ(m.CellAt(row, first).Attr, colour);
 }
 
 // The "FILEname:" prompt waiting over the underscores, with the block cursor after it.
 void ExpectOutputNamePrompt(const host::Machine& m) {
     EXPECT_EQ(Cells(m, 16, 22, 37), "FILEname:" + std::string(28, '_'));
-    EXPECT_EQ(m.CellAt(16, 22).attr, 15);
-    EXPECT_EQ(m.CellAt(16, 31).attr, 2);
+    EXPECT_EQ(m.CellAt(16, 22).Attr, 15);
+    EXPECT_EQ(m.CellAt(16, 31).Attr, 2);
     EXPECT_TRUE(m.CursorVisible());
     EXPECT_EQ(m.CursorStartLine(), 0);
     EXPECT_EQ(m.CursorEndLine(), 14);
@@ -159,7 +159,7 @@ TEST(SourceSelection, CaptureWithoutItsPaletteFileBeepsAndPicksAgain) {
         // The same picker again: its path line, the capture in cell 0 and the bar on it.
         EXPECT_EQ(Cells(m, 8, 1, 6), "PATH >");
         EXPECT_EQ(Cells(m, 10, 1, 12), c.capture);
-        EXPECT_EQ(m.CellAt(10, 1).attr, 0x4E);
+        EXPECT_EQ(m.CellAt(10, 1).Attr, 0x4E);
         EXPECT_EQ(run.Session->Picker.FileMask, c.mask);
         EXPECT_EQ(run.Session->Picker.Status, ui::PickerResult::Chosen);
     }
@@ -177,7 +177,7 @@ TEST(SourceSelection, CapturePathPromptInsistsOnTheSeparator) {
     EXPECT_EQ(refused.ExitStatus, 3);
     EXPECT_EQ(refused.Beeps(), 2);
     EXPECT_EQ(Cells(*refused.Machine, 8, 1, 79), "PATH ->" + std::string(72, ' '));
-    EXPECT_EQ(refused.Machine->CellAt(8, 1).attr, 15);
+    EXPECT_EQ(refused.Machine->CellAt(8, 1).Attr, 15);
     EXPECT_EQ(refused.Session->Source.Dir, Canonical(dir));
 
     // A typed '\' is the separator; the picker then lists the new directory.

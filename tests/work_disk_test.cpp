@@ -183,11 +183,11 @@ TEST(WorkDisk, LineShowsDiskAndFreeSpaceEndingInColumn77) {
         const host::Machine& m = *run.Machine;
         const std::string disk = "VDISK>" + Upper(fs::canonical(dir.Path()).string() + "/");
         EXPECT_EQ(Cells(m, 24, 1, static_cast<int>(disk.size())), disk);
-        EXPECT_EQ(m.CellAt(24, 1).attr, 14);
+        EXPECT_EQ(m.CellAt(24, 1).Attr, 14);
         const std::string label = std::string("Free Disk Space:") + c.number;
         EXPECT_EQ(Cells(m, 24, c.labelCol, static_cast<int>(label.size())), label);
         EXPECT_EQ(c.labelCol + static_cast<int>(label.size()) - 1, 77);
-        EXPECT_EQ(m.CellAt(24, c.labelCol).attr, 14);
+        EXPECT_EQ(m.CellAt(24, c.labelCol).Attr, 14);
         EXPECT_FALSE(ProbeLeft(dir.Path()));
     }
 }

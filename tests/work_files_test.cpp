@@ -177,7 +177,7 @@ TEST_F(WorkFiles, AcceptedReuseLoadsPaletteAndSizes) {
     const std::string question = " Use TEMP files ? [Y/N] ";
     const std::size_t at = machine.RowText(15).find(question);
     ASSERT_NE(at, std::string::npos);
-    EXPECT_EQ(machine.CellAt(15, static_cast<int>(at) + 2).attr, 15);
+    EXPECT_EQ(machine.CellAt(15, static_cast<int>(at) + 2).Attr, 15);
     EXPECT_EQ(machine.BeepCount(), 0);
 }
 

@@ -55,7 +55,7 @@ std::vector<std::string> SummaryLines(const ui::RunReport& report, ui::ExitStatu
         if (p.Colours > 0) line += ", " + std::to_string(p.Colours) + " colours";
         lines.push_back(line + ")");
         if (!view.empty()) view += " && ";
-        view += tools.exportCommand + " " + p.Picture + " -o " + PngNameFor(p.Picture);
+        view += tools.ExportCommand + " " + p.Picture + " -o " + PngNameFor(p.Picture);
     }
     if (!view.empty()) lines.push_back("to see them as PNGs: " + view);
 
@@ -63,7 +63,7 @@ std::vector<std::string> SummaryLines(const ui::RunReport& report, ui::ExitStatu
         const std::string message = Trimmed(report.FatalMessage);
         lines.push_back(message);
         if (Contains(message, "EGA.PLT")) {
-            lines.push_back("run it where EGA.PLT is; `" + tools.samplesCommand +
+            lines.push_back("run it where EGA.PLT is; `" + tools.SamplesCommand +
                             " DIR` writes one into DIR, with sample pictures");
         } else if (Contains(message, "Bad GIF siganture") || Contains(message, ">16 colors")) {
             lines.push_back(

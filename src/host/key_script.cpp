@@ -111,19 +111,19 @@ KeyScript KeyScript::Parse(std::string_view text) {
 
 std::optional<Key> KeyScript::Take() {
     if (Empty()) return std::nullopt;
-    return entries_[next_++].key;
+    return entries_[next_++].Key;
 }
 
 std::optional<Key> KeyScript::Poll() {
     if (Empty()) return std::nullopt;
     Entry& entry = entries_[next_];
-    if (entry.awaited) return std::nullopt;
-    if (entry.idlePolls > 0) {
-        --entry.idlePolls;
+    if (entry.Awaited) return std::nullopt;
+    if (entry.IdlePolls > 0) {
+        --entry.IdlePolls;
         return std::nullopt;
     }
     ++next_;
-    return entry.key;
+    return entry.Key;
 }
 
 void KeyScript::Append(const KeyScript& more) {

@@ -236,7 +236,7 @@ void Machine::PokeCell(int row, int col, Cell cell) {
 
 void Machine::SetAttribute(int row, int col, std::uint8_t attr) {
     if (row < 1 || row > TextRows || col < 1 || col > TextCols) return;
-    cells_[(row - 1) * TextCols + (col - 1)].attr = attr;
+    cells_[(row - 1) * TextCols + (col - 1)].Attr = attr;
 }
 
 void Machine::LoadLinear(const std::uint8_t* picture) {
@@ -250,8 +250,8 @@ char Machine::ShadowChar(int row, int col) const {
 
 void Machine::SetDac(int index, Rgb6 rgb) {
     dac_[index & 255] =
-        Rgb6{static_cast<std::uint8_t>(rgb.r & 63), static_cast<std::uint8_t>(rgb.g & 63),
-             static_cast<std::uint8_t>(rgb.b & 63)};
+        Rgb6{static_cast<std::uint8_t>(rgb.R & 63), static_cast<std::uint8_t>(rgb.G & 63),
+             static_cast<std::uint8_t>(rgb.B & 63)};
 }
 
 Key Machine::WaitKey() {
@@ -313,7 +313,7 @@ std::string Machine::RowText(int row) const {
         if (mode_ == VideoMode::Text) {
             // A cell drawn in its own background colour shows nothing (the blanked bands).
             const Cell cell = CellAt(row, col);
-            ch = (cell.attr & 0x0F) == ((cell.attr >> 4) & 0x07) ? ' ' : cell.ch;
+            ch = (cell.Attr & 0x0F) == ((cell.Attr >> 4) & 0x07) ? ' ' : cell.Ch;
         }
         AppendUtf8(line, Cp437ToUnicode(ch));
     }

@@ -81,7 +81,7 @@ steps::Step LoadSourcePalette(host::DosFiles& files, ui::Source& source,
 
 void PreviewSource(host::Machine& m, host::DosFiles& files, const ui::Source& source,
                    ui::PictureBuffers& buffers) {
-    const int handle = files.Open(source.Path, host::OpenMode::Read).handle;
+    const int handle = files.Open(source.Path, host::OpenMode::Read).Handle;
     // Nothing to draw from a file that would not open; the run itself reports it.
     if (handle == 0) return;
     const int rowLength = std::clamp(source.RowLength, 0, ui::WorkBufferBytes);

@@ -162,15 +162,15 @@ std::optional<int> CreateRaster(host::Machine& machine, host::DosFiles& files,
     ui::PrintCentred(machine, "Creating TEMP files", 14, 31);
 
     const host::DosFiles::Status created = files.Create(formats::work_file::RawOn(disk.Path));
-    if (created.dosError != 0 || created.handle == 0) {
+    if (created.DosError != 0 || created.Handle == 0) {
         machine.Beep();
         machine.ClearScreen();
-        machine.Print(ui::FormatNumber(created.dosError));
+        machine.Print(ui::FormatNumber(created.DosError));
         machine.NewLine();
         files.Close(gifHandle);
         return std::nullopt;
     }
-    const int rawHandle = created.handle;
+    const int rawHandle = created.Handle;
     // The raster of an earlier import is gone now: its sizes go too, so that a failure from
     // here on leaves a set that key T does not offer with a raster cut short.
     if (files.FileExists(formats::work_file::ImageSize))

@@ -100,7 +100,7 @@ std::vector<std::string> MatchingNames(const host::DosFiles& files, std::string_
     const std::string dir = slash == std::string::npos ? std::string() : text.substr(0, slash + 1);
     std::vector<std::string> names;
     for (host::FoundFile& found : files.Find(dir, text.substr(dir.size())))
-        names.push_back(std::move(found.name));
+        names.push_back(std::move(found.Name));
     return names;
 }
 

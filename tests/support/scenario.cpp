@@ -98,7 +98,7 @@ class WatchedBackend : public host::HeadlessBackend {
 
 std::string Cells(const host::Machine& m, int row, int from, int length) {
     std::string s;
-    for (int c = from; c < from + length; ++c) s += static_cast<char>(m.CellAt(row, c).ch);
+    for (int c = from; c < from + length; ++c) s += static_cast<char>(m.CellAt(row, c).Ch);
     return s;
 }
 
