@@ -24,23 +24,24 @@
 #include "host/machine.h"
 #include "steps/generation_pass.h"
 #include "steps/secondary.h"
+#include "ui/session.h"
 
 namespace {
 
-constexpr int kWidth = 640, kHeight = 480, kCutoff = 40, kMatrix = 4;
-constexpr int kPixels = 320 * 200;
-constexpr int kPasses[4][2] = {{0, 8}, {4, 8}, {2, 4}, {1, 2}};
+constexpr int SourceWidth = 640, SourceHeight = 480, Cutoff = 40, MatrixPixels = 4;
+constexpr int OutputPixels = 320 * 200;
+constexpr int Passes[4][2] = {{0, 8}, {4, 8}, {2, 4}, {1, 2}};
 
 // A dithered picture of smooth shapes in 16 colours, the kind of capture the program is fed.
 std::vector<std::uint8_t> MakeCapture() {
-    static constexpr int kBayer[4][4] = {
+    static constexpr int Bayer[4][4] = {
         {0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
-    std::vector<std::uint8_t> raster(kWidth * kHeight);
-    for (int y = 0; y < kHeight; ++y) {
-        for (int x = 0; x < kWidth; ++x) {
+    std::vector<std::uint8_t> raster(SourceWidth * SourceHeight);
+    for (int y = 0; y < SourceHeight; ++y) {
+        for (int x = 0; x < SourceWidth; ++x) {
             const int shade = (x * x / 7 + y * y * 3 / 11 + x * y / 5) / 64;
-            raster[y * kWidth + x] =
-                static_cast<std::uint8_t>((shade + kBayer[y & 3][x & 3] / 4) % 16);
+            raster[y * SourceWidth + x] =
+                static_cast<std::uint8_t>((shade + Bayer[y & 3][x & 3] / 4) % 16);
         }
     }
     return raster;
@@ -51,16 +52,16 @@ std::array<std::uint8_t, 768> SourcePalette() {
     std::array<std::uint8_t, 768> p{};
     for (int i = 0; i < 16; ++i) {
         const host::Rgb6 c = host::StandardColour(i);
-        p[3 * i] = c.r;
-        p[3 * i + 1] = c.g;
-        p[3 * i + 2] = c.b;
+        p[3 * i] = c.R;
+        p[3 * i + 1] = c.G;
+        p[3 * i + 2] = c.B;
     }
     return p;
 }
 
 void SetCounters(benchmark::State& state, int lastIndex) {
     state.counters["time_per_pixel"] = benchmark::Counter(
-        kPixels, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+        OutputPixels, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
     state.counters["colours"] = lastIndex;
 }
 
@@ -70,27 +71,27 @@ void BM_EngineFourPasses(benchmark::State& state) {
     const auto palette = SourcePalette();
     auto engine = std::make_unique<engine::ColourEngine>();
     std::array<std::int16_t, engine::ColumnTableSize> columns{};
-    for (int x = 0; x < 320; ++x) columns[x] = static_cast<std::int16_t>(kWidth * x / 320);
+    for (int x = 0; x < 320; ++x) columns[x] = static_cast<std::int16_t>(SourceWidth * x / 320);
     // The three-row window of every output row (rows from 1, as the passes choose them).
     std::vector<std::uint8_t> windows(200 * engine::LineWindowBytes, 0);
     for (int y = 0; y < 200; ++y) {
-        int n = static_cast<int>(std::nearbyint(kHeight * y / 200.0));
+        int n = static_cast<int>(std::nearbyint(SourceHeight * y / 200.0));
         if (n < 1) n = 1;
-        for (int slot = 0; slot < 3 && n - 1 + slot < kHeight; ++slot) {
+        for (int slot = 0; slot < 3 && n - 1 + slot < SourceHeight; ++slot) {
             std::copy_n(
-                raster.data() + (n - 1 + slot) * kWidth, kWidth,
+                raster.data() + (n - 1 + slot) * SourceWidth, SourceWidth,
                 windows.data() + y * engine::LineWindowBytes + slot * engine::LineSlotStride);
         }
     }
-    std::vector<std::uint8_t> picture(kPixels);
+    std::vector<std::uint8_t> picture(OutputPixels);
     int lastIndex = 0;
     for (auto _ : state) {
         engine::LoadPaletteTables(*engine, palette);
-        engine::LoadColumnTable(*engine, columns, kWidth);
+        engine::LoadColumnTable(*engine, columns, SourceWidth);
         lastIndex = 15;
-        for (const auto& pass : kPasses) {
+        for (const auto& pass : Passes) {
             for (int y = pass[0]; y < 200; y += pass[1]) {
-                lastIndex = engine::ProcessLine(*engine, lastIndex, kCutoff, kMatrix,
+                lastIndex = engine::ProcessLine(*engine, lastIndex, Cutoff, MatrixPixels,
                                                 windows.data() + y * engine::LineWindowBytes,
                                                 picture.data(), y);
             }
@@ -126,27 +127,30 @@ void BM_GenerationPassesFromFile(benchmark::State& state) {
     ui::Session& s = *session;
     auto colourRun = std::make_unique<steps::ColourRun>();
     steps::ColourRun& c = *colourRun;
-    s.state.NoVga = true;
-    s.state.ImageWidth = s.state.RowLength = kWidth;
-    s.state.ImageHeight = s.state.RowCount = kHeight;
-    s.run.MatchCutoff = kCutoff;
-    s.run.Matrix = static_cast<ui::BlockSize>(kMatrix);
+    s.Display.NoVga = true;
+    s.Source.ImageWidth = s.Source.RowLength = SourceWidth;
+    s.Source.ImageHeight = s.Source.RowCount = SourceHeight;
+    s.Run.MatchCutoff = Cutoff;
+    s.Run.Matrix = static_cast<ui::BlockSize>(MatrixPixels);
     const auto palette = SourcePalette();
-    for (int x = 0; x < 320; ++x) c.ColumnTable[x] = static_cast<std::int16_t>(kWidth * x / 320);
-    const int opened = s.files.OpenOrRaise(file, host::OpenMode::Read);
-    s.run.SourceHandle = opened;
+    for (int x = 0; x < 320; ++x)
+        c.ColumnTable[x] = static_cast<std::int16_t>(SourceWidth * x / 320);
+    const int opened = s.Files.OpenOrRaise(file, host::OpenMode::Read);
+    s.Run.SourceHandle = opened;
     for (auto _ : state) {
         engine::LoadPaletteTables(c.Engine, palette);
-        engine::LoadColumnTable(c.Engine, c.ColumnTable, kWidth);
-        steps::ClearLineWindow(s);
-        s.run.LastIndex = 15;
-        s.run.LinesDone = 0;
-        for (const auto& pass : kPasses) steps::GenerationPass(s, c, pass[0], pass[1]);
-        benchmark::DoNotOptimize(s.ImageBuffer.data());
+        engine::LoadColumnTable(c.Engine, c.ColumnTable, SourceWidth);
+        steps::ClearLineWindow(s.Buffers);
+        s.Run.LastIndex = 15;
+        s.Run.LinesDone = 0;
+        for (const auto& pass : Passes)
+            steps::GenerationPass(s.Machine, s.Files, s.Display, s.Source, s.Run, s.Buffers, c,
+                                  pass[0], pass[1]);
+        benchmark::DoNotOptimize(s.Buffers.ImageBuffer.data());
     }
-    s.files.Close(opened);
+    s.Files.Close(opened);
     std::filesystem::remove_all(dir);
-    SetCounters(state, s.run.LastIndex);
+    SetCounters(state, s.Run.LastIndex);
 }
 BENCHMARK(BM_GenerationPassesFromFile)->Unit(benchmark::kMillisecond);
 
@@ -167,10 +171,10 @@ Source LoadSource() {
     GifFileType* gif = DGifOpenFileName(path.c_str(), &error);
     if (gif == nullptr) return source;
     if (DGifSlurp(gif) == GIF_OK && gif->ImageCount > 0 && gif->SColorMap != nullptr &&
-        gif->SavedImages[0].ImageDesc.Width == kWidth &&
-        gif->SavedImages[0].ImageDesc.Height == kHeight) {
+        gif->SavedImages[0].ImageDesc.Width == SourceWidth &&
+        gif->SavedImages[0].ImageDesc.Height == SourceHeight) {
         const SavedImage& image = gif->SavedImages[0];
-        source.raster.assign(image.RasterBits, image.RasterBits + kWidth * kHeight);
+        source.raster.assign(image.RasterBits, image.RasterBits + SourceWidth * SourceHeight);
         source.palette.fill(0);
         source.colours = gif->SColorMap->ColorCount;
         for (int i = 0; i < source.colours; ++i) {
@@ -212,33 +216,36 @@ void BM_Secondary800x600(benchmark::State& state) {
     ui::Session& s = *session;
     auto colourRun = std::make_unique<steps::ColourRun>();
     steps::ColourRun& c = *colourRun;
-    s.state.NoVga = true;
-    s.state.SourcePath = file;
-    s.state.ImageWidth = s.state.RowLength = kWidth;
-    s.state.ImageHeight = s.state.RowCount = kHeight;
-    s.run.MatchCutoff = kCutoff;
-    s.run.Matrix = static_cast<ui::BlockSize>(kMatrix);
-    s.run.TypeLabel = "Type:2x2 ";
+    s.Display.NoVga = true;
+    s.Source.Path = file;
+    s.Source.ImageWidth = s.Source.RowLength = SourceWidth;
+    s.Source.ImageHeight = s.Source.RowCount = SourceHeight;
+    s.Run.MatchCutoff = Cutoff;
+    s.Run.Matrix = static_cast<ui::BlockSize>(MatrixPixels);
+    s.Run.TypeLabel = "Type:2x2 ";
     for (auto _ : state) {
         state.PauseTiming();
         for (int x = 0; x < 320; ++x)
-            c.ColumnTable[x] = static_cast<std::int16_t>(kWidth * x / 320);
+            c.ColumnTable[x] = static_cast<std::int16_t>(SourceWidth * x / 320);
         engine::LoadPaletteTables(c.Engine, source.palette);
-        engine::LoadColumnTable(c.Engine, c.ColumnTable, kWidth);
-        steps::ClearLineWindow(s);
-        const int opened = s.files.OpenOrRaise(file, host::OpenMode::Read);
-        s.run.SourceHandle = opened;
-        s.run.LastIndex = source.colours - 1;
-        s.run.LinesDone = 0;
-        for (const auto& pass : kPasses) steps::GenerationPass(s, c, pass[0], pass[1]);
-        s.files.Close(opened);
+        engine::LoadColumnTable(c.Engine, c.ColumnTable, SourceWidth);
+        steps::ClearLineWindow(s.Buffers);
+        const int opened = s.Files.OpenOrRaise(file, host::OpenMode::Read);
+        s.Run.SourceHandle = opened;
+        s.Run.LastIndex = source.colours - 1;
+        s.Run.LinesDone = 0;
+        for (const auto& pass : Passes)
+            steps::GenerationPass(s.Machine, s.Files, s.Display, s.Source, s.Run, s.Buffers, c,
+                                  pass[0], pass[1]);
+        s.Files.Close(opened);
         state.ResumeTiming();
-        if (!steps::SecondaryRun(s, c, steps::SecondaryMode{799, 599})) {
+        if (!steps::SecondaryRun(s.Machine, s.Files, s.Display, s.Source, s.Run, s.Buffers,
+                                 s.Report, c, steps::SecondaryMode{799, 599})) {
             state.SkipWithError("the rendering was aborted");
             break;
         }
     }
-    state.counters["colours"] = s.run.LastIndex;
+    state.counters["colours"] = s.Run.LastIndex;
     std::filesystem::current_path(before);
     std::filesystem::remove_all(dir);
 }

@@ -36,7 +36,7 @@ bool SdlMapped() {
 
 app::HostOptions OptionsFor(app::Display display) {
     app::HostOptions options;
-    options.display = display;
+    options.Display = display;
     return options;
 }
 
@@ -100,7 +100,7 @@ TEST(BackendSelect, HeadlessRunReachesTheTitleWithoutLoadingSdl) {
     testing_support::WriteEgaPlt(dir.Path());
     ScopedChdir inside(dir.Path());
     auto options = OptionsFor(app::Display::Headless);
-    options.adapter = host::Adapter::Colour;
+    options.Adapter = host::Adapter::Colour;
     std::string error, note;
     auto backend = app::MakeBackend(options, error, note);
     ASSERT_NE(backend, nullptr) << error;

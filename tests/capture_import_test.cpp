@@ -21,10 +21,10 @@ using testing_support::TempDir;
 using testing_support::WriteBytes;
 
 struct Machinery {
-    host::HeadlessBackend backend;
-    host::Machine machine{backend};
-    host::DosFiles files;
-    ui::Session session{machine, files};
+    host::HeadlessBackend Backend;
+    host::Machine Machine{Backend};
+    host::DosFiles Files;
+    ui::Session Session{Machine, Files};
 };
 
 // An EGA.PLT whose 64 entries are unlike the standard table, so the colours can only come
@@ -45,7 +45,7 @@ struct Colour {
 };
 
 Colour SourceColour(const ui::Session& s, int i) {
-    return {s.SourcePalette[i].Red, s.SourcePalette[i].Green, s.SourcePalette[i].Blue};
+    return {s.Source.Palette[i].Red, s.Source.Palette[i].Green, s.Source.Palette[i].Blue};
 }
 Colour OddEga(int v) {
     return {v, 63 - v, v / 2};
@@ -55,18 +55,18 @@ class CaptureImport : public testing::Test {
   protected:
     void SetUp() override {
         WriteBytes(dir.Path() / "EGA.PLT", MemoryImage(OddEgaTable()));
-        s.state.PaletteFile = dir.Dir() + "EGAPAL16.001";
-        s.state.ImageWidth = s.state.RowLength = 640;
+        s.Source.PaletteFile = dir.Dir() + "EGAPAL16.001";
+        s.Source.ImageWidth = s.Source.RowLength = 640;
     }
     steps::Step Load(int format) {
-        s.state.SourceFormat = static_cast<ui::SourceFormat>(format);
-        return steps::LoadSourcePalette(s);
+        s.Source.Format = static_cast<ui::SourceFormat>(format);
+        return steps::LoadSourcePalette(s.Files, s.Source, s.Buffers);
     }
 
     TempDir dir;
     ScopedChdir inDir{dir.Path()};
     Machinery mc;
-    ui::Session& s = mc.session;
+    ui::Session& s = mc.Session;
 };
 
 TEST_F(CaptureImport, EgaValuesSelectEntriesOfEgaPltIgnoringTheTopBits) {
@@ -78,13 +78,13 @@ TEST_F(CaptureImport, EgaValuesSelectEntriesOfEgaPltIgnoringTheTopBits) {
     EXPECT_EQ(SourceColour(s, 1), SourceColour(s, 0));
     // PaletteBuffer now holds EGA.PLT's data.
     const auto table = OddEgaTable();
-    EXPECT_TRUE(std::equal(table.begin(), table.end(), s.PaletteBuffer.begin()));
-    EXPECT_EQ(mc.files.OpenHandleCount(), 0);
+    EXPECT_TRUE(std::equal(table.begin(), table.end(), s.Buffers.PaletteBuffer.begin()));
+    EXPECT_EQ(mc.Files.OpenHandleCount(), 0);
 
     // The border byte changes no colour.
     record[16] = 0x01;
     WriteBytes(dir.Path() / "egapal16.001", record);
-    s.SourcePalette.fill(ui::Colour{-1, 0, 0});
+    s.Source.Palette.fill(ui::Colour{-1, 0, 0});
     Load(0);
     for (int i = 0; i < 16; ++i) EXPECT_EQ(SourceColour(s, i), OddEga(record[i] & 63)) << i;
 }
@@ -123,10 +123,10 @@ TEST_F(CaptureImport, ShortPaletteFilesReadZerosPastTheirEnd) {
 }
 
 TEST_F(CaptureImport, WorkImageColoursComeFromPaletteBufferAndLeaveTheRest) {
-    for (int i = 0; i < 24; ++i) s.PaletteBuffer[i] = static_cast<std::uint8_t>(40 + i);
-    s.state.SourceColours = 8;
+    for (int i = 0; i < 24; ++i) s.Buffers.PaletteBuffer[i] = static_cast<std::uint8_t>(40 + i);
+    s.Source.Colours = 8;
     for (int i = 0; i < 16; ++i)
-        s.SourcePalette[i].Red = s.SourcePalette[i].Green = s.SourcePalette[i].Blue = 99;
+        s.Source.Palette[i].Red = s.Source.Palette[i].Green = s.Source.Palette[i].Blue = 99;
     Load(2);
     for (int i = 0; i < 8; ++i)
         EXPECT_EQ(SourceColour(s, i), (Colour{40 + 3 * i, 41 + 3 * i, 42 + 3 * i})) << i;
@@ -146,15 +146,18 @@ TEST_F(CaptureImport, MissingFilesAreFileErrors) {
 }
 
 TEST_F(CaptureImport, LineWindowIsClearedOnlyForRowsNarrowerThanThePicture) {
-    s.state.SourceColours = 2;
-    s.LineBuffer.fill(7);
+    s.Source.Colours = 2;
+    s.Buffers.LineBuffer.fill(7);
     Load(2);
-    EXPECT_EQ(std::count(s.LineBuffer.begin(), s.LineBuffer.end(), 7), ui::WorkBufferBytes);
-    s.state.RowLength = 600;
+    EXPECT_EQ(std::count(s.Buffers.LineBuffer.begin(), s.Buffers.LineBuffer.end(), 7),
+              ui::WorkBufferBytes);
+    s.Source.RowLength = 600;
     Load(2);
-    EXPECT_EQ(std::count(s.LineBuffer.begin(), s.LineBuffer.begin() + engine::LineWindowBytes, 0),
+    EXPECT_EQ(std::count(s.Buffers.LineBuffer.begin(),
+                         s.Buffers.LineBuffer.begin() + engine::LineWindowBytes, 0),
               engine::LineWindowBytes);
-    EXPECT_EQ(std::count(s.LineBuffer.begin() + engine::LineWindowBytes, s.LineBuffer.end(), 7),
+    EXPECT_EQ(std::count(s.Buffers.LineBuffer.begin() + engine::LineWindowBytes,
+                         s.Buffers.LineBuffer.end(), 7),
               ui::WorkBufferBytes - engine::LineWindowBytes);
 }
 
@@ -167,22 +170,22 @@ class Preview : public testing::Test {
         for (std::size_t i = 0; i < raster.size(); ++i)
             raster[i] = static_cast<std::uint8_t>((i * 7 + i / 1000) % 16);
         WriteBytes(dir.Path() / "VGA480SC.002", raster);
-        s.state.SourcePath = dir.Dir() + "VGA480SC.002";
-        s.state.RowLength = rowLength;
-        s.state.RowCount = rows;
-        mc.machine.SetMode(host::VideoMode::Planar640x480);
+        s.Source.Path = dir.Dir() + "VGA480SC.002";
+        s.Source.RowLength = rowLength;
+        s.Source.RowCount = rows;
+        mc.Machine.SetMode(host::VideoMode::Planar640x480);
         // Pixels the preview must leave alone show as 9.
         for (int y = 0; y < 480; ++y)
-            for (int x = 0; x < 640; ++x) mc.machine.SetPlanarPixel(x, y, 9);
+            for (int x = 0; x < 640; ++x) mc.Machine.SetPlanarPixel(x, y, 9);
     }
     // Rows drawn from the file: the first 640 bytes of each stored row.
     int RowsDrawn() const {
         int drawn = 0;
         for (int y = 0; y < 480; ++y) {
-            bool same = y < s.state.RowCount;
+            bool same = y < s.Source.RowCount;
             for (int x = 0; x < 640 && same; ++x)
-                same = mc.machine.PlanarPixel(x, y) ==
-                       raster[static_cast<std::size_t>(y) * s.state.RowLength + x];
+                same = mc.Machine.PlanarPixel(x, y) ==
+                       raster[static_cast<std::size_t>(y) * s.Source.RowLength + x];
             if (!same) break;
             ++drawn;
         }
@@ -191,49 +194,50 @@ class Preview : public testing::Test {
     int Untouched(int fromRow) const {
         int n = 0;
         for (int y = fromRow; y < 480; ++y)
-            for (int x = 0; x < 640; ++x) n += mc.machine.PlanarPixel(x, y) == 9;
+            for (int x = 0; x < 640; ++x) n += mc.Machine.PlanarPixel(x, y) == 9;
         return n;
     }
 
     TempDir dir;
     Machinery mc;
-    ui::Session& s = mc.session;
+    ui::Session& s = mc.Session;
     std::vector<std::uint8_t> raster;
 };
 
 TEST_F(Preview, DrawsTheStoredRowsAndLeavesTheRest) {
     Write(640, 350);
-    steps::PreviewSource(s);
+    steps::PreviewSource(s.Machine, s.Files, s.Source, s.Buffers);
     EXPECT_EQ(RowsDrawn(), 350);
     EXPECT_EQ(Untouched(350), 130 * 640);
-    EXPECT_EQ(mc.files.OpenHandleCount(), 0);
+    EXPECT_EQ(mc.Files.OpenHandleCount(), 0);
 }
 
 TEST_F(Preview, WideRowsAreReadWholeAndCutAtTheScreenEdge) {
     Write(1024, 500);
-    steps::PreviewSource(s);
+    steps::PreviewSource(s.Machine, s.Files, s.Source, s.Buffers);
     EXPECT_EQ(RowsDrawn(), 480);
 }
 
 TEST_F(Preview, EscStopsAfterTheRowBeingDrawnAndOtherKeysAreLost) {
     Write(640, 480);
-    mc.machine.TypeAhead(host::KeyScript::Parse("{idle 5}{Esc}x"));
-    steps::PreviewSource(s);
+    mc.Machine.TypeAhead(host::KeyScript::Parse("{idle 5}{Esc}x"));
+    steps::PreviewSource(s.Machine, s.Files, s.Source, s.Buffers);
     EXPECT_EQ(RowsDrawn(), 6);
     EXPECT_EQ(Untouched(6), 474 * 640);
-    EXPECT_FALSE(mc.machine.TypeAheadEmpty());  // the x was typed after the Esc
+    EXPECT_FALSE(mc.Machine.TypeAheadEmpty());  // the x was typed after the Esc
 
-    mc.machine.TypeAhead(host::KeyScript::Parse("ab{Enter}"));
+    mc.Machine.TypeAhead(host::KeyScript::Parse("ab{Enter}"));
     Write(640, 480);
-    steps::PreviewSource(s);  // the x, a, b and Enter are each taken and dropped
+    steps::PreviewSource(s.Machine, s.Files, s.Source,
+                         s.Buffers);  // the x, a, b and Enter are each taken and dropped
     EXPECT_EQ(RowsDrawn(), 480);
-    EXPECT_TRUE(mc.machine.TypeAheadEmpty());
+    EXPECT_TRUE(mc.Machine.TypeAheadEmpty());
 }
 
 TEST_F(Preview, AFileThatWillNotOpenDrawsNothing) {
     Write(640, 100);
     fs::remove(dir.Path() / "VGA480SC.002");
-    steps::PreviewSource(s);
+    steps::PreviewSource(s.Machine, s.Files, s.Source, s.Buffers);
     EXPECT_EQ(Untouched(0), 480 * 640);
 }
 

@@ -44,13 +44,16 @@ class GifInput : public ::testing::Test {
             fs::remove(here.Path() / name);
         fs::remove(work.Path() / "TEMP.RAW");
         session = std::make_unique<ui::Session>(machine, files);
-        session->state.SourceDir = here.Dir();
-        session->state.WorkDisk = work.Dir();
-        session->state.GifName = "pic.gif";
-        session->ImageBuffer.fill(PreSized);
+        session->Source.Dir = here.Dir();
+        session->WorkDisk.Path = work.Dir();
+        session->Source.GifName = "pic.gif";
+        session->Buffers.ImageBuffer.fill(PreSized);
         Outcome outcome;
         try {
-            outcome.imported = steps::ImportGif(*session) == steps::Step::AskOutputNameForWork;
+            outcome.imported =
+                steps::ImportGif(session->Machine, session->Files, session->Display,
+                                 session->Source, session->WorkDisk, session->Buffers,
+                                 session->ExitStatus) == steps::Step::AskOutputNameForWork;
         } catch (const ui::FatalError& e) {
             outcome.message = e.Text();
         } catch (const host::FileError& e) {
@@ -74,11 +77,11 @@ class GifInput : public ::testing::Test {
 std::vector<std::uint8_t> Plain(int screenWidth, int screenHeight, int width, int height,
                                 int codeSize = 2) {
     GifPicture p;
-    p.screenWidth = screenWidth;
-    p.screenHeight = screenHeight;
-    p.globalTable = TestPalette(4);
-    p.image.width = width;
-    p.image.height = height;
+    p.ScreenWidth = screenWidth;
+    p.ScreenHeight = screenHeight;
+    p.GlobalTable = TestPalette(4);
+    p.Image.Width = width;
+    p.Image.Height = height;
     const std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width) * height, 0);
     return AssembleGif(p, codeSize, SubBlocks(PackCodes(EncodeLzw(pixels, 2))));
 }
@@ -94,7 +97,7 @@ TEST_P(CutShort, AtEveryByteEachSectionHasItsOutcome) {
     const bool interlaced = GetParam();
     const GifPicture picture = MakePicture(24, 16, 16, interlaced, 3);
     const std::vector<std::uint8_t> whole = EncodeGif(picture);
-    const std::vector<std::uint8_t> pixels = DecodeWithGiflib(whole).pixels;
+    const std::vector<std::uint8_t> pixels = DecodeWithGiflib(whole).Pixels;
     const std::size_t tableEnd = 13 + 48, separator = tableEnd, dataStart = separator + 11;
     ASSERT_EQ(whole[separator], ',');
     ASSERT_EQ(ImageDataOffset(whole), dataStart);
@@ -177,7 +180,7 @@ TEST_P(Sizes, EmptyAndOversizedImagesAreRefusedBeforeDecoding) {
         ASSERT_EQ(raw.size(), static_cast<std::size_t>(c.screenWidth) * c.screenHeight);
         EXPECT_TRUE(std::all_of(raw.begin(), raw.begin() + c.width * c.height,
                                 [](std::uint8_t b) { return b == 0; }));
-        EXPECT_EQ(session->state.RowCount, c.height);
+        EXPECT_EQ(session->Source.RowCount, c.height);
     } else {
         EXPECT_EQ(outcome.message, c.message);
         EXPECT_FALSE(fs::exists(here.Path() / "TEMP.IMG"));
@@ -273,11 +276,11 @@ TEST_P(ShortCapture, ConvertsWithTheMissingRowsAsTheSlotsHeldThem) {
             ReferenceRaster{c.raster, 640, 350, 640, 350}, c.palette, 15, 40, 4);
         const std::string keys = std::string(" E{Enter}PIC{Enter}40{Enter}A{Enter}Y") +
                                  (adapter == host::Adapter::Vga ? "{Esc}{Esc}{await}Y" : "");
-        const ScenarioRun run = RunScenario(dir.Path(), {.adapter = adapter, .keys = keys});
-        EXPECT_EQ(run.exitStatus, 3);  // saved, then waiting in the next menu
-        EXPECT_EQ(ReadBytes(dir.Path() / "PIC.BLD"), MemoryImage(expected.picture, 0xA000, 0));
-        EXPECT_EQ(run.session->run.LastIndex, expected.lastIndex);
-        EXPECT_EQ(run.files->OpenHandleCount(), 0);
+        const ScenarioRun run = RunScenario(dir.Path(), {.Adapter = adapter, .Keys = keys});
+        EXPECT_EQ(run.ExitStatus, 3);  // saved, then waiting in the next menu
+        EXPECT_EQ(ReadBytes(dir.Path() / "PIC.BLD"), MemoryImage(expected.Picture, 0xA000, 0));
+        EXPECT_EQ(run.Session->Run.LastIndex, expected.LastIndex);
+        EXPECT_EQ(run.Files->OpenHandleCount(), 0);
     }
 }
 
@@ -306,27 +309,27 @@ TEST_P(ShortPaletteFile, ReadsWhatIsThereAndZeroForTheRest) {
     WriteBytes(dir.Path() / "PALETTE.001", c.file);
     const std::vector<std::uint8_t> ega = ReadBytes(dir.Path() / "EGA.PLT");
     Scenario scenario;
-    scenario.firstStep = steps::Step::LoadSourcePalette;
-    scenario.prepare = [&](ui::Session& s) {
-        s.state.SourceFormat = static_cast<ui::SourceFormat>(c.format);
-        s.state.SourcePath = dir.Dir() + "CAPTURE.001";
-        s.state.PaletteFile = dir.Dir() + "PALETTE.001";
-        s.state.ImageWidth = s.state.RowLength = 640;
-        s.state.ImageHeight = s.state.RowCount = 480;
-        s.state.SourceColours = 16;
-        s.SourcePalette.fill(ui::Colour{33, 33, 33});  // an earlier picture's colours
+    scenario.FirstStep = steps::Step::LoadSourcePalette;
+    scenario.Prepare = [&](ui::Session& s) {
+        s.Source.Format = static_cast<ui::SourceFormat>(c.format);
+        s.Source.Path = dir.Dir() + "CAPTURE.001";
+        s.Source.PaletteFile = dir.Dir() + "PALETTE.001";
+        s.Source.ImageWidth = s.Source.RowLength = 640;
+        s.Source.ImageHeight = s.Source.RowCount = 480;
+        s.Source.Colours = 16;
+        s.Source.Palette.fill(ui::Colour{33, 33, 33});  // an earlier picture's colours
     };
     const ScenarioRun run = RunScenario(dir.Path(), scenario);
-    EXPECT_EQ(run.exitStatus, 3);  // at the parameters
-    EXPECT_EQ(run.files->OpenHandleCount(), 0);
+    EXPECT_EQ(run.ExitStatus, 3);  // at the parameters
+    EXPECT_EQ(run.Files->OpenHandleCount(), 0);
     auto byte = [&](std::size_t i) { return i < c.file.size() ? c.file[i] : std::uint8_t{0}; };
     for (std::size_t i = 0; i < 16; ++i) {
         std::array<int, 3> expected{};
         for (std::size_t k = 0; k < 3; ++k)
             expected[k] = c.format == 0 ? ega[7 + 3 * (byte(i) & 63) + k] : byte(16 + 3 * i + k);
-        const ui::Session& s = *run.session;
-        EXPECT_EQ((std::array<int, 3>{s.SourcePalette[i].Red, s.SourcePalette[i].Green,
-                                      s.SourcePalette[i].Blue}),
+        const ui::Session& s = *run.Session;
+        EXPECT_EQ((std::array<int, 3>{s.Source.Palette[i].Red, s.Source.Palette[i].Green,
+                                      s.Source.Palette[i].Blue}),
                   expected)
             << "colour " << i;
     }

@@ -122,8 +122,8 @@ TEST_F(DosFilesTest, DriveLettersAreBadNames) {
         EXPECT_EQ(ErrorOf([&] { files_.Resolve(name); }), host::error::BadFileName);
         EXPECT_EQ(ErrorOf([&] { files_.OpenRead(name); }), host::error::BadFileName);
         EXPECT_FALSE(files_.FileExists(name));
-        EXPECT_EQ(files_.Create(name).handle, 0);
-        EXPECT_NE(files_.Create(name).dosError, 0);
+        EXPECT_EQ(files_.Create(name).Handle, 0);
+        EXPECT_NE(files_.Create(name).DosError, 0);
     }
 }
 
@@ -150,9 +150,9 @@ TEST_F(DosFilesTest, CreatingReusesAndTruncatesAnOtherCaseName) {
 
     WriteBytes("Sub/Temp.Raw", "0123456789");
     const auto status = files_.Create(dir_ + "SUB/TEMP.RAW");
-    ASSERT_EQ(status.dosError, 0);
-    ASSERT_NE(status.handle, 0);
-    files_.Close(status.handle);
+    ASSERT_EQ(status.DosError, 0);
+    ASSERT_NE(status.Handle, 0);
+    files_.Close(status.Handle);
     EXPECT_EQ(Listing("Sub"), std::vector<std::string>{"Temp.Raw"});
     EXPECT_EQ(ReadBytes("Sub/Temp.Raw"), "");
 }
@@ -196,7 +196,7 @@ TEST_F(DosFilesTest, FifosAreNotOpenedAsFiles) {
     const std::string fifo = Path("pipe.gif");
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     EXPECT_EQ(ErrorOf([&] { files_.OpenRead(fifo); }), host::error::PathFileAccess);
-    EXPECT_EQ(files_.Open(fifo).handle, 0);
+    EXPECT_EQ(files_.Open(fifo).Handle, 0);
     EXPECT_FALSE(files_.FileExists(fifo));
     EXPECT_TRUE(files_.Find(dir_, "*.gif").empty());
 }
@@ -211,20 +211,20 @@ TEST_F(DosFilesTest, SeekAndTellUseSixtyFourBitPositions) {
 
 TEST_F(DosFilesTest, WriteThenReadBackThroughAnOpenedHandle) {
     const auto created = files_.Create(dir_ + "rw.bin");
-    ASSERT_NE(created.handle, 0);
+    ASSERT_NE(created.Handle, 0);
     std::vector<std::uint8_t> data(70'000);
     for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<std::uint8_t>(i * 7);
-    files_.Write(created.handle, data.data(), data.size());
-    files_.Close(created.handle);
+    files_.Write(created.Handle, data.data(), data.size());
+    files_.Close(created.Handle);
 
     const auto opened = files_.Open(dir_ + "RW.BIN");
-    ASSERT_EQ(opened.dosError, 0);
+    ASSERT_EQ(opened.DosError, 0);
     std::vector<std::uint8_t> back(data.size());
-    EXPECT_EQ(files_.Read(opened.handle, back.data(), back.size()), data.size());
+    EXPECT_EQ(files_.Read(opened.Handle, back.data(), back.size()), data.size());
     EXPECT_EQ(back, data);
-    files_.Seek(opened.handle, 0);
-    files_.Write(opened.handle, "Z", 1);
-    files_.Close(opened.handle);
+    files_.Seek(opened.Handle, 0);
+    files_.Write(opened.Handle, "Z", 1);
+    files_.Close(opened.Handle);
     EXPECT_EQ(ReadBytes("rw.bin")[0], 'Z');
 }
 
@@ -304,16 +304,16 @@ TEST_F(DosFilesTest, MissingFilesAndPathsAreToldApart) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(ErrorOf([&] { files_.OpenRead(dir_ + c.name); }), c.number);
         const auto opened = files_.Open(dir_ + c.name);
-        EXPECT_EQ(opened.handle, 0);
-        EXPECT_EQ(opened.dosError, c.dosCode);
+        EXPECT_EQ(opened.Handle, 0);
+        EXPECT_EQ(opened.DosError, c.dosCode);
     }
     // Creating needs only the directory.
-    EXPECT_EQ(files_.Create(dir_ + "nodir/new.raw").dosError, 3);
+    EXPECT_EQ(files_.Create(dir_ + "nodir/new.raw").DosError, 3);
     EXPECT_EQ(ErrorOf([&] { files_.CreateFile(dir_ + "nodir/new.raw"); }), 76);
     // A directory is no file to open or create.
     EXPECT_EQ(ErrorOf([&] { files_.OpenRead(dir_ + "DIR"); }), host::error::PathFileAccess);
     EXPECT_EQ(ErrorOf([&] { files_.CreateFile(dir_ + "dir"); }), host::error::PathFileAccess);
-    EXPECT_EQ(files_.Open(dir_ + "dir").dosError, 5);
+    EXPECT_EQ(files_.Open(dir_ + "dir").DosError, 5);
     EXPECT_EQ(ErrorOf([&] { files_.OpenRead(dir_ + std::string(5000, 'n')); }),
               host::error::BadFileName);
     EXPECT_EQ(files_.OpenHandleCount(), 0);
@@ -326,7 +326,7 @@ TEST_F(DosFilesTest, ReadOnlyDirectoryIsPermissionDenied) {
     fs::permissions(Path("locked"), fs::perms::owner_read | fs::perms::owner_exec);
     EXPECT_EQ(ErrorOf([&] { files_.CreateFile(dir_ + "LOCKED/new.raw"); }),
               host::error::PermissionDenied);
-    EXPECT_EQ(files_.Create(dir_ + "locked/new.raw").dosError, 5);
+    EXPECT_EQ(files_.Create(dir_ + "locked/new.raw").DosError, 5);
     EXPECT_EQ(ErrorOf([&] { files_.Delete(dir_ + "locked/OLD.RAW"); }),
               host::error::PermissionDenied);
     EXPECT_EQ(ErrorOf([&] { files_.DeleteMatching(dir_ + "locked/", "*.RAW"); }),
@@ -349,7 +349,7 @@ TEST_F(DosFilesTest, InjectedCreateFaultHitsTheNthCreateOfAnyKind) {
     const int first = files_.CreateFile(dir_ + "one");
     const auto second = files_.Create(dir_ + "two");
     EXPECT_NE(first, 0);
-    EXPECT_NE(second.handle, 0);
+    EXPECT_NE(second.Handle, 0);
     EXPECT_EQ(ErrorOf([&] { files_.WriteTextFile(dir_ + "three", "x"); }), 61);
     EXPECT_FALSE(fs::exists(Path("three")));
     // Used up: the next create works again.
@@ -357,10 +357,10 @@ TEST_F(DosFilesTest, InjectedCreateFaultHitsTheNthCreateOfAnyKind) {
 
     files_.InjectFault(FaultOp::Create, 1, EACCES);
     const auto refused = files_.Create(dir_ + "four");
-    EXPECT_EQ(refused.handle, 0);
-    EXPECT_EQ(refused.dosError, 5);
+    EXPECT_EQ(refused.Handle, 0);
+    EXPECT_EQ(refused.DosError, 5);
     files_.InjectFault(FaultOp::Create, 1, EMFILE);
-    EXPECT_EQ(files_.Create(dir_ + "four").dosError, 4);
+    EXPECT_EQ(files_.Create(dir_ + "four").DosError, 4);
     files_.InjectFault(FaultOp::Create, 1, EROFS);
     EXPECT_EQ(ErrorOf([&] { files_.WriteTextFile(dir_ + "x.plt", "x"); }), 70);
 }
@@ -374,7 +374,7 @@ TEST_F(DosFilesTest, InjectedOpenFaultHitsOpensByName) {
     EXPECT_EQ(files_.ReadTextLines(dir_ + "EGA.PLT").size(), 1u);
 
     files_.InjectFault(FaultOp::Open, 1, ENOENT);
-    EXPECT_EQ(files_.Open(dir_ + "EGA.PLT").dosError, 2);
+    EXPECT_EQ(files_.Open(dir_ + "EGA.PLT").DosError, 2);
     files_.InjectFault(FaultOp::Open, 1, ENOMEDIUM);
     EXPECT_EQ(ErrorOf([&] { files_.ReadTextLines(dir_ + "EGA.PLT"); }), host::error::DiskNotReady);
 }
@@ -412,8 +412,8 @@ TEST_F(DosFilesTest, FaultBoundToANameCountsOnlyThatFile) {
     EXPECT_EQ(ErrorOf([&] { files_.WriteTextFile(dir_ + "temp.drv", "d"); }), 70);
     files_.InjectFault(FaultOp::Open, 1, EIO, "EGAPAL16.001");
     WriteBytes("EGAPAL16.001", "x");
-    EXPECT_EQ(files_.Open(dir_ + "EGA.PLT").dosError, 2);  // not that file: its own failure
-    EXPECT_EQ(files_.Open(dir_ + "egapal16.001").dosError, 5);
+    EXPECT_EQ(files_.Open(dir_ + "EGA.PLT").DosError, 2);  // not that file: its own failure
+    EXPECT_EQ(files_.Open(dir_ + "egapal16.001").DosError, 5);
 }
 
 TEST_F(DosFilesTest, APendingFaultCanBeWithdrawn) {
@@ -534,7 +534,7 @@ TEST_F(DosFilesTest, FindListsMatchingRegularFilesSortedWithoutRegardToCase) {
               [&](const std::string& a, const std::string& b) { return upper(a) < upper(b); });
 
     std::vector<std::string> found;
-    for (const auto& f : files_.Find(dir_, "*.GIF")) found.push_back(f.name);
+    for (const auto& f : files_.Find(dir_, "*.GIF")) found.push_back(f.Name);
     EXPECT_EQ(found, expected);
 }
 
@@ -543,7 +543,7 @@ TEST_F(DosFilesTest, FindResolvesTheDirectoryAndFindsNothingWhereThereIsNothing)
     WriteBytes("Captures/EGAPAL16.007", "x");
     const auto found = files_.Find(dir_ + "CAPTURES/", "ega350sc.???");
     ASSERT_EQ(found.size(), 1u);
-    EXPECT_EQ(found[0].name, "EGA350SC.007");
+    EXPECT_EQ(found[0].Name, "EGA350SC.007");
     EXPECT_TRUE(files_.Find(dir_ + "nodir/", "*.*").empty());
     EXPECT_TRUE(files_.Find(dir_ + "Captures/", "*.gif").empty());
     EXPECT_TRUE(files_.Find("Q:\\", "*.*").empty());

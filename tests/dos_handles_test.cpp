@@ -50,18 +50,18 @@ class DosHandlesTest : public ::testing::Test {
 TEST_F(DosHandlesTest, CreateCutsAnExistingFileToLengthZero) {
     WriteBytes("TEMP.RAW", std::string(5000, 'x'));
     const DosStatus status = files_.Create(Path("temp.raw"));
-    ASSERT_EQ(status.dosError, 0);
-    ASSERT_NE(status.handle, 0);
+    ASSERT_EQ(status.DosError, 0);
+    ASSERT_NE(status.Handle, 0);
     EXPECT_EQ(fs::file_size(dir_ + "TEMP.RAW"), 0u);
     // Open for reading and writing.
     const std::uint8_t row[3] = {1, 2, 3};
-    files_.Write(status.handle, row, 3);
-    steps::SeekRecord(files_, status.handle, 3, 1);
+    files_.Write(status.Handle, row, 3);
+    steps::SeekRecord(files_, status.Handle, 3, 1);
     std::uint8_t back[3] = {};
-    files_.Read(status.handle, back, 3);
+    files_.Read(status.Handle, back, 3);
     EXPECT_EQ(std::vector<std::uint8_t>(back, back + 3), std::vector<std::uint8_t>(row, row + 3));
-    files_.Close(status.handle);
-    EXPECT_FALSE(files_.IsOpen(status.handle));
+    files_.Close(status.Handle);
+    EXPECT_FALSE(files_.IsOpen(status.Handle));
 }
 
 TEST_F(DosHandlesTest, FailuresComeBackAsHandleZeroAndADosCode) {
@@ -82,29 +82,29 @@ TEST_F(DosHandlesTest, FailuresComeBackAsHandleZeroAndADosCode) {
         if (c.err != 0) files_.InjectFault(host::FaultOp::Create, 1, c.err);
         const std::string name = c.name.empty() ? std::string("E:TEMP.RAW") : Path(c.name);
         const DosStatus status = files_.Create(name);
-        EXPECT_EQ(status.handle, 0);
-        EXPECT_EQ(status.dosError, c.code);
+        EXPECT_EQ(status.Handle, 0);
+        EXPECT_EQ(status.DosError, c.code);
     }
     const DosStatus missing = files_.Open(Path("SCREEN.RAW"), OpenMode::ReadWrite);
-    EXPECT_EQ(missing.handle, 0);
-    EXPECT_EQ(missing.dosError, 2);
+    EXPECT_EQ(missing.Handle, 0);
+    EXPECT_EQ(missing.DosError, 2);
     EXPECT_EQ(files_.OpenHandleCount(), 0);
 }
 
 TEST_F(DosHandlesTest, OpenHonoursTheMode) {
     WriteBytes("EGA640SC.001", "abcdef");
     const DosStatus readWrite = files_.Open(Path("ega640sc.001"), OpenMode::ReadWrite);
-    ASSERT_EQ(readWrite.dosError, 0);
-    steps::SeekRecord(files_, readWrite.handle, 2, 2);
+    ASSERT_EQ(readWrite.DosError, 0);
+    steps::SeekRecord(files_, readWrite.Handle, 2, 2);
     const std::uint8_t xy[2] = {'X', 'Y'};
-    files_.Write(readWrite.handle, xy, 2);
-    files_.Close(readWrite.handle);
+    files_.Write(readWrite.Handle, xy, 2);
+    files_.Close(readWrite.Handle);
     EXPECT_EQ(ReadBytes("EGA640SC.001"), "abXYef");
 
     const DosStatus readOnly = files_.Open(Path("EGA640SC.001"), OpenMode::Read);
-    ASSERT_EQ(readOnly.dosError, 0);
-    EXPECT_THROW(files_.Write(readOnly.handle, xy, 2), host::FileError);
-    files_.Close(readOnly.handle);
+    ASSERT_EQ(readOnly.DosError, 0);
+    EXPECT_THROW(files_.Write(readOnly.Handle, xy, 2), host::FileError);
+    files_.Close(readOnly.Handle);
     EXPECT_EQ(ReadBytes("EGA640SC.001"), "abXYef");
 }
 
@@ -124,29 +124,29 @@ TEST_F(DosHandlesTest, SeekRecordPositionsAtTheUnsigned32BitProduct) {
         {0, 77, 0},
     };
     const DosStatus status = files_.Create(Path("SEEK.RAW"));
-    ASSERT_NE(status.handle, 0);
+    ASSERT_NE(status.Handle, 0);
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.length) + " x record " + std::to_string(c.number));
-        steps::SeekRecord(files_, status.handle, c.length, c.number);
-        EXPECT_EQ(files_.Tell(status.handle), c.position);
+        steps::SeekRecord(files_, status.Handle, c.length, c.number);
+        EXPECT_EQ(files_.Tell(status.Handle), c.position);
     }
 }
 
 TEST_F(DosHandlesTest, RecordNReadsRowNMinusOneOfARaster) {
-    constexpr std::size_t kWidth = 640;
-    constexpr std::size_t kRows = 482;
-    std::string raster(kWidth * kRows, '\0');
-    for (std::size_t row = 0; row < kRows; ++row) {
-        std::fill_n(raster.begin() + static_cast<std::ptrdiff_t>(row * kWidth), kWidth,
+    constexpr std::size_t Width = 640;
+    constexpr std::size_t Rows = 482;
+    std::string raster(Width * Rows, '\0');
+    for (std::size_t row = 0; row < Rows; ++row) {
+        std::fill_n(raster.begin() + static_cast<std::ptrdiff_t>(row * Width), Width,
                     static_cast<char>(row % 251));
     }
     WriteBytes("VGA640SC.002", raster);
     const DosStatus status = files_.Open(Path("VGA640SC.002"), OpenMode::ReadWrite);
-    ASSERT_EQ(status.dosError, 0);
-    std::vector<std::uint8_t> row(kWidth);
-    steps::SeekRecord(files_, status.handle, kWidth, 481);
-    files_.Read(status.handle, row.data(), kWidth);
-    EXPECT_EQ(row, std::vector<std::uint8_t>(kWidth, 480 % 251));
+    ASSERT_EQ(status.DosError, 0);
+    std::vector<std::uint8_t> row(Width);
+    steps::SeekRecord(files_, status.Handle, Width, 481);
+    files_.Read(status.Handle, row.data(), Width);
+    EXPECT_EQ(row, std::vector<std::uint8_t>(Width, 480 % 251));
 }
 
 TEST_F(DosHandlesTest, ShortReadLeavesTheRestOfTheBuffer) {
@@ -155,29 +155,29 @@ TEST_F(DosHandlesTest, ShortReadLeavesTheRestOfTheBuffer) {
     WriteBytes("RASTER", std::string(540, 'z') + tail);
     const DosStatus status = files_.Open(Path("RASTER"), OpenMode::ReadWrite);
     std::vector<std::uint8_t> buf(640, 0xAA);
-    steps::SeekRecord(files_, status.handle, 540, 2);
-    files_.Read(status.handle, buf.data(), 640);
+    steps::SeekRecord(files_, status.Handle, 540, 2);
+    files_.Read(status.Handle, buf.data(), 640);
     for (std::size_t i = 0; i < 100; ++i) EXPECT_EQ(buf[i], i + 1) << i;
     for (std::size_t i = 100; i < 640; ++i) ASSERT_EQ(buf[i], 0xAA) << i;
 
     // At the end of the file nothing arrives at all.
     std::vector<std::uint8_t> untouched(640, 0x55);
-    files_.Read(status.handle, untouched.data(), 640);
+    files_.Read(status.Handle, untouched.data(), 640);
     EXPECT_EQ(untouched, std::vector<std::uint8_t>(640, 0x55));
 }
 
 TEST_F(DosHandlesTest, AFailedWriteIsRaisedNotIgnored) {
     const DosStatus status = files_.Create(Path("MVGASCRN.RAW"));
     const std::vector<std::uint8_t> row(320, 7);
-    files_.Write(status.handle, row.data(), row.size());
+    files_.Write(status.Handle, row.data(), row.size());
     files_.InjectFault(host::FaultOp::Write, 1, ENOSPC);
     try {
-        files_.Write(status.handle, row.data(), row.size());
+        files_.Write(status.Handle, row.data(), row.size());
         ADD_FAILURE() << "the write on a full disk passed";
     } catch (const host::FileError& e) {
         EXPECT_EQ(e.Number(), host::error::DiskFull);
     }
-    files_.Close(status.handle);
+    files_.Close(status.Handle);
     EXPECT_EQ(fs::file_size(dir_ + "MVGASCRN.RAW"), 320u);  // what was written stays
 }
 

@@ -86,8 +86,8 @@ class FailurePaths : public ::testing::Test {
         WriteBytes(here.Path() / "cat.gif", EncodeGif(MakePicture(64, 40, 16)));
         // A clean import gives the files as they are when nothing fails.
         const ScenarioRun clean = Run(ImportKeys());
-        ASSERT_EQ(clean.exitStatus, 3);  // at the output name, the import done
-        ASSERT_EQ(clean.session->state.SourceFormat, ui::SourceFormat::WorkImage);
+        ASSERT_EQ(clean.ExitStatus, 3);  // at the output name, the import done
+        ASSERT_EQ(clean.Session->Source.Format, ui::SourceFormat::WorkImage);
         for (const char* name : WorkFileNames) written[name] = ReadBytes(PathOf(name));
     }
 
@@ -100,9 +100,9 @@ class FailurePaths : public ::testing::Test {
     std::string ImportKeys() const { return " G {Enter}" + work.Dir() + "{Enter}{Enter}"; }
 
     ScenarioRun Run(const std::string& keys, std::optional<InjectedFault> fault = std::nullopt) {
-        Scenario scenario{.keys = keys};
+        Scenario scenario{.Keys = keys};
         if (fault)
-            scenario.beforeRun = [f = *fault](host::DosFiles& files) {
+            scenario.BeforeRun = [f = *fault](host::DosFiles& files) {
                 files.InjectFault(f.op, f.nth, f.err, f.file);
             };
         return RunScenario(here.Path(), scenario);
@@ -113,19 +113,19 @@ class FailurePaths : public ::testing::Test {
     }
 
     void ExpectFatal(const ScenarioRun& run, const std::string& message) {
-        EXPECT_EQ(run.exitStatus, 1);
-        EXPECT_EQ(run.session->report.fatalMessage, message);
+        EXPECT_EQ(run.ExitStatus, 1);
+        EXPECT_EQ(run.Session->Report.FatalMessage, message);
         EXPECT_NE(run.Row(14).find(" " + message + " "), std::string::npos) << run.Row(14);
         EXPECT_GE(run.Beeps(), 1);
-        EXPECT_EQ(run.files->OpenHandleCount(), 0);
+        EXPECT_EQ(run.Files->OpenHandleCount(), 0);
     }
 
     // Key T afterwards: whatever the failure left is not offered as a finished set.
     void ExpectNoReuse() {
         const ScenarioRun reuse = Run(" Ty");
-        EXPECT_NE(reuse.exitStatus, 0);
+        EXPECT_NE(reuse.ExitStatus, 0);
         EXPECT_EQ(reuse.Screen().find("Selected File: TEMP.RAW"), std::string::npos);
-        EXPECT_NE(reuse.session->state.SourceFormat, ui::SourceFormat::WorkImage);
+        EXPECT_NE(reuse.Session->Source.Format, ui::SourceFormat::WorkImage);
     }
 
     TempDir here, work;
@@ -320,7 +320,7 @@ class CaptureRun : public ::testing::Test {
         WriteBytes(here.Path() / "EGAPAL16.001",
                    {0, 1, 2, 3, 4, 5, 20, 7, 56, 57, 58, 59, 60, 61, 62, 63, 0});
         const ScenarioRun clean = Run();
-        ASSERT_EQ(clean.exitStatus, 3);  // at the quit question
+        ASSERT_EQ(clean.ExitStatus, 3);  // at the quit question
         for (const char* name : ResultNames) {
             written[name] = ReadBytes(here.Path() / name);
             fs::remove(here.Path() / name);
@@ -331,9 +331,9 @@ class CaptureRun : public ::testing::Test {
     // leaves the palette editor; Y at the end prompt, held back past the polls of the passes;
     // A renders 320 x 400. The keys run out at the quit question.
     ScenarioRun Run(std::optional<InjectedFault> fault = std::nullopt) {
-        Scenario scenario{.keys = " E{Enter}PIC{Enter}40{Enter}A{Enter}Y{Esc}{Esc}{await}YA"};
+        Scenario scenario{.Keys = " E{Enter}PIC{Enter}40{Enter}A{Enter}Y{Esc}{Esc}{await}YA"};
         if (fault)
-            scenario.beforeRun = [f = *fault](host::DosFiles& files) {
+            scenario.BeforeRun = [f = *fault](host::DosFiles& files) {
                 files.InjectFault(f.op, f.nth, f.err, f.file);
             };
         return RunScenario(here.Path(), scenario);
@@ -359,12 +359,12 @@ class CaptureFailures : public CaptureRun, public ::testing::WithParamInterface<
 TEST_P(CaptureFailures, EndWithTheirMessageAndKeepWhatWasWritten) {
     const CaptureCase& c = GetParam();
     const ScenarioRun run = Run(c.fault);
-    EXPECT_EQ(run.exitStatus, 1);
-    EXPECT_EQ(run.machine->Mode(), host::VideoMode::Text);
-    EXPECT_EQ(run.session->report.fatalMessage, c.message);
+    EXPECT_EQ(run.ExitStatus, 1);
+    EXPECT_EQ(run.Machine->Mode(), host::VideoMode::Text);
+    EXPECT_EQ(run.Session->Report.FatalMessage, c.message);
     EXPECT_NE(run.Row(14).find(std::string(" ") + c.message + " "), std::string::npos)
         << run.Row(14);
-    EXPECT_EQ(run.files->OpenHandleCount(), 0);
+    EXPECT_EQ(run.Files->OpenHandleCount(), 0);
     for (const char* name : ResultNames) {
         const auto it = c.left.find(name);
         ExpectKept(here.Path() / name, it == c.left.end() ? Kept{} : it->second, written[name]);
@@ -450,9 +450,9 @@ TEST_P(TypedNames, EndAtTheFirstUseOfTheName) {
     WriteBytes(here.Path() / "EGAPAL16.001", std::vector<std::uint8_t>(17, 7));
     WriteBytes(here.Path() / "cat.gif", EncodeGif(MakePicture(16, 8, 4)));
     const ScenarioRun run =
-        RunScenario(here.Path(), {.adapter = host::Adapter::Colour, .keys = c.keys});
-    EXPECT_EQ(run.exitStatus, 1);
-    EXPECT_EQ(run.session->report.fatalMessage, c.message);
+        RunScenario(here.Path(), {.Adapter = host::Adapter::Colour, .Keys = c.keys});
+    EXPECT_EQ(run.ExitStatus, 1);
+    EXPECT_EQ(run.Session->Report.FatalMessage, c.message);
     EXPECT_NE(run.Row(14).find(std::string(" ") + c.message + " "), std::string::npos)
         << run.Row(14);
     std::vector<std::string> names;
@@ -505,10 +505,10 @@ TEST_P(ScriptRunsOut, EndsTheRunWhereItWaits) {
     WriteBytes(here.Path() / "EGA350SC.001", std::vector<std::uint8_t>(640 * 350, 1));
     WriteBytes(here.Path() / "EGAPAL16.001", std::vector<std::uint8_t>(17, 7));
     WriteBytes(here.Path() / "cat.gif", EncodeGif(MakePicture(16, 8, 4)));
-    const ScenarioRun run = RunScenario(here.Path(), {.keys = c.keys});
-    EXPECT_EQ(run.exitStatus, 3);
+    const ScenarioRun run = RunScenario(here.Path(), {.Keys = c.keys});
+    EXPECT_EQ(run.ExitStatus, 3);
     EXPECT_NE(run.Row(c.row).find(c.marker), std::string::npos) << run.Screen();
-    EXPECT_EQ(run.files->OpenHandleCount(), 0);
+    EXPECT_EQ(run.Files->OpenHandleCount(), 0);
     EXPECT_TRUE(fs::exists(here.Path() / "EGAPAL16.001"));
 }
 

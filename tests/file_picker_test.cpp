@@ -18,13 +18,13 @@ using testing_support::TempDir;
 using testing_support::WriteBytes;
 using testing_support::WriteEgaPlt;
 
-constexpr char kMore[] = "\xAE\xAEMORE\xAF\xAF";
-constexpr char kCaptureMask[] = "EGA350SC.???";
+constexpr char More[] = "\xAE\xAEMORE\xAF\xAF";
+constexpr char CaptureMask[] = "EGA350SC.???";
 
 std::string Cells(const ScenarioRun& run, int row, int from, int length) {
     std::string s;
     for (int c = from; c < from + length; ++c)
-        s += static_cast<char>(run.machine->CellAt(row, c).ch);
+        s += static_cast<char>(run.Machine->CellAt(row, c).Ch);
     return s;
 }
 
@@ -47,7 +47,7 @@ std::vector<std::pair<int, int>> CellsWithAttribute(const ScenarioRun& run, std:
     std::vector<std::pair<int, int>> found;
     for (int row = 10; row <= 21; ++row)
         for (int col = 1; col <= 80; ++col)
-            if (run.machine->CellAt(row, col).attr == attr) found.emplace_back(row, col);
+            if (run.Machine->CellAt(row, col).Attr == attr) found.emplace_back(row, col);
     return found;
 }
 
@@ -69,7 +69,7 @@ std::vector<std::string> MakeCaptures(const TempDir& dir, int count) {
         WriteBytes(dir.Path() / (std::string("EGAPAL16.") + ext), {});
     }
     std::vector<std::string> names;
-    for (const auto& f : host::DosFiles().Find(dir.Dir(), kCaptureMask)) names.push_back(f.name);
+    for (const auto& f : host::DosFiles().Find(dir.Dir(), CaptureMask)) names.push_back(f.Name);
     return names;
 }
 
@@ -77,24 +77,24 @@ TEST(FilePicker, ThreeNamesThenMoreAndItsScreen) {
     TempDir dir;
     const auto names = MakeCaptures(dir, 3);
     ASSERT_EQ(names.size(), 3u);
-    auto run = RunScenario(dir.Path(), {.keys = " E"});
-    EXPECT_EQ(run.exitStatus, 3);
+    auto run = RunScenario(dir.Path(), {.Keys = " E"});
+    EXPECT_EQ(run.ExitStatus, 3);
     for (int k = 0; k < 3; ++k) EXPECT_EQ(CellText(run, k), RightAligned(names[k])) << k;
-    EXPECT_EQ(Cells(run, 10, CellCol(3), 8), kMore);
-    EXPECT_EQ(run.machine->CellAt(10, CellCol(1)).attr, 0x02);
-    EXPECT_EQ(run.session->state.PickerCount, 3);
-    EXPECT_EQ(run.session->state.PickerPage, 0);
+    EXPECT_EQ(Cells(run, 10, CellCol(3), 8), More);
+    EXPECT_EQ(run.Machine->CellAt(10, CellCol(1)).Attr, 0x02);
+    EXPECT_EQ(run.Session->Picker.Count, 3);
+    EXPECT_EQ(run.Session->Picker.Page, 0);
     ExpectBarAt(run, 10, 1);
 
     const std::string path = "PATH >" + fs::canonical(dir.Path()).string() + "/";
     std::string upper = path;
     for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     EXPECT_EQ(Cells(run, 8, 1, static_cast<int>(upper.size())), upper);
-    EXPECT_EQ(run.machine->CellAt(8, 1).attr, 15);
+    EXPECT_EQ(run.Machine->CellAt(8, 1).Attr, 15);
     const std::string help = std::string(
         "<-\x18\x19-> to select.  <Return> to accept.  <Spc> to change path.  <Esc> to exit.");
     EXPECT_EQ(Cells(run, 22, 2, 77), help);
-    EXPECT_EQ(run.machine->CellAt(22, 2).attr, 15);
+    EXPECT_EQ(run.Machine->CellAt(22, 2).Attr, 15);
 }
 
 TEST(FilePicker, ShortNamesAreRightAlignedAndLongOnesShortened) {
@@ -103,17 +103,17 @@ TEST(FilePicker, ShortNamesAreRightAlignedAndLongOnesShortened) {
     WriteBytes(dir.Path() / "CAT.GIF", {});
     WriteBytes(dir.Path() / "a_very_long_picture_name.gif", {});
     std::vector<std::string> names;
-    for (const auto& f : host::DosFiles().Find(dir.Dir(), "*.gif")) names.push_back(f.name);
+    for (const auto& f : host::DosFiles().Find(dir.Dir(), "*.gif")) names.push_back(f.Name);
     ASSERT_EQ(names.size(), 2u);
     const int cat = names[0] == "CAT.GIF" ? 0 : 1;
-    auto run = RunScenario(dir.Path(), {.keys = " G"});
+    auto run = RunScenario(dir.Path(), {.Keys = " G"});
     EXPECT_EQ(Cells(run, CellRow(cat), CellCol(cat), 16), "     CAT.GIF    ");
     EXPECT_EQ(CellText(run, 1 - cat), "a_very_long~");
 
     // Choosing the shortened one hands on its whole name.
-    auto chosen = RunScenario(dir.Path(), {.keys = cat == 0 ? " G{Right}{Enter}" : " G{Enter}"});
-    EXPECT_EQ(chosen.session->state.GifName, "a_very_long_picture_name.gif");
-    EXPECT_EQ(chosen.session->state.ChosenName, "a_very_long_picture_name.gif");
+    auto chosen = RunScenario(dir.Path(), {.Keys = cat == 0 ? " G{Right}{Enter}" : " G{Enter}"});
+    EXPECT_EQ(chosen.Session->Source.GifName, "a_very_long_picture_name.gif");
+    EXPECT_EQ(chosen.Session->Picker.ChosenName, "a_very_long_picture_name.gif");
 }
 
 TEST(FilePicker, EnterOnMoreOrAnEmptyCellRedrawsTheFirstPage) {
@@ -121,11 +121,11 @@ TEST(FilePicker, EnterOnMoreOrAnEmptyCellRedrawsTheFirstPage) {
     const auto names = MakeCaptures(dir, 3);
     for (const char* keys :
          {" E{Right}{Right}{Right}{Enter}", " E{Down}{Down}{Enter}", " E{Up}{Left}{Enter}"}) {
-        auto run = RunScenario(dir.Path(), {.keys = keys});
-        EXPECT_EQ(run.exitStatus, 3) << keys;
-        EXPECT_EQ(run.session->state.PickerPage, 0) << keys;
+        auto run = RunScenario(dir.Path(), {.Keys = keys});
+        EXPECT_EQ(run.ExitStatus, 3) << keys;
+        EXPECT_EQ(run.Session->Picker.Page, 0) << keys;
         EXPECT_EQ(CellText(run, 0), RightAligned(names[0])) << keys;
-        EXPECT_EQ(Cells(run, 10, CellCol(3), 8), kMore) << keys;
+        EXPECT_EQ(Cells(run, 10, CellCol(3), 8), More) << keys;
         ExpectBarAt(run, 10, 1);  // a new screen starts on cell 0
         EXPECT_EQ(run.Beeps(), 0) << keys;
     }
@@ -135,13 +135,13 @@ TEST(FilePicker, NothingMatchingShowsMoreInCellZeroAndEscLeaves) {
     TempDir dir;
     WriteEgaPlt(dir.Path());
     WriteBytes(dir.Path() / "XGA480SC.001", {});
-    auto run = RunScenario(dir.Path(), {.keys = " E{Enter}"});
-    EXPECT_EQ(run.exitStatus, 3);
-    EXPECT_EQ(Cells(run, 10, 1, 8), kMore);
-    EXPECT_EQ(run.session->state.PickerCount, 0);
+    auto run = RunScenario(dir.Path(), {.Keys = " E{Enter}"});
+    EXPECT_EQ(run.ExitStatus, 3);
+    EXPECT_EQ(Cells(run, 10, 1, 8), More);
+    EXPECT_EQ(run.Session->Picker.Count, 0);
 
-    auto left = RunScenario(dir.Path(), {.keys = " E{Esc}"});
-    EXPECT_EQ(left.session->state.PickerStatus, ui::PickerResult::Left);
+    auto left = RunScenario(dir.Path(), {.Keys = " E{Esc}"});
+    EXPECT_EQ(left.Session->Picker.Status, ui::PickerResult::Left);
     EXPECT_EQ(Cells(left, 9, 29, 22), "Select Input File Type");  // back at the main menu
 }
 
@@ -150,32 +150,32 @@ TEST(FilePicker, PagesOfFiftyNineInDirectoryOrder) {
     const auto names = MakeCaptures(dir, 125);  // pages of 59, 59 and 7
     ASSERT_EQ(names.size(), 125u);
 
-    auto first = RunScenario(dir.Path(), {.keys = " E"});
-    EXPECT_EQ(first.session->state.PickerCount, 59);
+    auto first = RunScenario(dir.Path(), {.Keys = " E"});
+    EXPECT_EQ(first.Session->Picker.Count, 59);
     EXPECT_EQ(CellText(first, 0), RightAligned(names[0]));
     EXPECT_EQ(CellText(first, 58), RightAligned(names[58]));
-    EXPECT_EQ(Cells(first, 21, 65, 8), kMore);
+    EXPECT_EQ(Cells(first, 21, 65, 8), More);
 
     // Left wraps on the top row to its last cell, Up then reaches the bottom-right cell.
-    auto second = RunScenario(dir.Path(), {.keys = " E{Left}{Up}{Enter}"});
-    EXPECT_EQ(second.session->state.PickerPage, 1);
-    EXPECT_EQ(second.session->state.PickerCount, 59);
+    auto second = RunScenario(dir.Path(), {.Keys = " E{Left}{Up}{Enter}"});
+    EXPECT_EQ(second.Session->Picker.Page, 1);
+    EXPECT_EQ(second.Session->Picker.Count, 59);
     EXPECT_EQ(CellText(second, 0), RightAligned(names[59]));
     EXPECT_EQ(CellText(second, 58), RightAligned(names[117]));
-    EXPECT_EQ(Cells(second, 21, 65, 8), kMore);
+    EXPECT_EQ(Cells(second, 21, 65, 8), More);
 
-    auto last = RunScenario(dir.Path(), {.keys = " E{Left}{Up}{Enter}{Left}{Up}{Enter}"});
-    EXPECT_EQ(last.session->state.PickerPage, 2);
-    EXPECT_EQ(last.session->state.PickerCount, 7);
+    auto last = RunScenario(dir.Path(), {.Keys = " E{Left}{Up}{Enter}{Left}{Up}{Enter}"});
+    EXPECT_EQ(last.Session->Picker.Page, 2);
+    EXPECT_EQ(last.Session->Picker.Count, 7);
     EXPECT_EQ(CellText(last, 6), RightAligned(names[124]));
-    EXPECT_EQ(Cells(last, CellRow(7), CellCol(7), 8), kMore);
+    EXPECT_EQ(Cells(last, CellRow(7), CellCol(7), 8), More);
     EXPECT_EQ(CellText(last, 8), std::string(12, ' '));
 
     // ««MORE»» of the last page goes back to page 0.
     auto wrapped = RunScenario(
-        dir.Path(), {.keys = " E{Left}{Up}{Enter}{Left}{Up}{Enter}{Down}{Right}{Right}{Enter}"});
-    EXPECT_EQ(wrapped.session->state.PickerPage, 0);
-    EXPECT_EQ(wrapped.session->state.PickerCount, 59);
+        dir.Path(), {.Keys = " E{Left}{Up}{Enter}{Left}{Up}{Enter}{Down}{Right}{Right}{Enter}"});
+    EXPECT_EQ(wrapped.Session->Picker.Page, 0);
+    EXPECT_EQ(wrapped.Session->Picker.Count, 59);
     EXPECT_EQ(CellText(wrapped, 0), RightAligned(names[0]));
 }
 
@@ -183,15 +183,15 @@ TEST(FilePicker, SelectionCountsEntriesAcrossPages) {
     TempDir dir;
     const auto names = MakeCaptures(dir, 125);
     // Cell 7 of page 1: entry 59 + 8 = 67.
-    auto run = RunScenario(dir.Path(), {.keys = " E{Left}{Up}{Enter}{Down}{Right}{Right}{Enter}"});
-    EXPECT_EQ(run.session->state.ChosenName, names[66]);
-    EXPECT_EQ(run.session->state.SourcePath, run.session->state.SourceDir + names[66]);
+    auto run = RunScenario(dir.Path(), {.Keys = " E{Left}{Up}{Enter}{Down}{Right}{Right}{Enter}"});
+    EXPECT_EQ(run.Session->Picker.ChosenName, names[66]);
+    EXPECT_EQ(run.Session->Source.Path, run.Session->Source.Dir + names[66]);
 
     // Cell 0 of page 0 and cell 58 (the last name of a full page).
-    auto firstName = RunScenario(dir.Path(), {.keys = " E{Enter}"});
-    EXPECT_EQ(firstName.session->state.ChosenName, names[0]);
-    auto lastOnPage = RunScenario(dir.Path(), {.keys = " E{Left}{Up}{Left}{Enter}"});
-    EXPECT_EQ(lastOnPage.session->state.ChosenName, names[58]);
+    auto firstName = RunScenario(dir.Path(), {.Keys = " E{Enter}"});
+    EXPECT_EQ(firstName.Session->Picker.ChosenName, names[0]);
+    auto lastOnPage = RunScenario(dir.Path(), {.Keys = " E{Left}{Up}{Left}{Enter}"});
+    EXPECT_EQ(lastOnPage.Session->Picker.ChosenName, names[58]);
 }
 
 TEST(FilePicker, ArrowsMoveTheBarWithTheirWrapArounds) {
@@ -213,14 +213,14 @@ TEST(FilePicker, ArrowsMoveTheBarWithTheirWrapArounds) {
     const auto names = MakeCaptures(dir, 3);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.keys);
-        auto run = RunScenario(dir.Path(), {.keys = std::string(" E") + c.keys});
+        auto run = RunScenario(dir.Path(), {.Keys = std::string(" E") + c.keys});
         ExpectBarAt(run, c.row, c.col);
         // Only attributes change: the names and ««MORE»» stay.
         for (int k = 0; k < 3; ++k) EXPECT_EQ(CellText(run, k), RightAligned(names[k]));
-        EXPECT_EQ(Cells(run, 10, CellCol(3), 8), kMore);
+        EXPECT_EQ(Cells(run, 10, CellCol(3), 8), More);
         // A cell the bar left is green again.
         if (c.row != 10 || c.col != 1) {
-            EXPECT_EQ(run.machine->CellAt(10, 1).attr, 0x02);
+            EXPECT_EQ(run.Machine->CellAt(10, 1).Attr, 0x02);
         }
     }
 }
@@ -228,7 +228,7 @@ TEST(FilePicker, ArrowsMoveTheBarWithTheirWrapArounds) {
 TEST(FilePicker, MonochromeBarIsBlackOnGrey) {
     TempDir dir;
     MakeCaptures(dir, 3);
-    auto run = RunScenario(dir.Path(), {.adapter = host::Adapter::Mono, .keys = " E{Down}"});
+    auto run = RunScenario(dir.Path(), {.Adapter = host::Adapter::Mono, .Keys = " E{Down}"});
     ExpectBarAt(run, 11, 1, 0x70);
     EXPECT_TRUE(CellsWithAttribute(run, 0x4E).empty());
 }
@@ -240,7 +240,7 @@ TEST(FilePicker, LongDirectoryShowsItsEnd) {
     for (int i = 0; i < 8; ++i) deep /= "subdirectory" + std::to_string(i);
     fs::create_directories(deep);
     WriteEgaPlt(deep);
-    auto run = RunScenario(deep, {.keys = " E"});
+    auto run = RunScenario(deep, {.Keys = " E"});
     const std::string full = deep.string() + "/";
     ASSERT_GT(full.size(), 74u);
     std::string tail = full.substr(full.size() - 74);
@@ -256,7 +256,7 @@ TEST(FileSearch, MatchingNamesInListingOrder) {
     fs::create_directory(dir.Path() / "dir.gif");
     host::DosFiles files;
     std::vector<std::string> expected;
-    for (const auto& f : files.Find(dir.Dir(), "*.GIF")) expected.push_back(f.name);
+    for (const auto& f : files.Find(dir.Dir(), "*.GIF")) expected.push_back(f.Name);
     ASSERT_EQ(expected.size(), 2u);
 
     EXPECT_TRUE(ui::MatchingNames(files, dir.Dir(), "").empty());

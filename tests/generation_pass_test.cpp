@@ -2,18 +2,14 @@
 
 #include <gtest/gtest.h>
 
-#include "host/backend.h"
-#include "host/dos_files.h"
-#include "host/machine.h"
 #include "support/reference_engine.h"
 
 namespace {
 
-struct Machinery {
-    host::HeadlessBackend backend;
-    host::Machine machine{backend};
-    host::DosFiles files;
-    ui::Session session{machine, files};
+// The two records the row choice reads.
+struct Records {
+    ui::Source Source;
+    ui::RunParameters Run;
 };
 
 // Which source row (from 1) each output row starts its blocks at: the row scaled from 200 to
@@ -30,11 +26,11 @@ TEST(GenerationPassRows, OutputRowsReadTheirSourceRows) {
         {200, 1, 4, 100, 1},
     };
     for (const auto& c : cases) {
-        Machinery mc;
-        mc.session.state.ImageHeight = c.height;
-        mc.session.state.RowCount = c.rowCount;
-        mc.session.run.Matrix = static_cast<ui::BlockSize>(c.matrix);
-        EXPECT_EQ(steps::SourceRecordFor(mc.session, c.y, 200), c.record)
+        Records mc;
+        mc.Source.ImageHeight = c.height;
+        mc.Source.RowCount = c.rowCount;
+        mc.Run.Matrix = static_cast<ui::BlockSize>(c.matrix);
+        EXPECT_EQ(steps::SourceRecordFor(mc.Source, mc.Run, c.y, 200), c.record)
             << "H " << c.height << " N " << c.rowCount << " y " << c.y;
         // The tests' own model agrees, so whole runs compared against it test the same choice.
         EXPECT_EQ(testing_support::ReferenceRecord(c.height, c.rowCount, c.matrix, c.y, 200),
@@ -54,11 +50,11 @@ TEST(GenerationPassRows, RowsLandingOnTheRowCountAreKeptInside) {
         {200, 200, 4, 479, 480, 199}, {200, 200, 9, 479, 480, 198},
     };
     for (const auto& c : cases) {
-        Machinery mc;
-        mc.session.state.ImageHeight = c.height;
-        mc.session.state.RowCount = c.rowCount;
-        mc.session.run.Matrix = static_cast<ui::BlockSize>(c.matrix);
-        EXPECT_EQ(steps::SourceRecordFor(mc.session, c.y, c.outputRows), c.record)
+        Records mc;
+        mc.Source.ImageHeight = c.height;
+        mc.Source.RowCount = c.rowCount;
+        mc.Run.Matrix = static_cast<ui::BlockSize>(c.matrix);
+        EXPECT_EQ(steps::SourceRecordFor(mc.Source, mc.Run, c.y, c.outputRows), c.record)
             << "H " << c.height << " N " << c.rowCount << " matrix " << c.matrix << " y " << c.y
             << " of " << c.outputRows;
     }

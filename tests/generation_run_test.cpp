@@ -43,9 +43,9 @@ struct CaptureKind {
     int height;
     int format;
 };
-constexpr CaptureKind kEga{'E', "EGA350SC.001", "EGAPAL16.001", 350, 0};
-constexpr CaptureKind kXega{'X', "XGA480SC.001", "XGAPAL16.001", 480, 0};
-constexpr CaptureKind kVga{'V', "VGA480SC.001", "VGAPAL16.001", 480, 1};
+constexpr CaptureKind Ega{'E', "EGA350SC.001", "EGAPAL16.001", 350, 0};
+constexpr CaptureKind Xega{'X', "XGA480SC.001", "XGAPAL16.001", 480, 0};
+constexpr CaptureKind Vga{'V', "VGA480SC.001", "VGAPAL16.001", 480, 1};
 
 std::uint32_t NextRandom(std::uint32_t& state) {
     state = state * 1664525u + 1013904223u;
@@ -110,7 +110,7 @@ struct Capture {
 Capture WriteCapture(const TempDir& dir, const CaptureKind& kind, std::uint32_t seed = 7) {
     Capture c{kind, {}, {}, dir.Dir()};
     c.raster = {MakeRaster(640, kind.height, seed), 640, kind.height, 640, kind.height};
-    WriteBytes(dir.Path() / kind.raster, c.raster.bytes);
+    WriteBytes(dir.Path() / kind.raster, c.raster.Bytes);
     WriteEgaPlt(dir.Path());
     if (kind.format == 0) {
         WriteBytes(dir.Path() / kind.palette, EgaPaletteRecord());
@@ -129,29 +129,29 @@ Capture WriteCapture(const TempDir& dir, const CaptureKind& kind, std::uint32_t 
 }
 
 void PrepareCapture(ui::Session& s, const Capture& c, host::Adapter adapter) {
-    s.state.NoVga = adapter != host::Adapter::Vga;
-    s.state.SourceDir = c.dir;
-    s.state.WorkDisk = c.dir;
-    s.state.SourceKind = c.kind.key;
-    s.state.SourceFormat = static_cast<ui::SourceFormat>(c.kind.format);
-    s.state.SourcePath = c.dir + c.kind.raster;
-    s.state.PaletteFile = c.dir + c.kind.palette;
-    s.state.ImageWidth = 640;
-    s.state.ImageHeight = c.kind.height;
-    s.state.RowLength = 640;
-    s.state.RowCount = c.kind.height;
-    s.state.SourceColours = 16;
-    s.state.OutputName = "PIC";
+    s.Display.NoVga = adapter != host::Adapter::Vga;
+    s.Source.Dir = c.dir;
+    s.WorkDisk.Path = c.dir;
+    s.Source.Kind = c.kind.key;
+    s.Source.Format = static_cast<ui::SourceFormat>(c.kind.format);
+    s.Source.Path = c.dir + c.kind.raster;
+    s.Source.PaletteFile = c.dir + c.kind.palette;
+    s.Source.ImageWidth = 640;
+    s.Source.ImageHeight = c.kind.height;
+    s.Source.RowLength = 640;
+    s.Source.RowCount = c.kind.height;
+    s.Source.Colours = 16;
+    s.Run.OutputName = "PIC";
 }
 
 ScenarioRun RunCapture(const TempDir& dir, const Capture& c, host::Adapter adapter,
                        const std::string& keys, std::function<void(host::Machine&)> onPoll = {}) {
     Scenario scenario;
-    scenario.adapter = adapter;
-    scenario.keys = keys;
-    scenario.firstStep = steps::Step::LoadSourcePalette;
-    scenario.prepare = [c, adapter](ui::Session& s) { PrepareCapture(s, c, adapter); };
-    scenario.onPoll = std::move(onPoll);
+    scenario.Adapter = adapter;
+    scenario.Keys = keys;
+    scenario.FirstStep = steps::Step::LoadSourcePalette;
+    scenario.Prepare = [c, adapter](ui::Session& s) { PrepareCapture(s, c, adapter); };
+    scenario.OnPoll = std::move(onPoll);
     return RunScenario(dir.Path(), scenario);
 }
 
@@ -161,14 +161,14 @@ std::string Parameters(int cutoff, char matrix) {
 
 // Keys of the palette step on the 256-colour adapter: the preview runs to its end (its polls
 // find nothing), then the editor is left with Esc.
-constexpr char kLeaveEditor[] = "{await}{Esc}";
+constexpr char LeaveEditor[] = "{await}{Esc}";
 // The end prompt's answer, held back from the polls of the passes until the prompt waits.
 std::string EndAnswer(char key) {
     return std::string("{await}") + key;
 }
 
 std::vector<std::uint8_t> ExpectedBld(const ReferenceResult& r) {
-    return MemoryImage(r.picture, 0xA000, 0);
+    return MemoryImage(r.Picture, 0xA000, 0);
 }
 
 std::vector<std::uint8_t> ExpectedPlt(const Palette& palette) {
@@ -186,7 +186,7 @@ std::string Printf(const char* format, int a, int b = 0, int c = 0) {
 // Characters of the text screen as bytes (the frames around them are not ASCII).
 std::string TextCells(const host::Machine& m, int row, int col, int length) {
     std::string s;
-    for (int c = col; c < col + length; ++c) s += static_cast<char>(m.CellAt(row, c).ch);
+    for (int c = col; c < col + length; ++c) s += static_cast<char>(m.CellAt(row, c).Ch);
     return s;
 }
 
@@ -203,15 +203,15 @@ TEST(CaptureEdges, UniformPictureKeepsItsColourInTheLastColumn) {
     for (const char matrix : {'A', 'B'}) {
         SCOPED_TRACE(matrix);
         TempDir dir;
-        Capture c = WriteCapture(dir, kEga);
-        std::fill(c.raster.bytes.begin(), c.raster.bytes.end(), 12);
-        WriteBytes(dir.Path() / kEga.raster, c.raster.bytes);
+        Capture c = WriteCapture(dir, Ega);
+        std::fill(c.raster.Bytes.begin(), c.raster.Bytes.end(), 12);
+        WriteBytes(dir.Path() / Ega.raster, c.raster.Bytes);
         auto run =
             RunCapture(dir, c, host::Adapter::Colour, Parameters(40, matrix) + "{idle 300}Y");
         const auto bld = ReadBytes(dir.Path() / "PIC.BLD");
         ASSERT_EQ(bld.size(), 64007u);
         EXPECT_EQ(std::count(bld.begin() + 7, bld.end(), 12), 64000);
-        EXPECT_EQ(run.session->run.LastIndex, 15);
+        EXPECT_EQ(run.Session->Run.LastIndex, 15);
     }
 }
 
@@ -234,13 +234,13 @@ TEST_P(CaptureRuns, SavedFilesEqualTheReferenceAndTheCountIsShown) {
         ReferenceGeneration(c.raster, c.palette, 15, rc.cutoff, matrix);
 
     const std::string keys =
-        Parameters(rc.cutoff, rc.matrix) + (vga ? kLeaveEditor + EndAnswer('Y') : std::string());
+        Parameters(rc.cutoff, rc.matrix) + (vga ? LeaveEditor + EndAnswer('Y') : std::string());
     auto run = RunCapture(dir, c, rc.adapter, keys);
-    EXPECT_EQ(run.exitStatus, 3);  // saved, then waiting in the next menu
-    EXPECT_EQ(run.session->run.LastIndex, expected.lastIndex);
+    EXPECT_EQ(run.ExitStatus, 3);  // saved, then waiting in the next menu
+    EXPECT_EQ(run.Session->Run.LastIndex, expected.LastIndex);
     EXPECT_EQ(ReadBytes(dir.Path() / "PIC.BLD"), ExpectedBld(expected));
-    EXPECT_EQ(ReadBytes(dir.Path() / "PIC.PLT"), ExpectedPlt(expected.palette));
-    EXPECT_EQ(run.files->OpenHandleCount(), 0);
+    EXPECT_EQ(ReadBytes(dir.Path() / "PIC.PLT"), ExpectedPlt(expected.Palette));
+    EXPECT_EQ(run.Files->OpenHandleCount(), 0);
 
     if (vga) {
         // The same run stopped while the end prompt waits: the count over the picture, the
@@ -248,19 +248,19 @@ TEST_P(CaptureRuns, SavedFilesEqualTheReferenceAndTheCountIsShown) {
         TempDir again;
         const Capture c2 = WriteCapture(again, rc.kind);
         auto atPrompt =
-            RunCapture(again, c2, rc.adapter, Parameters(rc.cutoff, rc.matrix) + kLeaveEditor);
-        EXPECT_EQ(atPrompt.exitStatus, 3);
-        EXPECT_EQ(atPrompt.machine->Mode(), host::VideoMode::Linear320x200);
+            RunCapture(again, c2, rc.adapter, Parameters(rc.cutoff, rc.matrix) + LeaveEditor);
+        EXPECT_EQ(atPrompt.ExitStatus, 3);
+        EXPECT_EQ(atPrompt.Machine->Mode(), host::VideoMode::Linear320x200);
         EXPECT_EQ(atPrompt.Row(1).substr(0, 37),
-                  Printf("%3d Colors Used.  Save and Exit [Y/n]", expected.lastIndex));
-        EXPECT_TRUE(std::equal(expected.picture.begin(), expected.picture.end(),
-                               atPrompt.session->ImageBuffer.begin()));
+                  Printf("%3d Colors Used.  Save and Exit [Y/n]", expected.LastIndex));
+        EXPECT_TRUE(std::equal(expected.Picture.begin(), expected.Picture.end(),
+                               atPrompt.Session->Buffers.ImageBuffer.begin()));
         EXPECT_FALSE(fs::exists(again.Path() / "PIC.BLD"));
         // New colours went into the colour registers as they were made.
-        for (int i = 0; i <= expected.lastIndex; ++i) {
-            const host::Rgb6 reg = atPrompt.machine->Dac(i);
-            EXPECT_EQ((host::Rgb6{expected.palette[3 * i], expected.palette[3 * i + 1],
-                                  expected.palette[3 * i + 2]}),
+        for (int i = 0; i <= expected.LastIndex; ++i) {
+            const host::Rgb6 reg = atPrompt.Machine->Dac(i);
+            EXPECT_EQ((host::Rgb6{expected.Palette[3 * i], expected.Palette[3 * i + 1],
+                                  expected.Palette[3 * i + 2]}),
                       reg)
                 << i;
         }
@@ -270,11 +270,11 @@ TEST_P(CaptureRuns, SavedFilesEqualTheReferenceAndTheCountIsShown) {
 std::vector<RunCase> AllRunCases() {
     std::vector<RunCase> cases;
     for (host::Adapter adapter : {host::Adapter::Vga, host::Adapter::Colour}) {
-        cases.push_back({kEga, 40, 'A', adapter});
-        cases.push_back({kXega, 40, 'A', adapter});
-        cases.push_back({kVga, 40, 'A', adapter});
-        cases.push_back({kEga, 12, 'B', adapter});
-        cases.push_back({kVga, 99, 'B', adapter});
+        cases.push_back({Ega, 40, 'A', adapter});
+        cases.push_back({Xega, 40, 'A', adapter});
+        cases.push_back({Vga, 40, 'A', adapter});
+        cases.push_back({Ega, 12, 'B', adapter});
+        cases.push_back({Vga, 99, 'B', adapter});
     }
     return cases;
 }
@@ -288,20 +288,20 @@ INSTANTIATE_TEST_SUITE_P(KindsAndAdapters, CaptureRuns, testing::ValuesIn(AllRun
 
 TEST(GenerationRun, ProgressLineFollowsEveryRowWithoutTheScreen) {
     TempDir dir;
-    const Capture c = WriteCapture(dir, kXega);
+    const Capture c = WriteCapture(dir, Xega);
     const ReferenceResult expected = ReferenceGeneration(c.raster, c.palette, 15, 40, 4);
     std::vector<std::string> lines;
     auto run = RunCapture(dir, c, host::Adapter::Colour, Parameters(40, 'A'),
                           [&](host::Machine& m) { lines.push_back(TextCells(m, 14, 19, 42)); });
-    EXPECT_EQ(run.exitStatus, 3);
+    EXPECT_EQ(run.ExitStatus, 3);
     ASSERT_EQ(lines.size(), 200u);
     for (int k = 0; k < 200; ++k) {
         EXPECT_EQ(lines[k], Printf("Type:2x2 Cut:40 Colors:%3d Lines to Go:%3d",
-                                   expected.lastIndexAfterRow[k], 200 - k))
+                                   expected.LastIndexAfterRow[k], 200 - k))
             << k;
     }
     EXPECT_EQ(lines.back(),
-              Printf("Type:2x2 Cut:40 Colors:%3d Lines to Go:  1", expected.lastIndex));
+              Printf("Type:2x2 Cut:40 Colors:%3d Lines to Go:  1", expected.LastIndex));
     EXPECT_EQ(ReadBytes(dir.Path() / "PIC.BLD"), ExpectedBld(expected));
 }
 
@@ -310,21 +310,21 @@ TEST(GenerationRun, ProgressLineFollowsEveryRowWithoutTheScreen) {
 TEST(GenerationRun, RowsOfThePassesArePacedToAboutTwoSeconds) {
     for (host::Adapter adapter : {host::Adapter::Vga, host::Adapter::Colour}) {
         TempDir dir;
-        const Capture c = WriteCapture(dir, kEga);
+        const Capture c = WriteCapture(dir, Ega);
         Scenario scenario;
-        scenario.adapter = adapter;
-        scenario.keys = Parameters(40, 'A') + (adapter == host::Adapter::Vga ? kLeaveEditor : "");
-        scenario.firstStep = steps::Step::LoadSourcePalette;
-        scenario.prepare = [c, adapter](ui::Session& s) { PrepareCapture(s, c, adapter); };
+        scenario.Adapter = adapter;
+        scenario.Keys = Parameters(40, 'A') + (adapter == host::Adapter::Vga ? LeaveEditor : "");
+        scenario.FirstStep = steps::Step::LoadSourcePalette;
+        scenario.Prepare = [c, adapter](ui::Session& s) { PrepareCapture(s, c, adapter); };
         std::vector<std::chrono::microseconds> shares;
         std::vector<std::string> progress;
-        scenario.onPace = [&](host::Machine& m, std::chrono::microseconds share) {
+        scenario.OnPace = [&](host::Machine& m, std::chrono::microseconds share) {
             shares.push_back(share);
             if (adapter != host::Adapter::Vga)
                 progress.push_back(testing_support::Cells(m, 14, 19, 42));
         };
         const auto run = RunScenario(dir.Path(), scenario);
-        EXPECT_EQ(run.exitStatus, 3);
+        EXPECT_EQ(run.ExitStatus, 3);
         ASSERT_EQ(shares.size(), 200u);
         std::chrono::microseconds total{0};
         for (auto share : shares) total += share;
@@ -341,12 +341,12 @@ TEST(GenerationRun, AbortPromptShowsTheCountAtTheRowOfTheEsc) {
     for (host::Adapter adapter : {host::Adapter::Vga, host::Adapter::Colour}) {
         const bool vga = adapter == host::Adapter::Vga;
         TempDir dir;
-        const Capture c = WriteCapture(dir, kEga);
+        const Capture c = WriteCapture(dir, Ega);
         const ReferenceResult expected = ReferenceGeneration(c.raster, c.palette, 15, 40, 4);
         auto run = RunCapture(dir, c, adapter,
-                              Parameters(40, 'A') + (vga ? kLeaveEditor : "") + "{idle 30}{Esc}");
-        EXPECT_EQ(run.exitStatus, 3);
-        const int count = expected.lastIndexAfterRow[30];
+                              Parameters(40, 'A') + (vga ? LeaveEditor : "") + "{idle 30}{Esc}");
+        EXPECT_EQ(run.ExitStatus, 3);
+        const int count = expected.LastIndexAfterRow[30];
         if (vga) {
             EXPECT_EQ(run.Row(1).substr(0, 38),
                       Printf("Type:2x2 Cut:40 Colors:%3d Abort [Y/n]", count));
@@ -362,14 +362,14 @@ TEST(GenerationRun, AbortPromptShowsTheCountAtTheRowOfTheEsc) {
 TEST(GenerationRun, ConfirmedAbortSavesNothingAndAsksAgain) {
     for (host::Adapter adapter : {host::Adapter::Vga, host::Adapter::Colour}) {
         const bool vga = adapter == host::Adapter::Vga;
-        const std::string editor = vga ? kLeaveEditor : "";
+        const std::string editor = vga ? LeaveEditor : "";
         TempDir dir;
-        const Capture c = WriteCapture(dir, kXega);
+        const Capture c = WriteCapture(dir, Xega);
         // Aborted once, then asked again: the parameters screen waits for the cutoff.
         auto stopped =
             RunCapture(dir, c, adapter, Parameters(40, 'A') + editor + "{idle 30}{Esc}Y");
-        EXPECT_EQ(stopped.exitStatus, 3);
-        EXPECT_EQ(stopped.machine->Mode(), host::VideoMode::Text);
+        EXPECT_EQ(stopped.ExitStatus, 3);
+        EXPECT_EQ(stopped.Machine->Mode(), host::VideoMode::Text);
         EXPECT_EQ(stopped.Row(14).substr(26, 26), "Match Cutoff   (01-99) -> ");
         EXPECT_FALSE(fs::exists(dir.Path() / "PIC.BLD"));
         EXPECT_FALSE(fs::exists(dir.Path() / "PIC.PLT"));
@@ -377,15 +377,15 @@ TEST(GenerationRun, ConfirmedAbortSavesNothingAndAsksAgain) {
         // A second run after the abort starts from the source palette again, not from what the
         // aborted run had grown.
         TempDir dir2;
-        const Capture c2 = WriteCapture(dir2, kXega);
+        const Capture c2 = WriteCapture(dir2, Xega);
         const ReferenceResult expected = ReferenceGeneration(c2.raster, c2.palette, 15, 25, 4);
         auto rerun = RunCapture(dir2, c2, adapter,
                                 Parameters(40, 'A') + editor + "{idle 30}{Esc}Y" +
                                     Parameters(25, 'A') + editor + (vga ? EndAnswer('Y') : ""));
-        EXPECT_EQ(rerun.exitStatus, 3);
+        EXPECT_EQ(rerun.ExitStatus, 3);
         EXPECT_EQ(ReadBytes(dir2.Path() / "PIC.BLD"), ExpectedBld(expected))
             << AdapterName(adapter);
-        EXPECT_EQ(ReadBytes(dir2.Path() / "PIC.PLT"), ExpectedPlt(expected.palette));
+        EXPECT_EQ(ReadBytes(dir2.Path() / "PIC.PLT"), ExpectedPlt(expected.Palette));
     }
 }
 
@@ -394,60 +394,60 @@ TEST(GenerationRun, RefusedAbortGoesOnWithoutLosingARow) {
         const bool vga = adapter == host::Adapter::Vga;
         for (const char* answer : {"N", "{Enter}", "{Esc}"}) {
             TempDir dir;
-            const Capture c = WriteCapture(dir, kVga);
+            const Capture c = WriteCapture(dir, Vga);
             const ReferenceResult expected = ReferenceGeneration(c.raster, c.palette, 15, 40, 4);
             auto run = RunCapture(dir, c, adapter,
-                                  Parameters(40, 'A') + (vga ? kLeaveEditor : "") +
+                                  Parameters(40, 'A') + (vga ? LeaveEditor : "") +
                                       "{idle 77}{Esc}" + answer + (vga ? EndAnswer('Y') : ""));
-            EXPECT_EQ(run.exitStatus, 3);
+            EXPECT_EQ(run.ExitStatus, 3);
             EXPECT_EQ(ReadBytes(dir.Path() / "PIC.BLD"), ExpectedBld(expected)) << answer;
-            EXPECT_EQ(ReadBytes(dir.Path() / "PIC.PLT"), ExpectedPlt(expected.palette)) << answer;
+            EXPECT_EQ(ReadBytes(dir.Path() / "PIC.PLT"), ExpectedPlt(expected.Palette)) << answer;
         }
     }
 }
 
 TEST(GenerationRun, NAtTheEndDropsTheResultAndAnyOtherKeySaves) {
     TempDir dir;
-    const Capture c = WriteCapture(dir, kEga);
+    const Capture c = WriteCapture(dir, Ega);
     const ReferenceResult expected = ReferenceGeneration(c.raster, c.palette, 15, 30, 9);
     auto dropped =
-        RunCapture(dir, c, host::Adapter::Vga, Parameters(40, 'A') + kLeaveEditor + EndAnswer('n'));
-    EXPECT_EQ(dropped.exitStatus, 3);
-    EXPECT_EQ(dropped.machine->Mode(), host::VideoMode::Text);
+        RunCapture(dir, c, host::Adapter::Vga, Parameters(40, 'A') + LeaveEditor + EndAnswer('n'));
+    EXPECT_EQ(dropped.ExitStatus, 3);
+    EXPECT_EQ(dropped.Machine->Mode(), host::VideoMode::Text);
     EXPECT_EQ(dropped.Row(14).substr(26, 26), "Match Cutoff   (01-99) -> ");
     EXPECT_FALSE(fs::exists(dir.Path() / "PIC.BLD"));
 
     for (const char* key : {"{Enter}", "{Esc}", "y"}) {
         TempDir dir2;
-        const Capture c2 = WriteCapture(dir2, kEga);
+        const Capture c2 = WriteCapture(dir2, Ega);
         auto saved = RunCapture(dir2, c2, host::Adapter::Vga,
-                                Parameters(40, 'A') + kLeaveEditor + EndAnswer('N') +
-                                    Parameters(30, 'B') + kLeaveEditor + "{await}" + key);
-        EXPECT_EQ(saved.exitStatus, 3);
+                                Parameters(40, 'A') + LeaveEditor + EndAnswer('N') +
+                                    Parameters(30, 'B') + LeaveEditor + "{await}" + key);
+        EXPECT_EQ(saved.ExitStatus, 3);
         EXPECT_EQ(ReadBytes(dir2.Path() / "PIC.BLD"), ExpectedBld(expected)) << key;
-        EXPECT_EQ(ReadBytes(dir2.Path() / "PIC.PLT"), ExpectedPlt(expected.palette)) << key;
+        EXPECT_EQ(ReadBytes(dir2.Path() / "PIC.PLT"), ExpectedPlt(expected.Palette)) << key;
     }
 }
 
 TEST(GenerationRun, EscAtTheConfirmationGoesToTheMainMenu) {
     TempDir dir;
-    const Capture c = WriteCapture(dir, kEga);
+    const Capture c = WriteCapture(dir, Ega);
     auto run = RunCapture(dir, c, host::Adapter::Vga, "40{Enter}A{Enter}{Esc}");
-    EXPECT_EQ(run.exitStatus, 3);
+    EXPECT_EQ(run.ExitStatus, 3);
     EXPECT_EQ(run.Row(9).substr(28, 22), "Select Input File Type");
     EXPECT_EQ(run.Beeps(), 0);
-    EXPECT_EQ(run.files->OpenHandleCount(), 0);  // the import's files are closed
+    EXPECT_EQ(run.Files->OpenHandleCount(), 0);  // the import's files are closed
 }
 
 TEST(GenerationRun, OtherKeysAtTheConfirmationBeepAndAskAgain) {
     TempDir dir;
-    const Capture c = WriteCapture(dir, kEga);
+    const Capture c = WriteCapture(dir, Ega);
     auto run =
         RunCapture(dir, c, host::Adapter::Colour, "40{Enter}A{Enter}{Enter}5{Enter}B{Enter}n");
-    EXPECT_EQ(run.exitStatus, 3);
+    EXPECT_EQ(run.ExitStatus, 3);
     EXPECT_EQ(run.Beeps(), 2);
-    EXPECT_EQ(run.session->run.MatchCutoff, 5);
-    EXPECT_EQ(run.session->run.Matrix, ui::BlockSize::ThreeByThree);
+    EXPECT_EQ(run.Session->Run.MatchCutoff, 5);
+    EXPECT_EQ(run.Session->Run.Matrix, ui::BlockSize::ThreeByThree);
     // Asked a third time, from an empty screen.
     EXPECT_EQ(run.Row(14).substr(26, 26), "Match Cutoff   (01-99) -> ");
     EXPECT_EQ(run.Row(15).find_first_not_of(' '), std::string::npos);
@@ -468,12 +468,12 @@ TEST(GenerationRun, ParameterAnswersAreCorrectedAndShown) {
     };
     for (const auto& tc : cases) {
         TempDir dir;
-        const Capture c = WriteCapture(dir, kEga);
+        const Capture c = WriteCapture(dir, Ega);
         auto run = RunCapture(dir, c, host::Adapter::Colour,
                               std::string(tc.cutoff) + "{Enter}" + tc.matrix + "{Enter}");
-        EXPECT_EQ(run.exitStatus, 3);
-        EXPECT_EQ(run.session->run.MatchCutoff, tc.cutoffValue) << tc.cutoff;
-        EXPECT_EQ(ui::PixelsPerBlock(run.session->run.Matrix), tc.matrixValue) << tc.matrix;
+        EXPECT_EQ(run.ExitStatus, 3);
+        EXPECT_EQ(run.Session->Run.MatchCutoff, tc.cutoffValue) << tc.cutoff;
+        EXPECT_EQ(ui::PixelsPerBlock(run.Session->Run.Matrix), tc.matrixValue) << tc.matrix;
         const std::string cutoffLine = "Match Cutoff   (01-99) ->" + Printf(" %d", tc.cutoffValue);
         EXPECT_EQ(run.Row(14).substr(26),
                   cutoffLine + std::string(80 - 26 - cutoffLine.size(), ' '))
@@ -482,7 +482,7 @@ TEST(GenerationRun, ParameterAnswersAreCorrectedAndShown) {
         EXPECT_EQ(run.Row(15).substr(26),
                   matrixLine + std::string(80 - 26 - matrixLine.size(), ' '))
             << tc.matrix;
-        EXPECT_EQ(run.machine->CellAt(14, 27).attr, 15);
+        EXPECT_EQ(run.Machine->CellAt(14, 27).Attr, 15);
         EXPECT_EQ(run.Row(17).substr(28, 23), "Correct? [Y/n] or [Esc]");
     }
 }
@@ -490,24 +490,24 @@ TEST(GenerationRun, ParameterAnswersAreCorrectedAndShown) {
 // ---- The palette step ----
 
 TEST(GenerationRun, PreviewShowsTheCaptureInItsColours) {
-    for (const CaptureKind& kind : {kEga, kVga}) {
+    for (const CaptureKind& kind : {Ega, Vga}) {
         TempDir dir;
         const Capture c = WriteCapture(dir, kind);
         auto run =
             RunCapture(dir, c, host::Adapter::Vga, Parameters(40, 'A'));  // waits in the editor
-        EXPECT_EQ(run.exitStatus, 3);
-        ASSERT_EQ(run.machine->Mode(), host::VideoMode::Planar640x480);
+        EXPECT_EQ(run.ExitStatus, 3);
+        ASSERT_EQ(run.Machine->Mode(), host::VideoMode::Planar640x480);
         // Rows above the editor's text are the capture; a 350-row capture leaves the rest black.
         int wrong = 0;
         for (int y = 0; y < 352; ++y) {
             for (int x = 0; x < 640; ++x) {
-                const int want = y < kind.height ? c.raster.bytes[y * 640 + x] : 0;
-                wrong += run.machine->PlanarPixel(x, y) != want;
+                const int want = y < kind.height ? c.raster.Bytes[y * 640 + x] : 0;
+                wrong += run.Machine->PlanarPixel(x, y) != want;
             }
         }
         EXPECT_EQ(wrong, 0) << kind.raster;
         for (int i = 0; i < 16; ++i) {
-            EXPECT_EQ(run.machine->Dac(i),
+            EXPECT_EQ(run.Machine->Dac(i),
                       (host::Rgb6{c.palette[3 * i], c.palette[3 * i + 1], c.palette[3 * i + 2]}))
                 << i;
         }
@@ -520,32 +520,32 @@ TEST(GenerationRun, PreviewShowsTheCaptureInItsColours) {
 // and the saved palette holds them.
 TEST(GenerationRun, EditedColoursReachTheRunAndTheSavedPalette) {
     TempDir dir;
-    const Capture c = WriteCapture(dir, kVga);
+    const Capture c = WriteCapture(dir, Vga);
     Palette edited = c.palette;
     edited[0] += 2;
     edited[5] -= 1;
     const ReferenceResult expected = ReferenceGeneration(c.raster, edited, 15, 40, 4);
     auto run = RunCapture(dir, c, host::Adapter::Vga,
                           Parameters(40, 'A') + "{await}++ b-{Esc}" + EndAnswer('Y'));
-    EXPECT_EQ(run.exitStatus, 3);
+    EXPECT_EQ(run.ExitStatus, 3);
     const auto plt = ReadBytes(dir.Path() / "PIC.PLT");
     ASSERT_EQ(plt.size(), 784u);
     EXPECT_EQ(plt[7 + 0], c.palette[0] + 2);
     EXPECT_EQ(plt[7 + 5], c.palette[5] - 1);
-    EXPECT_EQ(plt, ExpectedPlt(expected.palette));
+    EXPECT_EQ(plt, ExpectedPlt(expected.Palette));
     EXPECT_EQ(ReadBytes(dir.Path() / "PIC.BLD"), ExpectedBld(expected));
-    EXPECT_EQ(run.session->SourcePalette[0].Red, c.palette[0] + 2);
+    EXPECT_EQ(run.Session->Source.Palette[0].Red, c.palette[0] + 2);
 }
 
 TEST(GenerationRun, EditedColoursStayForTheNextRunOfTheSameSource) {
     TempDir dir;
-    const Capture c = WriteCapture(dir, kEga);
+    const Capture c = WriteCapture(dir, Ega);
     auto run =
         RunCapture(dir, c, host::Adapter::Vga,
                    Parameters(40, 'A') + "{await}+++{Esc}" + EndAnswer('N') + Parameters(40, 'A'));
-    EXPECT_EQ(run.exitStatus, 3);  // waiting in the editor of the second run
-    ASSERT_EQ(run.machine->Mode(), host::VideoMode::Planar640x480);
-    EXPECT_EQ(run.machine->Dac(0), (host::Rgb6{static_cast<std::uint8_t>(c.palette[0] + 3),
+    EXPECT_EQ(run.ExitStatus, 3);  // waiting in the editor of the second run
+    ASSERT_EQ(run.Machine->Mode(), host::VideoMode::Planar640x480);
+    EXPECT_EQ(run.Machine->Dac(0), (host::Rgb6{static_cast<std::uint8_t>(c.palette[0] + 3),
                                                c.palette[1], c.palette[2]}));
     EXPECT_EQ(run.Row(25).substr(34, 11), Printf("-> [R]ed %2d", c.palette[0] + 3));
 }
@@ -575,23 +575,23 @@ WorkImage WriteWorkImage(const TempDir& dir) {
 
 void PrepareWorkImage(ui::Session& s, const TempDir& dir, const WorkImage& w,
                       host::Adapter adapter) {
-    s.state.NoVga = adapter != host::Adapter::Vga;
-    s.state.SourceDir = dir.Dir();
-    s.state.WorkDisk = dir.Dir();
-    s.state.SourceKind = 'G';
-    s.state.SourceFormat = ui::SourceFormat::WorkImage;
-    s.state.SourcePath = dir.Dir() + "TEMP.RAW";
-    s.state.ImageWidth = 640;
-    s.state.ImageHeight = 480;
-    s.state.RowLength = 600;
-    s.state.RowCount = 400;
-    s.state.SourceColours = 8;
-    s.state.OutputName = "sub/OUT";
-    std::copy(w.palette.begin(), w.palette.begin() + 24, s.PaletteBuffer.begin());
+    s.Display.NoVga = adapter != host::Adapter::Vga;
+    s.Source.Dir = dir.Dir();
+    s.WorkDisk.Path = dir.Dir();
+    s.Source.Kind = 'G';
+    s.Source.Format = ui::SourceFormat::WorkImage;
+    s.Source.Path = dir.Dir() + "TEMP.RAW";
+    s.Source.ImageWidth = 640;
+    s.Source.ImageHeight = 480;
+    s.Source.RowLength = 600;
+    s.Source.RowCount = 400;
+    s.Source.Colours = 8;
+    s.Run.OutputName = "sub/OUT";
+    std::copy(w.palette.begin(), w.palette.begin() + 24, s.Buffers.PaletteBuffer.begin());
     // Colours 8-15 of an earlier source stay where the new one does not reach.
-    for (int i = 8; i < 16; ++i) s.SourcePalette[i].Red = 33;
+    for (int i = 8; i < 16; ++i) s.Source.Palette[i].Red = 33;
     // Left over from an earlier use of the buffer; must not show in the picture.
-    s.LineBuffer.fill(5);
+    s.Buffers.LineBuffer.fill(5);
 }
 
 TEST(GenerationRun, EightColourSourceHoldsBackItsNinthEntry) {
@@ -606,35 +606,35 @@ TEST(GenerationRun, EightColourSourceHoldsBackItsNinthEntry) {
         if (vga)
             for (int i = 8; i < 16; ++i) start[3 * i] = start[3 * i + 1] = start[3 * i + 2] = 48;
         const ReferenceResult expected = ReferenceGeneration(w.raster, start, 8, 40, 4);
-        ASSERT_GT(expected.lastIndex, 9);
+        ASSERT_GT(expected.LastIndex, 9);
         Scenario scenario;
-        scenario.adapter = adapter;
-        scenario.keys = Parameters(40, 'A') + (vga ? kLeaveEditor + EndAnswer('Y') : std::string());
-        scenario.firstStep = steps::Step::LoadSourcePalette;
-        scenario.prepare = [&](ui::Session& s) { PrepareWorkImage(s, dir, w, adapter); };
+        scenario.Adapter = adapter;
+        scenario.Keys = Parameters(40, 'A') + (vga ? LeaveEditor + EndAnswer('Y') : std::string());
+        scenario.FirstStep = steps::Step::LoadSourcePalette;
+        scenario.Prepare = [&](ui::Session& s) { PrepareWorkImage(s, dir, w, adapter); };
         auto run = RunScenario(dir.Path(), scenario);
-        EXPECT_EQ(run.exitStatus, 3);
+        EXPECT_EQ(run.ExitStatus, 3);
         const auto bld = ReadBytes(dir.Path() / "sub" / "OUT.BLD");
         EXPECT_EQ(bld, ExpectedBld(expected)) << AdapterName(adapter);
-        EXPECT_EQ(ReadBytes(dir.Path() / "sub" / "OUT.PLT"), ExpectedPlt(expected.palette));
+        EXPECT_EQ(ReadBytes(dir.Path() / "sub" / "OUT.PLT"), ExpectedPlt(expected.Palette));
         // The first new colour goes to 9, past the reserved entry.
         EXPECT_NE(std::find(bld.begin() + 7, bld.end(), 9), bld.end());
-        EXPECT_EQ(run.session->SourcePalette[9].Red, vga ? 48 : 33);
+        EXPECT_EQ(run.Session->Source.Palette[9].Red, vga ? 48 : 33);
     }
 }
 
 TEST(GenerationRun, SixteenColoursWithNothingNewShowFifteen) {
     TempDir dir;
-    Capture c = WriteCapture(dir, kXega);
+    Capture c = WriteCapture(dir, Xega);
     // Stripes 40 pixels wide of colours 0-14: every block matches a source colour exactly.
     for (int y = 0; y < 480; ++y)
         for (int x = 0; x < 640; ++x)
-            c.raster.bytes[y * 640 + x] = static_cast<std::uint8_t>(x / 40 % 15);
-    WriteBytes(dir.Path() / kXega.raster, c.raster.bytes);
-    auto run = RunCapture(dir, c, host::Adapter::Vga, Parameters(40, 'A') + kLeaveEditor);
-    EXPECT_EQ(run.exitStatus, 3);
+            c.raster.Bytes[y * 640 + x] = static_cast<std::uint8_t>(x / 40 % 15);
+    WriteBytes(dir.Path() / Xega.raster, c.raster.Bytes);
+    auto run = RunCapture(dir, c, host::Adapter::Vga, Parameters(40, 'A') + LeaveEditor);
+    EXPECT_EQ(run.ExitStatus, 3);
     EXPECT_EQ(run.Row(1).substr(0, 37), " 15 Colors Used.  Save and Exit [Y/n]");
-    const auto& picture = run.session->ImageBuffer;
+    const auto& picture = run.Session->Buffers.ImageBuffer;
     EXPECT_EQ(*std::max_element(picture.begin(), picture.begin() + 64000), 14);
 }
 
@@ -643,11 +643,11 @@ TEST(GenerationRun, SixteenColoursWithNothingNewShowFifteen) {
 TEST(GenerationRun, WorkFileThatWillNotOpenEndsOnTheFileErrorPath) {
     for (host::Adapter adapter : {host::Adapter::Vga, host::Adapter::Colour}) {
         TempDir dir;
-        const Capture c = WriteCapture(dir, kEga);
-        fs::remove(dir.Path() / kEga.raster);
+        const Capture c = WriteCapture(dir, Ega);
+        fs::remove(dir.Path() / Ega.raster);
         auto run = RunCapture(dir, c, adapter, Parameters(40, 'A') + "{Esc}");
-        EXPECT_EQ(run.exitStatus, 1);
-        EXPECT_EQ(run.machine->Mode(), host::VideoMode::Text);
+        EXPECT_EQ(run.ExitStatus, 1);
+        EXPECT_EQ(run.Machine->Mode(), host::VideoMode::Text);
         EXPECT_NE(run.Row(14).find(" Path or File not found. "), std::string::npos) << run.Row(14);
         EXPECT_FALSE(fs::exists(dir.Path() / "PIC.BLD"));
     }
@@ -655,17 +655,17 @@ TEST(GenerationRun, WorkFileThatWillNotOpenEndsOnTheFileErrorPath) {
 
 TEST(GenerationRun, PictureFileThatCannotBeWrittenLeavesNoPalette) {
     TempDir dir;
-    const Capture c = WriteCapture(dir, kEga);
+    const Capture c = WriteCapture(dir, Ega);
     Scenario scenario;
-    scenario.adapter = host::Adapter::Colour;
-    scenario.keys = Parameters(40, 'A');
-    scenario.firstStep = steps::Step::LoadSourcePalette;
-    scenario.prepare = [&](ui::Session& s) {
+    scenario.Adapter = host::Adapter::Colour;
+    scenario.Keys = Parameters(40, 'A');
+    scenario.FirstStep = steps::Step::LoadSourcePalette;
+    scenario.Prepare = [&](ui::Session& s) {
         PrepareCapture(s, c, host::Adapter::Colour);
-        s.files.InjectFault(host::FaultOp::Write, 1, ENOSPC);
+        s.Files.InjectFault(host::FaultOp::Write, 1, ENOSPC);
     };
     auto run = RunScenario(dir.Path(), scenario);
-    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_EQ(run.ExitStatus, 1);
     EXPECT_NE(run.Row(14).find(" Drive/Directory FULL ! "), std::string::npos) << run.Row(14);
     EXPECT_FALSE(fs::exists(dir.Path() / "PIC.PLT"));
 }
@@ -677,20 +677,20 @@ TEST(GenerationRun, PictureFileThatCannotBeWrittenLeavesNoPalette) {
 TEST(GenerationRun, CaptureFromTheMainMenuToTheSavedFiles) {
     for (host::Adapter adapter : {host::Adapter::Vga, host::Adapter::Colour, host::Adapter::Mono}) {
         const bool vga = adapter == host::Adapter::Vga;
-        for (const CaptureKind& kind : {kEga, kVga}) {
+        for (const CaptureKind& kind : {Ega, Vga}) {
             TempDir dir;
             const Capture c = WriteCapture(dir, kind, 11);
             const ReferenceResult expected = ReferenceGeneration(c.raster, c.palette, 15, 40, 4);
             Scenario scenario;
-            scenario.adapter = adapter;
-            scenario.keys = std::string(" ") + kind.key + "{Enter}PIC{Enter}40{Enter}A{Enter}Y" +
+            scenario.Adapter = adapter;
+            scenario.Keys = std::string(" ") + kind.key + "{Enter}PIC{Enter}40{Enter}A{Enter}Y" +
                             (vga ? "{Esc}{Esc}{await}Y" : "");
             auto run = RunScenario(dir.Path(), scenario);
-            EXPECT_EQ(run.exitStatus, 3);
-            EXPECT_EQ(run.session->state.OutputName, "PIC");
+            EXPECT_EQ(run.ExitStatus, 3);
+            EXPECT_EQ(run.Session->Run.OutputName, "PIC");
             EXPECT_EQ(ReadBytes(dir.Path() / "PIC.BLD"), ExpectedBld(expected))
                 << kind.raster << " " << AdapterName(adapter);
-            EXPECT_EQ(ReadBytes(dir.Path() / "PIC.PLT"), ExpectedPlt(expected.palette));
+            EXPECT_EQ(ReadBytes(dir.Path() / "PIC.PLT"), ExpectedPlt(expected.Palette));
         }
     }
 }
@@ -698,32 +698,32 @@ TEST(GenerationRun, CaptureFromTheMainMenuToTheSavedFiles) {
 // One script for captures of 350 and 480 rows: {await} hands the keys after the preview and
 // after the passes to the prompts that wait for them, however many rows were polled before.
 TEST(GenerationRun, OneAwaitScriptConvertsEveryCaptureKind) {
-    for (const CaptureKind& kind : {kEga, kXega, kVga}) {
+    for (const CaptureKind& kind : {Ega, Xega, Vga}) {
         TempDir dir;
         const Capture c = WriteCapture(dir, kind, 5);
         const ReferenceResult expected = ReferenceGeneration(c.raster, c.palette, 15, 40, 4);
         Scenario scenario;
-        scenario.keys = std::string(" ") + kind.key +
+        scenario.Keys = std::string(" ") + kind.key +
                         "{Enter}PIC{Enter}40{Enter}A{Enter}Y{await}{Esc}{await}YQn";
         auto run = RunScenario(dir.Path(), scenario);
-        EXPECT_EQ(run.exitStatus, 0) << kind.raster << "\n" << run.Screen();
+        EXPECT_EQ(run.ExitStatus, 0) << kind.raster << "\n" << run.Screen();
         EXPECT_EQ(ReadBytes(dir.Path() / "PIC.BLD"), ExpectedBld(expected)) << kind.raster;
-        EXPECT_EQ(ReadBytes(dir.Path() / "PIC.PLT"), ExpectedPlt(expected.palette));
+        EXPECT_EQ(ReadBytes(dir.Path() / "PIC.PLT"), ExpectedPlt(expected.Palette));
     }
 }
 
 TEST(GenerationRun, PreviewStoppedByEscShowsOnlyItsFirstRow) {
     TempDir dir;
-    const Capture c = WriteCapture(dir, kXega);
+    const Capture c = WriteCapture(dir, Xega);
     Scenario scenario;
-    scenario.keys = " X{Enter}PIC{Enter}40{Enter}A{Enter}Y{Esc}";  // then waits in the editor
+    scenario.Keys = " X{Enter}PIC{Enter}40{Enter}A{Enter}Y{Esc}";  // then waits in the editor
     auto run = RunScenario(dir.Path(), scenario);
-    EXPECT_EQ(run.exitStatus, 3);
-    ASSERT_EQ(run.machine->Mode(), host::VideoMode::Planar640x480);
+    EXPECT_EQ(run.ExitStatus, 3);
+    ASSERT_EQ(run.Machine->Mode(), host::VideoMode::Planar640x480);
     int row0 = 0, below = 0;
-    for (int x = 0; x < 640; ++x) row0 += run.machine->PlanarPixel(x, 0) == c.raster.bytes[x];
+    for (int x = 0; x < 640; ++x) row0 += run.Machine->PlanarPixel(x, 0) == c.raster.Bytes[x];
     for (int y = 1; y < 352; ++y)
-        for (int x = 0; x < 640; ++x) below += run.machine->PlanarPixel(x, y) != 0;
+        for (int x = 0; x < 640; ++x) below += run.Machine->PlanarPixel(x, y) != 0;
     EXPECT_EQ(row0, 640);
     EXPECT_EQ(below, 0);
 }
@@ -731,10 +731,10 @@ TEST(GenerationRun, PreviewStoppedByEscShowsOnlyItsFirstRow) {
 // ---- Rules of the run set-up ----
 
 struct Machinery {
-    host::HeadlessBackend backend{host::Adapter::Colour};
-    host::Machine machine{backend};
-    host::DosFiles files;
-    ui::Session session{machine, files};
+    host::HeadlessBackend Backend{host::Adapter::Colour};
+    host::Machine Machine{Backend};
+    host::DosFiles Files;
+    ui::Session Session{Machine, Files};
 };
 
 TEST(GenerationRunRules, PromptColourIsTheBrightestSourceColour) {
@@ -775,16 +775,16 @@ TEST(GenerationRunRules, PromptColourIsTheBrightestSourceColour) {
     };
     for (const auto& tc : cases) {
         Machinery mc;
-        ui::Session& s = mc.session;
-        s.state.SourceColours = tc.colours;
-        s.run.PromptColour = tc.previous;
+        ui::Session& s = mc.Session;
+        s.Source.Colours = tc.colours;
+        s.Run.PromptColour = tc.previous;
         for (std::size_t i = 0; i < tc.rgb.size(); ++i) {
-            s.SourcePalette[i].Red = tc.rgb[i][0];
-            s.SourcePalette[i].Green = tc.rgb[i][1];
-            s.SourcePalette[i].Blue = tc.rgb[i][2];
+            s.Source.Palette[i].Red = tc.rgb[i][0];
+            s.Source.Palette[i].Green = tc.rgb[i][1];
+            s.Source.Palette[i].Blue = tc.rgb[i][2];
         }
-        steps::ChoosePromptColour(s);
-        EXPECT_EQ(s.run.PromptColour, tc.expected)
+        steps::ChoosePromptColour(s.Source, s.Run);
+        EXPECT_EQ(s.Run.PromptColour, tc.expected)
             << tc.colours << " colours, first " << tc.rgb[0][0];
     }
 }

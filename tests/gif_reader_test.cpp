@@ -33,17 +33,17 @@ std::uint8_t PresetPalette(std::size_t i) {
 // A 1 x 1 picture's code stream, for files whose interest lies in their header.
 std::vector<std::uint8_t> Tiny(GifPicture picture) {
     const std::vector<std::uint8_t> pixel(
-        static_cast<std::size_t>(picture.image.width) * picture.image.height, 0);
+        static_cast<std::size_t>(picture.Image.Width) * picture.Image.Height, 0);
     return AssembleGif(picture, 2, SubBlocks(PackCodes(EncodeLzw(pixel, 2))));
 }
 
 GifPicture Shape(int screenWidth, int screenHeight, int colours, int width, int height) {
     GifPicture p;
-    p.screenWidth = screenWidth;
-    p.screenHeight = screenHeight;
-    p.globalTable = TestPalette(colours);
-    p.image.width = width;
-    p.image.height = height;
+    p.ScreenWidth = screenWidth;
+    p.ScreenHeight = screenHeight;
+    p.GlobalTable = TestPalette(colours);
+    p.Image.Width = width;
+    p.Image.Height = height;
     return p;
 }
 
@@ -57,14 +57,12 @@ class GifImport : public ::testing::Test {
 
     void SetUp() override {
         machine.SetPacing(false);
-        state().SourceDir = here.Dir();
-        state().WorkDisk = work.Dir();
-        state().GifName = "pic.gif";
-        for (std::size_t i = 0; i < session->PaletteBuffer.size(); ++i)
-            session->PaletteBuffer[i] = PresetPalette(i);
+        session->Source.Dir = here.Dir();
+        session->WorkDisk.Path = work.Dir();
+        session->Source.GifName = "pic.gif";
+        for (std::size_t i = 0; i < session->Buffers.PaletteBuffer.size(); ++i)
+            session->Buffers.PaletteBuffer[i] = PresetPalette(i);
     }
-
-    ui::SessionState& state() { return session->state; }
 
     Outcome Import(const std::vector<std::uint8_t>& gif) {
         WriteBytes(here.Path() / "pic.gif", gif);
@@ -75,8 +73,10 @@ class GifImport : public ::testing::Test {
     Outcome RunImport() {
         Outcome outcome;
         try {
-            outcome.step = steps::ImportGif(*session);
-            outcome.exitStatus = ui::StatusCode(session->exitStatus);
+            outcome.step = steps::ImportGif(session->Machine, session->Files, session->Display,
+                                            session->Source, session->WorkDisk, session->Buffers,
+                                            session->ExitStatus);
+            outcome.exitStatus = ui::StatusCode(session->ExitStatus);
         } catch (const ui::FatalError& e) {
             outcome.exitStatus = 1;
             outcome.message = e.Text();
@@ -125,29 +125,29 @@ TEST_P(GoodFiles, RasterPaletteAndStateMatchGiflib) {
     ASSERT_EQ(outcome.message, "");
     EXPECT_EQ(outcome.step, steps::Step::AskOutputNameForWork);
 
-    const int colours = static_cast<int>(picture.globalTable.size());
-    EXPECT_EQ(state().ImageWidth, picture.screenWidth);
-    EXPECT_EQ(state().ImageHeight, picture.screenHeight);
-    EXPECT_EQ(state().RowLength, picture.image.width);
-    EXPECT_EQ(state().RowCount, picture.image.height);
-    EXPECT_EQ(state().SourceColours, colours);
+    const int colours = static_cast<int>(picture.GlobalTable.size());
+    EXPECT_EQ(session->Source.ImageWidth, picture.ScreenWidth);
+    EXPECT_EQ(session->Source.ImageHeight, picture.ScreenHeight);
+    EXPECT_EQ(session->Source.RowLength, picture.Image.Width);
+    EXPECT_EQ(session->Source.RowCount, picture.Image.Height);
+    EXPECT_EQ(session->Source.Colours, colours);
 
     // Pre-sized to the logical screen; the image's rows from the first byte, natural order.
     const std::vector<std::uint8_t> raw = ReadBytes(work.Path() / "TEMP.RAW");
-    ASSERT_EQ(raw.size(), static_cast<std::size_t>(picture.screenWidth) * picture.screenHeight);
-    const std::size_t imageBytes = reference.pixels.size();
-    EXPECT_TRUE(std::equal(reference.pixels.begin(), reference.pixels.end(), raw.begin()));
+    ASSERT_EQ(raw.size(), static_cast<std::size_t>(picture.ScreenWidth) * picture.ScreenHeight);
+    const std::size_t imageBytes = reference.Pixels.size();
+    EXPECT_TRUE(std::equal(reference.Pixels.begin(), reference.Pixels.end(), raw.begin()));
     EXPECT_TRUE(std::all_of(raw.begin() + static_cast<std::ptrdiff_t>(imageBytes), raw.end(),
                             [](std::uint8_t b) { return b == 0; }));
 
-    for (std::size_t i = 0; i < session->PaletteBuffer.size(); ++i) {
+    for (std::size_t i = 0; i < session->Buffers.PaletteBuffer.size(); ++i) {
         std::uint8_t expected = PresetPalette(i);
         if (i < 3 * static_cast<std::size_t>(colours)) {
-            const Rgb8 rgb = picture.globalTable[i / 3];
-            expected = (i % 3 == 0 ? rgb.r : i % 3 == 1 ? rgb.g : rgb.b) / 4;
+            const Rgb8 rgb = picture.GlobalTable[i / 3];
+            expected = (i % 3 == 0 ? rgb.R : i % 3 == 1 ? rgb.G : rgb.B) / 4;
         }
         if (i >= 765 && i <= 767) expected = 63;
-        ASSERT_EQ(session->PaletteBuffer[i], expected) << "palette byte " << i;
+        ASSERT_EQ(session->Buffers.PaletteBuffer[i], expected) << "palette byte " << i;
     }
 
     // The small work files are written, and the GIF file stays open for the generation run.
@@ -181,24 +181,24 @@ INSTANTIATE_TEST_SUITE_P(
         GoodCase{"CommentsWithCommasBeforeImage",
                  [] {
                      GifPicture p = MakePicture(30, 20, 16, true);
-                     p.commentsBeforeImage = {"made, by hand", std::string(300, ',')};
+                     p.CommentsBeforeImage = {"made, by hand", std::string(300, ',')};
                      return p;
                  },
                  Unchanged},
         GoodCase{"ImageSmallerThanScreen",
                  [] {
                      GifPicture p = MakePicture(20, 10, 16, true);
-                     p.screenWidth = 64;
-                     p.screenHeight = 48;
-                     p.image.left = 5;
-                     p.image.top = 7;
+                     p.ScreenWidth = 64;
+                     p.ScreenHeight = 48;
+                     p.Image.Left = 5;
+                     p.Image.Top = 7;
                      return p;
                  },
                  Unchanged}),
     [](const ::testing::TestParamInfo<GoodCase>& param) { return std::string(param.param.name); });
 
 TEST_F(GifImport, ScreenShowsNameSizeAndColoursThenCreatingTempFiles) {
-    state().GifName = "cat.gif";
+    session->Source.GifName = "cat.gif";
     WriteBytes(here.Path() / "cat.gif", EncodeGif(MakePicture(64, 48, 8)));
     ASSERT_EQ(RunImport().message, "");
     const std::string line = "CAT.GIF 64 x 48 x 8";
@@ -207,17 +207,17 @@ TEST_F(GifImport, ScreenShowsNameSizeAndColoursThenCreatingTempFiles) {
     const int column = 40 - static_cast<int>(creating.size()) / 2;
     EXPECT_EQ(machine.RowText(14).substr(static_cast<std::size_t>(column - 1), creating.size()),
               creating);
-    EXPECT_EQ(machine.CellAt(14, column).attr, 0x80 | 15);
-    EXPECT_EQ(machine.CellAt(12, 40).attr, 10);
+    EXPECT_EQ(machine.CellAt(14, column).Attr, 0x80 | 15);
+    EXPECT_EQ(machine.CellAt(12, 40).Attr, 10);
 }
 
 TEST_F(GifImport, RequiredBytesCountTheRasterAndTheProgramsRoom) {
     WriteBytes(here.Path() / "pic.gif", EncodeGif(MakePicture(640, 480, 16)));
     ASSERT_EQ(RunImport().message, "");
-    EXPECT_EQ(state().RequiredBytes, 436768.0f);
-    state().NoVga = true;
+    EXPECT_EQ(session->WorkDisk.RequiredBytes, 436768.0f);
+    session->Display.NoVga = true;
     ASSERT_EQ(RunImport().message, "");
-    EXPECT_EQ(state().RequiredBytes, 371984.0f);
+    EXPECT_EQ(session->WorkDisk.RequiredBytes, 371984.0f);
 }
 
 TEST_F(GifImport, TooLittleFreeSpaceStopsBeforeAnyFileIsWritten) {
@@ -243,25 +243,26 @@ TEST_F(GifImport, FreeSpaceIsCheckedBeforeTheColourCount) {
 
 TEST_F(GifImport, WithoutAGlobalTableThePaletteStaysAndTheFlagsGiveTheColours) {
     GifPicture picture = MakePicture(12, 8, 16);
-    picture.globalTable.clear();
+    picture.GlobalTable.clear();
     std::vector<std::uint8_t> gif =
-        AssembleGif(picture, 4, SubBlocks(PackCodes(EncodeLzw(picture.image.pixels, 4))));
+        AssembleGif(picture, 4, SubBlocks(PackCodes(EncodeLzw(picture.Image.Pixels, 4))));
     gif[10] = 0x03;  // no table; the size field says 16
     ASSERT_EQ(Import(gif).message, "");
-    EXPECT_EQ(state().SourceColours, 16);
-    for (std::size_t i = 0; i < 765; ++i) ASSERT_EQ(session->PaletteBuffer[i], PresetPalette(i));
-    EXPECT_EQ(ReadBytes(work.Path() / "TEMP.RAW"), picture.image.pixels);
+    EXPECT_EQ(session->Source.Colours, 16);
+    for (std::size_t i = 0; i < 765; ++i)
+        ASSERT_EQ(session->Buffers.PaletteBuffer[i], PresetPalette(i));
+    EXPECT_EQ(ReadBytes(work.Path() / "TEMP.RAW"), picture.Image.Pixels);
 }
 
 TEST_F(GifImport, LocalTableGoesToThePaletteWithoutChangingTheColourCount) {
     GifPicture picture = MakePicture(12, 8, 4);
-    picture.image.localTable = TestPalette(16);
-    std::reverse(picture.image.localTable.begin(), picture.image.localTable.end());
+    picture.Image.LocalTable = TestPalette(16);
+    std::reverse(picture.Image.LocalTable.begin(), picture.Image.LocalTable.end());
     ASSERT_EQ(Import(EncodeGif(picture)).message, "");
-    EXPECT_EQ(state().SourceColours, 4);
-    EXPECT_EQ(session->PaletteBuffer[0], picture.image.localTable[0].r / 4);
-    EXPECT_EQ(session->PaletteBuffer[47], picture.image.localTable[15].b / 4);
-    EXPECT_EQ(ReadBytes(work.Path() / "TEMP.RAW"), picture.image.pixels);
+    EXPECT_EQ(session->Source.Colours, 4);
+    EXPECT_EQ(session->Buffers.PaletteBuffer[0], picture.Image.LocalTable[0].R / 4);
+    EXPECT_EQ(session->Buffers.PaletteBuffer[47], picture.Image.LocalTable[15].B / 4);
+    EXPECT_EQ(ReadBytes(work.Path() / "TEMP.RAW"), picture.Image.Pixels);
 }
 
 TEST_F(GifImport, DamagedDataLeavesUnfinishedRowsAsPreSized) {
@@ -272,7 +273,7 @@ TEST_F(GifImport, DamagedDataLeavesUnfinishedRowsAsPreSized) {
     ASSERT_EQ(Import(gif).message, "");
     const std::vector<std::uint8_t> raw = ReadBytes(work.Path() / "TEMP.RAW");
     ASSERT_EQ(raw.size(), 1200u);
-    EXPECT_TRUE(std::equal(raw.begin(), raw.begin() + 40, picture.image.pixels.begin()));
+    EXPECT_TRUE(std::equal(raw.begin(), raw.begin() + 40, picture.Image.Pixels.begin()));
     EXPECT_TRUE(std::all_of(raw.end() - 40, raw.end(), [](std::uint8_t b) { return b == 0; }));
 }
 
@@ -291,10 +292,10 @@ class BadFiles : public GifImport, public ::testing::WithParamInterface<BadCase>
 ScenarioRun RunImportScenario(const TempDir& here, const std::string& workDisk) {
     return RunScenario(
         here.Path(),
-        {.keys = "", .firstStep = steps::Step::ImportGif, .prepare = [&](ui::Session& s) {
-             s.state.SourceDir = here.Dir();
-             s.state.WorkDisk = workDisk;
-             s.state.GifName = "pic.gif";
+        {.Keys = "", .FirstStep = steps::Step::ImportGif, .Prepare = [&](ui::Session& s) {
+             s.Source.Dir = here.Dir();
+             s.WorkDisk.Path = workDisk;
+             s.Source.GifName = "pic.gif";
          }});
 }
 
@@ -302,13 +303,13 @@ TEST_P(BadFiles, EndWithTheirMessageAndNoSmallWorkFiles) {
     const BadCase& c = GetParam();
     WriteBytes(here.Path() / "pic.gif", c.file());
     const ScenarioRun run = RunImportScenario(here, work.Dir());
-    EXPECT_EQ(run.exitStatus, 1);
-    EXPECT_EQ(run.session->report.fatalMessage, c.message);
+    EXPECT_EQ(run.ExitStatus, 1);
+    EXPECT_EQ(run.Session->Report.FatalMessage, c.message);
     const std::string boxed = std::string(" ") + c.message + " ";
     EXPECT_NE(run.Row(14).find(boxed), std::string::npos) << run.Row(14);
     EXPECT_EQ(fs::exists(work.Path() / "TEMP.RAW"), c.rawCreated);
     EXPECT_FALSE(SmallWorkFilesExist());
-    EXPECT_EQ(run.files->OpenHandleCount(), 0);
+    EXPECT_EQ(run.Files->OpenHandleCount(), 0);
 }
 
 std::vector<std::uint8_t> Cut(std::vector<std::uint8_t> bytes, std::size_t size) {
@@ -326,7 +327,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"Gif89a",
                 [] {
                     GifPicture p = MakePicture(8, 8, 16);
-                    p.version89 = true;
+                    p.Version89 = true;
                     return EncodeGif(p);
                 },
                 "IFBad GIF siganture", false},
@@ -341,7 +342,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"OtherBytesOtherVersion",
                 [] {
                     GifPicture p = MakePicture(8, 8, 4);
-                    p.version89 = true;
+                    p.Version89 = true;
                     return OtherSignatureBytes(EncodeGif(p));
                 },
                 "XXBad GIF siganture", false},
@@ -384,11 +385,11 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(GifImport, ThirtyTwoColourTableIsReadBeforeTheRefusal) {
     const GifPicture picture = MakePicture(8, 8, 32);
     ASSERT_EQ(Import(EncodeGif(picture)).message, ">16 colors !  Use HUECUT.");
-    EXPECT_EQ(session->PaletteBuffer[3 * 31 + 1], picture.globalTable[31].g / 4);
+    EXPECT_EQ(session->Buffers.PaletteBuffer[3 * 31 + 1], picture.GlobalTable[31].G / 4);
 }
 
 TEST_F(GifImport, MissingFileGoesToTheFileErrorTrap) {
-    state().GifName = "none.gif";
+    session->Source.GifName = "none.gif";
     EXPECT_EQ(RunImport().message, " Path or File not found. ");
 }
 
@@ -396,12 +397,12 @@ TEST_F(GifImport, TempRawThatCannotBeCreatedStopsWithTheDosCode) {
     WriteBytes(here.Path() / "pic.gif", EncodeGif(MakePicture(8, 8, 16)));
     fs::create_directory(work.Path() / "temp.raw");  // the work disk itself is writable
     const ScenarioRun run = RunImportScenario(here, work.Dir());
-    EXPECT_EQ(run.exitStatus, 2);
+    EXPECT_EQ(run.ExitStatus, 2);
     EXPECT_EQ(run.Beeps(), 1);
     EXPECT_EQ(run.Row(1).substr(0, 3), " 5 ");  // DOS: access denied
     for (int row = 2; row <= 25; ++row) EXPECT_EQ(run.Row(row), std::string(80, ' '));
     EXPECT_FALSE(SmallWorkFilesExist());
-    EXPECT_EQ(run.files->OpenHandleCount(), 0);
+    EXPECT_EQ(run.Files->OpenHandleCount(), 0);
 }
 
 TEST_F(GifImport, TempRawRefusedByTheSystemGivesItsCode) {
@@ -418,8 +419,8 @@ TEST_F(GifImport, TempRawRefusedByTheSystemGivesItsCode) {
 TEST_F(GifImport, UnusableWorkDiskEndsInTheProbe) {
     WriteBytes(here.Path() / "pic.gif", EncodeGif(MakePicture(8, 8, 16)));
     const ScenarioRun run = RunImportScenario(here, here.Dir() + "missing/");
-    EXPECT_EQ(run.exitStatus, 1);
-    EXPECT_EQ(run.session->report.fatalMessage, " Path or File not found. ");
+    EXPECT_EQ(run.ExitStatus, 1);
+    EXPECT_EQ(run.Session->Report.FatalMessage, " Path or File not found. ");
 }
 
 }  // namespace

@@ -128,12 +128,12 @@ TEST_P(WorkDiskRecord, ReuseAndQuitUseTheWholeLine) {
         WriteText(here.Path() / c.otherSet / "TEMP.RAW", "another set");
     }
 
-    const ScenarioRun reuse = RunScenario(here.Path(), {.keys = " Ty"});
-    EXPECT_EQ(reuse.exitStatus, 3);  // at the output name
-    EXPECT_EQ(reuse.session->state.SourcePath, (work / "TEMP.RAW").string());
+    const ScenarioRun reuse = RunScenario(here.Path(), {.Keys = " Ty"});
+    EXPECT_EQ(reuse.ExitStatus, 3);  // at the output name
+    EXPECT_EQ(reuse.Session->Source.Path, (work / "TEMP.RAW").string());
 
-    const ScenarioRun quit = RunScenario(here.Path(), {.keys = " Qy"});
-    EXPECT_EQ(quit.exitStatus, 0);
+    const ScenarioRun quit = RunScenario(here.Path(), {.Keys = " Qy"});
+    EXPECT_EQ(quit.ExitStatus, 0);
     EXPECT_FALSE(Present(work / "TEMP.RAW"));
     EXPECT_EQ(Text(here.Path() / c.usersFile), Victim);
     if (*c.otherSet) {
@@ -176,10 +176,10 @@ TEST_P(SymbolicLinks, NeverWriteThroughALinkAtANameTheProgramChose) {
     std::string keys = c.keys;
     if (const auto at = keys.find("{work}"); at != std::string::npos)
         keys.replace(at, 6, here.Dir() + "work/");
-    const ScenarioRun run = RunScenario(here.Path(), {.keys = keys});
+    const ScenarioRun run = RunScenario(here.Path(), {.Keys = keys});
 
     EXPECT_EQ(Text(target), Victim);
-    EXPECT_EQ(run.exitStatus, c.status);
+    EXPECT_EQ(run.ExitStatus, c.status);
     if (*c.message) {
         EXPECT_NE(run.Row(14).find(c.message), std::string::npos) << run.Row(14);
     }
@@ -213,8 +213,8 @@ TEST(Picker, ListsNamesSortedWithoutRegardToCase) {
     WriteEgaPlt(here.Path());
     for (const char* name : {"delta.gif", "Charlie.GIF", "bravo.gif", "ALPHA.gif", "echo.GIF"})
         WriteText(here.Path() / name, "x");
-    const ScenarioRun run = RunScenario(here.Path(), {.keys = " G"});
-    EXPECT_EQ(PickerRow(*run.machine),
+    const ScenarioRun run = RunScenario(here.Path(), {.Keys = " G"});
+    EXPECT_EQ(PickerRow(*run.Machine),
               (std::vector<std::string>{"ALPHA.gif", "bravo.gif", "Charlie.GIF", "delta.gif",
                                         "echo.GIF"}));
 }
@@ -234,8 +234,8 @@ TEST_P(PickerRecount, TheChosenNameIsTheOneShown) {
     for (const char* name : {"ALPHA.GIF", "BRAVO.GIF", "CHARLIE.GIF"})
         WriteBytes(here.Path() / name, EncodeGif(MakePicture(16, 8, 16)));
     std::vector<std::string> shown;
-    Scenario scenario{.keys = " G{Right}"};
-    scenario.onWait = [&](host::Machine& m) {
+    Scenario scenario{.Keys = " G{Right}"};
+    scenario.OnWait = [&](host::Machine& m) {
         shown = PickerRow(m);
         ASSERT_EQ(shown.size(), 3u);
         fs::remove(here.Path() / shown[static_cast<std::size_t>(c.removed)]);
@@ -243,15 +243,15 @@ TEST_P(PickerRecount, TheChosenNameIsTheOneShown) {
     };
     const ScenarioRun run = RunScenario(here.Path(), scenario);
     ASSERT_EQ(shown.size(), 3u);
-    EXPECT_EQ(run.exitStatus, 3);
+    EXPECT_EQ(run.ExitStatus, 3);
     if (c.chosenStays) {
-        EXPECT_EQ(run.session->state.ChosenName, shown[1]);
-        EXPECT_EQ(run.session->state.SourceFormat,
+        EXPECT_EQ(run.Session->Picker.ChosenName, shown[1]);
+        EXPECT_EQ(run.Session->Source.Format,
                   ui::SourceFormat::WorkImage);  // imported, at the output name
     } else {
         // Gone: the picker starts again at its first page, the bar on the first cell.
-        EXPECT_NE(run.session->state.SourceFormat, ui::SourceFormat::WorkImage);
-        EXPECT_EQ(PickerRow(*run.machine).size(), 2u);
+        EXPECT_NE(run.Session->Source.Format, ui::SourceFormat::WorkImage);
+        EXPECT_EQ(PickerRow(*run.Machine).size(), 2u);
     }
 }
 
@@ -273,8 +273,8 @@ TEST(FileSizeLimit, TheWriteFailsAsOnAFullDisk) {
         // 10,000 bytes: the probe and the small files fit, the 200 x 100 raster does not.
         const rlimit limit{10000, 10000};
         ::setrlimit(RLIMIT_FSIZE, &limit);
-        const ScenarioRun run = RunScenario(here.Path(), {.keys = " G{Enter}"});
-        const bool full = run.exitStatus == 1 && run.Row(14).find(Full) != std::string::npos;
+        const ScenarioRun run = RunScenario(here.Path(), {.Keys = " G{Enter}"});
+        const bool full = run.ExitStatus == 1 && run.Row(14).find(Full) != std::string::npos;
         std::_Exit(full ? 0 : 10);
     };
     EXPECT_EXIT(runUnderTheLimit(), ::testing::ExitedWithCode(0), "");
@@ -295,10 +295,9 @@ TEST_P(ListedNames, ShowTheirGlyphsAndOpen) {
     TempDir here;
     WriteEgaPlt(here.Path());
     WriteBytes(here.Path() / c.onDisk, EncodeGif(MakePicture(16, 8, 16)));
-    const ScenarioRun run = RunScenario(here.Path(), {.keys = " G{Enter}"});
-    EXPECT_EQ(run.exitStatus, 3);
-    EXPECT_EQ(run.session->state.SourceFormat, ui::SourceFormat::WorkImage)
-        << run.Screen();  // imported
+    const ScenarioRun run = RunScenario(here.Path(), {.Keys = " G{Enter}"});
+    EXPECT_EQ(run.ExitStatus, 3);
+    EXPECT_EQ(run.Session->Source.Format, ui::SourceFormat::WorkImage) << run.Screen();  // imported
     EXPECT_NE(run.Screen().find(c.shown), std::string::npos) << run.Screen();
 }
 
@@ -322,8 +321,8 @@ TEST(TypedNames, ReachTheDiskAsUtf8) {
     WriteEgaCapture(here.Path());
     const ScenarioRun run =
         RunScenario(here.Path(),
-                    {.keys = " E{Enter}caf\xC3\xA9{Enter}40{Enter}A{Enter}Y{Esc}{Esc}{idle 300}Y"});
-    EXPECT_EQ(run.exitStatus, 3);  // saved, in the next menu
+                    {.Keys = " E{Enter}caf\xC3\xA9{Enter}40{Enter}A{Enter}Y{Esc}{Esc}{idle 300}Y"});
+    EXPECT_EQ(run.ExitStatus, 3);  // saved, in the next menu
     EXPECT_TRUE(fs::exists(here.Path() / "caf\xC3\xA9.BLD"));
     EXPECT_TRUE(fs::exists(here.Path() / "caf\xC3\xA9.PLT"));
     EXPECT_FALSE(fs::exists(here.Path() / "caf\x82.BLD"));
@@ -332,9 +331,9 @@ TEST(TypedNames, ReachTheDiskAsUtf8) {
 TEST(TypedNames, ACharacterWithoutAGlyphIsRefusedWithABeep) {
     TempDir here;
     WriteEgaCapture(here.Path());
-    const ScenarioRun run = RunScenario(here.Path(), {.keys = " E{Enter}PIC\xE2\x82\xAC{Enter}"});
-    EXPECT_EQ(run.exitStatus, 3);
-    EXPECT_EQ(run.session->state.OutputName, "PIC");
+    const ScenarioRun run = RunScenario(here.Path(), {.Keys = " E{Enter}PIC\xE2\x82\xAC{Enter}"});
+    EXPECT_EQ(run.ExitStatus, 3);
+    EXPECT_EQ(run.Session->Run.OutputName, "PIC");
     EXPECT_EQ(run.Beeps(), 1);
 }
 
@@ -346,15 +345,15 @@ TEST(TypedNames, APathWithAnUmlautIsFoundAndShown) {
                          "ber";
     fs::create_directory(dir);
     WriteEgaCapture(dir);
-    const ScenarioRun run = RunScenario(here.Path(), {.keys = " E " + here.Dir() +
+    const ScenarioRun run = RunScenario(here.Path(), {.Keys = " E " + here.Dir() +
                                                               "\xC3\x9C"
                                                               "ber/{Enter}"});
-    EXPECT_EQ(run.exitStatus, 3);  // in the picker of that directory
+    EXPECT_EQ(run.ExitStatus, 3);  // in the picker of that directory
     EXPECT_NE(run.Row(8).find("\xC3\x9C"
                               "BER/"),
               std::string::npos)
         << run.Row(8);
-    EXPECT_EQ(PickerRow(*run.machine), std::vector<std::string>{"EGA350SC.001"});
+    EXPECT_EQ(PickerRow(*run.Machine), std::vector<std::string>{"EGA350SC.001"});
 }
 
 TEST(TypedNames, ABackslashTypedIsASeparator) {
@@ -362,9 +361,9 @@ TEST(TypedNames, ABackslashTypedIsASeparator) {
     WriteEgaPlt(here.Path());
     fs::create_directory(here.Path() / "sub");
     WriteEgaCapture(here.Path() / "sub");
-    const ScenarioRun run = RunScenario(here.Path(), {.keys = " E " + here.Dir() + "sub\\{Enter}"});
-    EXPECT_EQ(run.session->state.SourceDir, here.Dir() + "sub/");
-    EXPECT_EQ(PickerRow(*run.machine), std::vector<std::string>{"EGA350SC.001"});
+    const ScenarioRun run = RunScenario(here.Path(), {.Keys = " E " + here.Dir() + "sub\\{Enter}"});
+    EXPECT_EQ(run.Session->Source.Dir, here.Dir() + "sub/");
+    EXPECT_EQ(PickerRow(*run.Machine), std::vector<std::string>{"EGA350SC.001"});
 }
 
 // ---- 6. An output name that is only a folder ----
@@ -374,9 +373,9 @@ TEST(OutputName, AFolderAloneIsRefusedWithABeep) {
     WriteEgaCapture(here.Path());
     fs::create_directory(here.Path() / "sub");
     const ScenarioRun run =
-        RunScenario(here.Path(), {.keys = " E{Enter}sub/{Enter}sub/PIC{Enter}"});
-    EXPECT_EQ(run.exitStatus, 3);
-    EXPECT_EQ(run.session->state.OutputName, "sub/PIC");
+        RunScenario(here.Path(), {.Keys = " E{Enter}sub/{Enter}sub/PIC{Enter}"});
+    EXPECT_EQ(run.ExitStatus, 3);
+    EXPECT_EQ(run.Session->Run.OutputName, "sub/PIC");
     EXPECT_EQ(run.Beeps(), 1);
 }
 
@@ -453,7 +452,7 @@ TEST_P(FailedDumps, AreAFailureWhenTheRunSucceeded) {
     host::Machine machine(backend);
     app::HostOptions options;
     const std::string unwritable = (dir.Path() / "missing" / "dump").string();
-    (c.screen ? options.dumpScreen : options.dumpImage) = unwritable + (c.screen ? ".txt" : ".png");
+    (c.screen ? options.DumpScreen : options.DumpImage) = unwritable + (c.screen ? ".txt" : ".png");
     ::testing::internal::CaptureStderr();
     const ui::ExitStatus status = app::WriteDumps(machine, options, c.runStatus);
     const std::string said = ::testing::internal::GetCapturedStderr();
@@ -479,17 +478,17 @@ class HeadlessSignals : public ::testing::TestWithParam<int> {};
 TEST_P(HeadlessSignals, EndWithStatusFourAndTheDumps) {
     TempDir here;
     WriteEgaPlt(here.Path());
-    Scenario scenario{.keys = " "};
-    scenario.onWait = [sig = GetParam()](host::Machine& m) {
+    Scenario scenario{.Keys = " "};
+    scenario.OnWait = [sig = GetParam()](host::Machine& m) {
         ::raise(sig);
         m.TypeAhead(host::KeyScript::Parse("Qy"));  // never reached
     };
     const ScenarioRun run = RunScenario(here.Path(), scenario);
-    EXPECT_EQ(run.exitStatus, 4);
+    EXPECT_EQ(run.ExitStatus, 4);
     EXPECT_FALSE(Present(here.Path() / "temp.xxx"));  // the quit never ran
     app::HostOptions options;
-    options.dumpScreen = (here.Path() / "screen.txt").string();
-    EXPECT_EQ(app::WriteDumps(*run.machine, options, static_cast<ui::ExitStatus>(run.exitStatus)),
+    options.DumpScreen = (here.Path() / "screen.txt").string();
+    EXPECT_EQ(app::WriteDumps(*run.Machine, options, static_cast<ui::ExitStatus>(run.ExitStatus)),
               ui::ExitStatus::Closed);
     EXPECT_NE(Text(here.Path() / "screen.txt").find("Select Input File Type"), std::string::npos);
 }
@@ -516,12 +515,12 @@ TEST_P(ReadOnlySources, Convert) {
     TempDir here;
     WriteEgaCapture(here.Path());
     WriteWorkSet(here.Path(), here.Path(), here.Dir() + "\r\n");
-    Scenario scenario{.keys = c.keys};
-    scenario.beforeRun = [&](host::DosFiles& files) {
+    Scenario scenario{.Keys = c.keys};
+    scenario.BeforeRun = [&](host::DosFiles& files) {
         files.InjectFault(host::FaultOp::OpenForWrite, 1, EROFS, c.source, true);
     };
     const ScenarioRun run = RunScenario(here.Path(), scenario);
-    EXPECT_EQ(run.exitStatus, 3) << run.Row(14);  // saved, in the next menu
+    EXPECT_EQ(run.ExitStatus, 3) << run.Row(14);  // saved, in the next menu
     EXPECT_TRUE(fs::exists(here.Path() / "PIC.BLD"));
 }
 
@@ -540,8 +539,8 @@ TEST(ScreenDump, TheRestoredPictureHasNoTextOfTheWipedPrompt) {
     WriteEgaCapture(here.Path());
     const ScenarioRun run = RunScenario(
         here.Path(),
-        {.keys = " E{Enter}PIC{Enter}7{Enter}b{Enter}Y{idle 400}{Esc}{idle 30}{Esc}n{idle 300}"});
-    EXPECT_EQ(run.exitStatus, 3);
+        {.Keys = " E{Enter}PIC{Enter}7{Enter}b{Enter}Y{idle 400}{Esc}{idle 30}{Esc}n{idle 300}"});
+    EXPECT_EQ(run.ExitStatus, 3);
     const std::string row = TrimRight(run.Row(1));
     const std::string prompt = "Save and Exit [Y/n]";
     ASSERT_GE(row.size(), prompt.size()) << row;
@@ -569,8 +568,8 @@ TEST_P(QuitDeletes, OnlyTheWorkFilesInAnyCase) {
     WriteText(here.Path() / "TEMP.DRV", (c.recordElsewhere ? work.Dir() : here.Dir()) + "\r\n");
     WriteText(work.Path() / "Temp.Raw", "work");
 
-    const ScenarioRun run = RunScenario(here.Path(), {.keys = " Qy"});
-    EXPECT_EQ(run.exitStatus, 0);
+    const ScenarioRun run = RunScenario(here.Path(), {.Keys = " Qy"});
+    EXPECT_EQ(run.ExitStatus, 0);
     for (const char* name : ours) EXPECT_FALSE(Present(here.Path() / name)) << name;
     for (const char* name : {"TEMP.DRV", "temp.xxx"})
         EXPECT_FALSE(Present(here.Path() / name)) << name;

@@ -52,7 +52,7 @@ TEST(KeyScript, AwaitHoldsKeyBackFromEveryPollUntilAWait) {
 TEST(KeyScript, HugeIdleCountsSaturate) {
     auto script = KeyScript::Parse("{idle 2000000000}{idle 2000000000}x");
     ASSERT_EQ(script.Entries().size(), 1u);
-    EXPECT_EQ(script.Entries()[0].idlePolls, 1000000000);
+    EXPECT_EQ(script.Entries()[0].IdlePolls, 1000000000);
 }
 
 TEST(KeyScript, MalformedItemsAreRejected) {

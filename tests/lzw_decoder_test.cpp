@@ -144,7 +144,7 @@ Decoded DecodeWithProgram(const std::vector<std::uint8_t>& gif, std::size_t data
 
     host::DosFiles files;
     const int in = files.OpenRead(gifPath.string());
-    const int out = files.Open(rawPath.string()).handle;
+    const int out = files.Open(rawPath.string()).Handle;
     files.Seek(in, dataOffset);
     auto decoder = std::make_unique<lzw::LzwDecoder>();
     std::vector<std::uint8_t> buffer(64010);
@@ -180,11 +180,11 @@ std::vector<std::uint8_t> RandomPixels(int count, int colours, unsigned seed) {
 }
 
 std::vector<std::uint8_t> FileOrderPixels(const GifImage& image) {
-    if (!image.interlaced) return image.pixels;
+    if (!image.Interlaced) return image.Pixels;
     std::vector<std::uint8_t> out;
-    for (int y : InterlacedRowOrder(image.height)) {
-        const auto row = image.pixels.begin() + static_cast<std::ptrdiff_t>(y) * image.width;
-        out.insert(out.end(), row, row + image.width);
+    for (int y : InterlacedRowOrder(image.Height)) {
+        const auto row = image.Pixels.begin() + static_cast<std::ptrdiff_t>(y) * image.Width;
+        out.insert(out.end(), row, row + image.Width);
     }
     return out;
 }
@@ -203,13 +203,13 @@ TEST_P(GiflibFiles, RasterEqualsGiflibPixels) {
     const GifPicture picture = MakePicture(c.width, c.height, c.colours, c.interlaced, 7);
     const std::vector<std::uint8_t> gif = EncodeGif(picture);
     const GiflibImage reference = DecodeWithGiflib(gif);
-    ASSERT_EQ(reference.pixels, picture.image.pixels);  // the fixture itself is sound
+    ASSERT_EQ(reference.Pixels, picture.Image.Pixels);  // the fixture itself is sound
 
     const std::size_t offset = ImageDataOffset(gif);
     const int codeSize = gif[offset - 1];
     const Decoded decoded =
         DecodeWithProgram(gif, offset, codeSize, c.width, c.height, c.interlaced);
-    EXPECT_EQ(decoded.raster, reference.pixels);
+    EXPECT_EQ(decoded.raster, reference.Pixels);
     EXPECT_EQ(decoded.raster, ReferenceDecode(std::span(gif).subspan(offset), codeSize, c.width,
                                               c.height, c.interlaced));
     // The caller finds the GIF file at the byte after the image data: the trailer.
@@ -246,14 +246,14 @@ Stream MakeStream(int width, int height, int colours, std::vector<std::uint8_t> 
                   bool interlaced = false) {
     Stream s;
     s.codeSize = codeSize;
-    s.picture.screenWidth = width;
-    s.picture.screenHeight = height;
-    s.picture.globalTable = TestPalette(colours);
-    s.picture.image.width = width;
-    s.picture.image.height = height;
-    s.picture.image.interlaced = interlaced;
-    s.picture.image.pixels = std::move(pixels);
-    const auto codes = EncodeLzw(FileOrderPixels(s.picture.image), codeSize, options);
+    s.picture.ScreenWidth = width;
+    s.picture.ScreenHeight = height;
+    s.picture.GlobalTable = TestPalette(colours);
+    s.picture.Image.Width = width;
+    s.picture.Image.Height = height;
+    s.picture.Image.Interlaced = interlaced;
+    s.picture.Image.Pixels = std::move(pixels);
+    const auto codes = EncodeLzw(FileOrderPixels(s.picture.Image), codeSize, options);
     const auto data = SubBlocks(PackCodes(codes), firstLengths);
     s.gif = AssembleGif(s.picture, codeSize, data);
     s.offset = ImageDataOffset(s.gif);
@@ -261,13 +261,13 @@ Stream MakeStream(int width, int height, int colours, std::vector<std::uint8_t> 
 }
 
 Decoded Decode(const Stream& s) {
-    return DecodeWithProgram(s.gif, s.offset, s.codeSize, s.picture.image.width,
-                             s.picture.image.height, s.picture.image.interlaced);
+    return DecodeWithProgram(s.gif, s.offset, s.codeSize, s.picture.Image.Width,
+                             s.picture.Image.Height, s.picture.Image.Interlaced);
 }
 
 std::vector<std::uint8_t> Reference(const Stream& s) {
-    return ReferenceDecode(std::span(s.gif).subspan(s.offset), s.codeSize, s.picture.image.width,
-                           s.picture.image.height, s.picture.image.interlaced);
+    return ReferenceDecode(std::span(s.gif).subspan(s.offset), s.codeSize, s.picture.Image.Width,
+                           s.picture.Image.Height, s.picture.Image.Interlaced);
 }
 
 // The input is read in blocks of 61,440 bytes: a sub-block length byte at every place around
@@ -289,8 +289,8 @@ TEST_P(BlockBoundary, SubBlocksContinueIntoTheNextBlock) {
     ASSERT_EQ(pos, target);
 
     const Decoded decoded = Decode(s);
-    EXPECT_EQ(decoded.raster, s.picture.image.pixels);
-    EXPECT_EQ(DecodeWithGiflib(s.gif).pixels, s.picture.image.pixels);
+    EXPECT_EQ(decoded.raster, s.picture.Image.Pixels);
+    EXPECT_EQ(DecodeWithGiflib(s.gif).Pixels, s.picture.Image.Pixels);
     EXPECT_EQ(s.gif[decoded.position], ';');
 }
 
@@ -314,7 +314,7 @@ TEST(LzwStreams, RowsDoNotDependOnTheSourceBlockSize) {
         MemorySource source(data, block);
         MemorySink sink(width, height, Fill);
         lzw::DecodeImage(*decoder, source, sink, 4, width, height, true);
-        EXPECT_EQ(sink.raster, s.picture.image.pixels);
+        EXPECT_EQ(sink.raster, s.picture.Image.Pixels);
         EXPECT_EQ(sink.order, InterlacedRowOrder(height));
         EXPECT_FALSE(sink.misused);
         EXPECT_EQ(s.gif[s.offset + source.Consumed()], ';');
@@ -328,42 +328,109 @@ TEST(LzwStreams, RowsDoNotDependOnTheSourceBlockSize) {
 TEST(LzwStreams, FullTableWithoutClearGoesOnWithTwelveBitCodes) {
     const int width = 256, height = 256;
     LzwOptions options;
-    options.clearWhenFull = false;
+    options.ClearWhenFull = false;
     const Stream s =
         MakeStream(width, height, 16, RandomPixels(width * height, 16, 11), 4, options);
-    const auto codes = EncodeLzw(s.picture.image.pixels, 4, options);
+    const auto codes = EncodeLzw(s.picture.Image.Pixels, 4, options);
     // The stream goes on long past the full table, with 12-bit codes and no clear code.
     ASSERT_GT(
-        std::count_if(codes.begin(), codes.end(), [](const LzwCode& c) { return c.width == 12; }),
+        std::count_if(codes.begin(), codes.end(), [](const LzwCode& c) { return c.Width == 12; }),
         10000);
     ASSERT_EQ(
-        std::count_if(codes.begin(), codes.end(), [](const LzwCode& c) { return c.value == 16; }),
+        std::count_if(codes.begin(), codes.end(), [](const LzwCode& c) { return c.Value == 16; }),
         1);
 
     const Decoded decoded = Decode(s);
-    EXPECT_EQ(decoded.raster, s.picture.image.pixels);
+    EXPECT_EQ(decoded.raster, s.picture.Image.Pixels);
     EXPECT_EQ(decoded.raster, Reference(s));
-    EXPECT_EQ(DecodeWithGiflib(s.gif).pixels, s.picture.image.pixels);
+    EXPECT_EQ(DecodeWithGiflib(s.gif).Pixels, s.picture.Image.Pixels);
+}
+
+// How many codes of the stream stand for a string last written more than `window` pixels
+// before (by that code or when it was defined): the decoder must rebuild those.
+int FarReuses(const std::vector<LzwCode>& codes, int codeSize, std::size_t window) {
+    const int clear = 1 << codeSize, end = clear + 1;
+    std::vector<std::size_t> length(4096, 1), last(4096, 0);
+    std::size_t out = 0, oldOut = 0;
+    int next = end + 1, old = -1, far = 0;
+    for (const LzwCode& c : codes) {
+        if (c.Value == clear) {
+            next = end + 1;
+            old = -1;
+            continue;
+        }
+        if (c.Value == end) break;
+        if (c.Value >= clear && c.Value < next &&
+            out - last[static_cast<std::size_t>(c.Value)] > window)
+            ++far;
+        const std::size_t n =
+            c.Value == next ? length[static_cast<std::size_t>(old)] + 1
+                            : (c.Value < clear ? 1 : length[static_cast<std::size_t>(c.Value)]);
+        if (old >= 0 && next < 4096) {
+            length[static_cast<std::size_t>(next)] = length[static_cast<std::size_t>(old)] + 1;
+            last[static_cast<std::size_t>(next)] = oldOut;
+            ++next;
+        }
+        last[static_cast<std::size_t>(c.Value)] = out;
+        old = c.Value;
+        oldOut = out;
+        out += n;
+    }
+    return far;
+}
+
+// The decoder copies strings from the pixels it decoded last; a stream whose table stays
+// full for far longer than that keeps using strings written long before, which it rebuilds
+// from the table. Solid colour gives the longest strings, each one the code being defined.
+TEST(LzwStreams, StringsFromFarBackAndLongStrings) {
+    struct Case {
+        const char* what;
+        int width, height;
+        bool solid, interlaced;
+        bool farReuses;
+    };
+    const Case cases[] = {
+        {"noise, 2048 wide", 2048, 320, false, false, true},
+        {"noise, odd width, interlaced", 1999, 330, false, true, true},
+        {"solid", 2048, 300, true, false, false},
+        {"solid, interlaced, narrow", 3, 200001, true, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int count = c.width * c.height;
+        std::vector<std::uint8_t> pixels =
+            c.solid ? std::vector<std::uint8_t>(static_cast<std::size_t>(count), 5)
+                    : RandomPixels(count, 16, 21);
+        LzwOptions options;
+        options.ClearWhenFull = false;
+        const Stream s = MakeStream(c.width, c.height, 16, pixels, 4, options, {}, c.interlaced);
+        const int far = FarReuses(EncodeLzw(FileOrderPixels(s.picture.Image), 4, options), 4,
+                                  static_cast<std::size_t>(lzw::DecodeWindowBytes));
+        EXPECT_EQ(far > 100, c.farReuses) << far;
+        const Decoded decoded = Decode(s);
+        EXPECT_EQ(decoded.raster, s.picture.Image.Pixels);
+        EXPECT_EQ(decoded.raster, Reference(s));
+    }
 }
 
 TEST(LzwStreams, ClearCodesWhenTheTableFillsAndACodeSizeOfEight) {
     const int width = 300, height = 200;
     LzwOptions options;
-    options.clearWhenFull = true;
+    options.ClearWhenFull = true;
     const Stream s =
         MakeStream(width, height, 256, RandomPixels(width * height, 256, 5), 8, options);
     const Decoded decoded = Decode(s);
-    EXPECT_EQ(decoded.raster, s.picture.image.pixels);
-    EXPECT_EQ(DecodeWithGiflib(s.gif).pixels, s.picture.image.pixels);
+    EXPECT_EQ(decoded.raster, s.picture.Image.Pixels);
+    EXPECT_EQ(DecodeWithGiflib(s.gif).Pixels, s.picture.Image.Pixels);
 }
 
 TEST(LzwStreams, FirstCodeWithoutAClearCodeIsTakenAsAfterAClear) {
     LzwOptions options;
-    options.leadingClear = false;
+    options.LeadingClear = false;
     const int width = 40, height = 30;
     const Stream s = MakeStream(width, height, 16, TestPattern(width, height, 16, 2), 4, options);
     const Decoded decoded = Decode(s);
-    EXPECT_EQ(decoded.raster, s.picture.image.pixels);
+    EXPECT_EQ(decoded.raster, s.picture.Image.Pixels);
     EXPECT_EQ(decoded.raster, Reference(s));
 }
 
@@ -371,9 +438,9 @@ TEST(LzwStreams, FirstCodeWithoutAClearCodeIsTakenAsAfterAClear) {
 TEST(LzwStreams, CodeBeingDefined) {
     Stream s;
     s.codeSize = 2;  // clear 4, end 5, first free code 6
-    s.picture.screenWidth = s.picture.image.width = 7;
-    s.picture.screenHeight = s.picture.image.height = 1;
-    s.picture.globalTable = TestPalette(4);
+    s.picture.ScreenWidth = s.picture.Image.Width = 7;
+    s.picture.ScreenHeight = s.picture.Image.Height = 1;
+    s.picture.GlobalTable = TestPalette(4);
     // 1 | 2 (6 = 1 2) | 7 = 2 2, being defined | 8 = 2 2 2, being defined | end
     const std::vector<LzwCode> codes = {{4, 3}, {1, 3}, {2, 3}, {7, 3}, {8, 4}, {5, 4}};
     s.gif = AssembleGif(s.picture, 2, SubBlocks(PackCodes(codes)));
@@ -395,17 +462,17 @@ TEST_P(InterlacedOrder, CompletedRowsGoToTheirPlaces) {
     const auto [height, rows] = GetParam();
     const int width = 6;
     GifImage image;
-    image.width = width;
-    image.height = height;
-    image.interlaced = true;
-    image.pixels = TestPattern(width, height, 16, 4);
+    image.Width = width;
+    image.Height = height;
+    image.Interlaced = true;
+    image.Pixels = TestPattern(width, height, 16, 4);
     std::vector<std::uint8_t> stored = FileOrderPixels(image);
     stored.resize(static_cast<std::size_t>(rows) * width + width / 2);
     GifPicture picture;
-    picture.screenWidth = width;
-    picture.screenHeight = height;
-    picture.globalTable = TestPalette(16);
-    picture.image = image;
+    picture.ScreenWidth = width;
+    picture.ScreenHeight = height;
+    picture.GlobalTable = TestPalette(16);
+    picture.Image = image;
     const auto gif = AssembleGif(picture, 4, SubBlocks(PackCodes(EncodeLzw(stored, 4))));
     const Decoded decoded = DecodeWithProgram(gif, ImageDataOffset(gif), 4, width, height, true);
 
@@ -415,8 +482,8 @@ TEST_P(InterlacedOrder, CompletedRowsGoToTheirPlaces) {
         const auto got = std::vector<std::uint8_t>(decoded.raster.begin() + y * width,
                                                    decoded.raster.begin() + (y + 1) * width);
         if (i < rows) {
-            EXPECT_EQ(got, std::vector<std::uint8_t>(image.pixels.begin() + y * width,
-                                                     image.pixels.begin() + (y + 1) * width))
+            EXPECT_EQ(got, std::vector<std::uint8_t>(image.Pixels.begin() + y * width,
+                                                     image.Pixels.begin() + (y + 1) * width))
                 << "row " << y;
         } else {
             EXPECT_EQ(got, std::vector<std::uint8_t>(width, Fill)) << "row " << y;
@@ -480,11 +547,11 @@ TEST(LzwStreams, PixelsPastTheLastRowAreDropped) {
 TEST(LzwStreams, EndCodeBeforeTheEndOfTheDataLeavesTheFileAfterTheData) {
     const int width = 30, height = 20;
     GifPicture picture = MakePicture(width, height, 16);
-    std::vector<std::uint8_t> data = PackCodes(EncodeLzw(picture.image.pixels, 4));
+    std::vector<std::uint8_t> data = PackCodes(EncodeLzw(picture.Image.Pixels, 4));
     data.insert(data.end(), 700, 0x5A);  // padding after the end code, over several sub-blocks
     const auto gif = AssembleGif(picture, 4, SubBlocks(data));
     const Decoded decoded = DecodeWithProgram(gif, ImageDataOffset(gif), 4, width, height, false);
-    EXPECT_EQ(decoded.raster, picture.image.pixels);
+    EXPECT_EQ(decoded.raster, picture.Image.Pixels);
     EXPECT_EQ(decoded.position, gif.size() - 1);
 }
 
@@ -505,7 +572,7 @@ TEST(LzwStreams, StreamCutShortKeepsCompletedRows) {
         int written = 0;
         while (written < height && std::equal(decoded.raster.begin() + written * width,
                                               decoded.raster.begin() + (written + 1) * width,
-                                              picture.image.pixels.begin() + written * width))
+                                              picture.Image.Pixels.begin() + written * width))
             ++written;
         EXPECT_TRUE(std::all_of(decoded.raster.begin() + written * width, decoded.raster.end(),
                                 [](std::uint8_t b) { return b == Fill; }))
@@ -544,8 +611,8 @@ TEST(LzwStreams, RandomDataEndsAndStaysInsideTheImage) {
             data[0] =
                 static_cast<std::uint8_t>((data[0] & ~((2 << codeSize) - 1)) | (1 << codeSize));
         GifPicture picture;
-        picture.screenWidth = picture.image.width = width;
-        picture.screenHeight = picture.image.height = height;
+        picture.ScreenWidth = picture.Image.Width = width;
+        picture.ScreenHeight = picture.Image.Height = height;
         const auto gif = AssembleGif(picture, codeSize, SubBlocks(data));
         const std::size_t offset = ImageDataOffset(gif);
         const bool interlaced = seed % 2 == 0;
@@ -579,8 +646,8 @@ TEST(LzwStreams, CodesPastTheTableAndUndefinedFirstCodes) {
     };
     for (const Case& c : cases) {
         GifPicture picture;
-        picture.screenWidth = picture.image.width = 6;
-        picture.screenHeight = picture.image.height = 1;
+        picture.ScreenWidth = picture.Image.Width = 6;
+        picture.ScreenHeight = picture.Image.Height = 1;
         const auto gif = AssembleGif(picture, 4, SubBlocks(PackCodes(c.codes)));
         const Decoded decoded = DecodeWithProgram(gif, ImageDataOffset(gif), 4, 6, 1, false);
         EXPECT_EQ(decoded.raster, c.pixels) << c.what;

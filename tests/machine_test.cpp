@@ -18,7 +18,7 @@ TEST(Machine, PrintingWrapsAndScrollsTheTextWindow) {
     m.SetTextWindow(1, 25);
     m.Locate(25, 79);
     m.Print("ab");  // fills the last two columns; the wrap waits for the next character
-    EXPECT_EQ(m.CellAt(25, 80).ch, 'b');
+    EXPECT_EQ(m.CellAt(25, 80).Ch, 'b');
     m.Locate(1, 1);
     m.Print("top");
     m.Locate(25, 1);
@@ -40,7 +40,7 @@ TEST(Machine, TextWindowLimitsScrolling) {
     m.Print("x");
     m.NewLine();
     EXPECT_EQ(m.RowText(1).substr(0, 5), "title");
-    EXPECT_EQ(m.CellAt(11, 1).ch, 'x');
+    EXPECT_EQ(m.CellAt(11, 1).Ch, 'x');
 }
 
 TEST(Machine, GraphicsSwitchDependsOnAdapter) {

@@ -62,10 +62,10 @@ TEST_F(MemoryImageTest, EncoderAndHeaderDecoderAgree) {
     ASSERT_EQ(bytes.size(), formats::MemoryImageHeaderBytes + data.size());
     const auto header = formats::DecodeMemoryImageHeader(
         std::span<const std::uint8_t>(bytes).first<formats::MemoryImageHeaderBytes>());
-    EXPECT_EQ(header.tag, formats::MemoryImageTag);
-    EXPECT_EQ(header.segment, 0xA000);
-    EXPECT_EQ(header.offset, 0x0102);
-    EXPECT_EQ(header.length, 3);
+    EXPECT_EQ(header.Tag, formats::MemoryImageTag);
+    EXPECT_EQ(header.Segment, 0xA000);
+    EXPECT_EQ(header.Offset, 0x0102);
+    EXPECT_EQ(header.Length, 3);
     EXPECT_THROW(formats::EncodeMemoryImage(0, 0, std::vector<std::uint8_t>(65536)),
                  std::length_error);
 }

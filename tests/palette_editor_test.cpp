@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "host/backend.h"
-#include "host/dos_files.h"
 #include "host/host_exit.h"
 #include "host/machine.h"
 
@@ -48,7 +47,7 @@ class PaletteEditor : public testing::Test {
     void Run(const std::string& script) {
         machine.TypeAhead(host::KeyScript::Parse(script));
         try {
-            steps::PaletteEditor(session);
+            steps::PaletteEditor(machine);
             ended = true;
         } catch (const host::ScriptExhausted&) {
             ended = false;
@@ -99,8 +98,6 @@ class PaletteEditor : public testing::Test {
 
     KeyByKeyBackend backend;
     host::Machine machine{backend};
-    host::DosFiles files;
-    ui::Session session{machine, files};
     bool ended = false;
 };
 

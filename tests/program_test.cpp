@@ -19,7 +19,7 @@ using testing_support::WriteEgaPlt;
 std::string Cells(const testing_support::ScenarioRun& run, int row, int from, int length) {
     std::string s;
     for (int c = from; c < from + length; ++c)
-        s += static_cast<char>(run.machine->CellAt(row, c).ch);
+        s += static_cast<char>(run.Machine->CellAt(row, c).Ch);
     return s;
 }
 
@@ -27,16 +27,16 @@ TEST(Program, QuitWithEnterKeepsFilesAndShowsTitle) {
     TempDir dir;
     WriteEgaPlt(dir.Path());
     WriteBytes(dir.Path() / "temp.plt", {1});
-    auto run = RunScenario(dir.Path(), {.keys = " Q{Enter}"});
-    EXPECT_EQ(run.exitStatus, 0);
+    auto run = RunScenario(dir.Path(), {.Keys = " Q{Enter}"});
+    EXPECT_EQ(run.ExitStatus, 0);
     EXPECT_EQ(Cells(run, 2, 34, 12), "HUEWARP v4.0");
-    EXPECT_EQ(run.machine->CellAt(1, 1).ch, 0xC9);
-    EXPECT_EQ(run.machine->CellAt(7, 79).ch, 0xBC);
-    EXPECT_EQ(run.machine->CursorRow(), 21);
-    EXPECT_EQ(run.machine->CursorCol(), 1);
+    EXPECT_EQ(run.Machine->CellAt(1, 1).Ch, 0xC9);
+    EXPECT_EQ(run.Machine->CellAt(7, 79).Ch, 0xBC);
+    EXPECT_EQ(run.Machine->CursorRow(), 21);
+    EXPECT_EQ(run.Machine->CursorCol(), 1);
     EXPECT_TRUE(fs::exists(dir.Path() / "temp.plt"));
     EXPECT_TRUE(fs::exists(dir.Path() / "EGA.PLT"));
-    EXPECT_EQ(run.files->OpenHandleCount(), 0);
+    EXPECT_EQ(run.Files->OpenHandleCount(), 0);
 }
 
 TEST(Program, QuitWithYesDeletesWorkFilesHereAndOnWorkDisk) {
@@ -49,8 +49,8 @@ TEST(Program, QuitWithYesDeletesWorkFilesHereAndOnWorkDisk) {
     WriteBytes(workDisk.Path() / "TEMP.RAW", std::vector<std::uint8_t>(100, 7));
     WriteBytes(workDisk.Path() / "keep.raw", {1});
     WriteBytes(dir.Path() / "template.txt", {1});
-    auto run = RunScenario(dir.Path(), {.keys = " Qy"});
-    EXPECT_EQ(run.exitStatus, 0);
+    auto run = RunScenario(dir.Path(), {.Keys = " Qy"});
+    EXPECT_EQ(run.ExitStatus, 0);
     std::vector<std::string> left;
     for (const auto& e : fs::directory_iterator(dir.Path()))
         left.push_back(e.path().filename().string());
@@ -62,34 +62,34 @@ TEST(Program, QuitWithYesDeletesWorkFilesHereAndOnWorkDisk) {
 
 TEST(Program, MissingEgaPltIsFatal) {
     TempDir dir;
-    auto run = RunScenario(dir.Path(), {.keys = ""});
-    EXPECT_EQ(run.exitStatus, 1);
+    auto run = RunScenario(dir.Path(), {.Keys = ""});
+    EXPECT_EQ(run.ExitStatus, 1);
     const std::string text = "EGA.PLT file missing.  Program aborting.";
     const int first = 40 - static_cast<int>(text.size() + 2) / 2;
     EXPECT_EQ(Cells(run, 14, first + 1, static_cast<int>(text.size())), text);
-    EXPECT_EQ(run.machine->CellAt(13, first - 1).ch, 0xDA);
-    EXPECT_EQ(run.machine->CellAt(15, first + static_cast<int>(text.size()) + 2).ch, 0xD9);
+    EXPECT_EQ(run.Machine->CellAt(13, first - 1).Ch, 0xDA);
+    EXPECT_EQ(run.Machine->CellAt(15, first + static_cast<int>(text.size()) + 2).Ch, 0xD9);
     EXPECT_EQ(run.Beeps(), 1);
 }
 
 TEST(Program, UnknownMenuKeysBeepAndRedrawTheMenu) {
     TempDir dir;
     WriteEgaPlt(dir.Path());
-    auto run = RunScenario(dir.Path(), {.keys = " A{F1}Q"});
-    EXPECT_EQ(run.exitStatus, 3);  // the quit question waits for a key the script lacks
+    auto run = RunScenario(dir.Path(), {.Keys = " A{F1}Q"});
+    EXPECT_EQ(run.ExitStatus, 3);  // the quit question waits for a key the script lacks
     EXPECT_EQ(run.Beeps(), 2);
 }
 
 TEST(Program, MenuShowsItsItemsAndWaits) {
     TempDir dir;
     WriteEgaPlt(dir.Path());
-    auto run = RunScenario(dir.Path(), {.keys = " "});
-    EXPECT_EQ(run.exitStatus, 3);
+    auto run = RunScenario(dir.Path(), {.Keys = " "});
+    EXPECT_EQ(run.ExitStatus, 3);
     EXPECT_EQ(Cells(run, 9, 29, 22), "Select Input File Type");
-    EXPECT_EQ(run.machine->CellAt(9, 29).attr, 2);
+    EXPECT_EQ(run.Machine->CellAt(9, 29).Attr, 2);
     EXPECT_EQ(Cells(run, 11, 24, 32), "[E]GA  640 x 350 x 16 (captured)");
     EXPECT_EQ(Cells(run, 15, 24, 32), "[G]IF  with 16 or less colors   ");
-    EXPECT_EQ(run.machine->CellAt(15, 24).attr, 10);
+    EXPECT_EQ(run.Machine->CellAt(15, 24).Attr, 10);
     EXPECT_EQ(Cells(run, 18, 24, 13), "[Q]uit to DOS");
 }
 
@@ -102,9 +102,9 @@ TEST(Program, AdapterKindsDecideTheAdapterTest) {
     for (const auto& c : cases) {
         TempDir dir;
         WriteEgaPlt(dir.Path());
-        auto run = RunScenario(dir.Path(), {.adapter = c.adapter, .keys = " Q{Enter}"});
-        EXPECT_EQ(run.exitStatus, 0);
-        EXPECT_EQ(run.session->state.NoVga, c.noVga);
+        auto run = RunScenario(dir.Path(), {.Adapter = c.adapter, .Keys = " Q{Enter}"});
+        EXPECT_EQ(run.ExitStatus, 0);
+        EXPECT_EQ(run.Session->Display.NoVga, c.noVga);
         EXPECT_EQ(Cells(run, 2, 34, 12), "HUEWARP v4.0");
     }
 }
@@ -112,10 +112,10 @@ TEST(Program, AdapterKindsDecideTheAdapterTest) {
 TEST(Program, StartsWithCurrentDirectoryAsSourceAndWorkDisk) {
     TempDir dir;
     WriteEgaPlt(dir.Path());
-    auto run = RunScenario(dir.Path(), {.keys = " Q{Enter}"});
+    auto run = RunScenario(dir.Path(), {.Keys = " Q{Enter}"});
     const std::string expected = fs::canonical(dir.Path()).string() + "/";
-    EXPECT_EQ(run.session->state.SourceDir, expected);
-    EXPECT_EQ(run.session->state.WorkDisk, expected);
+    EXPECT_EQ(run.Session->Source.Dir, expected);
+    EXPECT_EQ(run.Session->WorkDisk.Path, expected);
 }
 
 TEST(ErrorMessages, EveryNumberOfTheTable) {
@@ -149,11 +149,11 @@ namespace {
 TEST(Program, RunFromAStepSkipsStartUp) {
     testing_support::TempDir dir;  // no EGA.PLT: start-up would fail
     auto run = testing_support::RunScenario(
-        dir.Path(), {.keys = "Q{Enter}",
-                     .firstStep = steps::Step::MainMenu,
-                     .prepare = [](ui::Session& s) { s.state.SourceDir = "/"; }});
-    EXPECT_EQ(run.exitStatus, 0);
-    EXPECT_EQ(run.session->state.SourceDir, "/");
+        dir.Path(), {.Keys = "Q{Enter}",
+                     .FirstStep = steps::Step::MainMenu,
+                     .Prepare = [](ui::Session& s) { s.Source.Dir = "/"; }});
+    EXPECT_EQ(run.ExitStatus, 0);
+    EXPECT_EQ(run.Session->Source.Dir, "/");
 }
 }  // namespace
 
@@ -165,8 +165,8 @@ TEST(Program, QuitWithYesWhenTheWorkDiskIsGoneStillDeletesHere) {
     testing_support::WriteBytes(dir.Path() / "TEMP.DRV",
                                 std::vector<std::uint8_t>(drv.begin(), drv.end()));
     testing_support::WriteBytes(dir.Path() / "TEMP.PLT", {1});
-    auto run = testing_support::RunScenario(dir.Path(), {.keys = " QY"});
-    EXPECT_EQ(run.exitStatus, 0);
+    auto run = testing_support::RunScenario(dir.Path(), {.Keys = " QY"});
+    EXPECT_EQ(run.ExitStatus, 0);
     EXPECT_FALSE(std::filesystem::exists(dir.Path() / "TEMP.DRV"));
     EXPECT_FALSE(std::filesystem::exists(dir.Path() / "TEMP.PLT"));
 }

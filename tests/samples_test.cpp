@@ -334,15 +334,15 @@ TEST_F(SampleFiles, CachedAndFullSearchesWriteTheSameFiles) {
             fs::copy_file(Out() / c.gif, dir.Path() / c.gif);
             fs::copy_file(Out() / "EGA.PLT", dir.Path() / "EGA.PLT");
             testing_support::Scenario scenario;
-            scenario.keys = std::string(" G{Enter}PIC{Enter}") + std::to_string(c.cutoff) +
+            scenario.Keys = std::string(" G{Enter}PIC{Enter}") + std::to_string(c.cutoff) +
                             "{Enter}" + c.matrix +
                             "{Enter}Y{idle 100000}{Esc}{idle 100000}YF{idle 100000}n";
-            scenario.prepareColour = [cached](steps::ColourRun& run) {
+            scenario.PrepareColour = [cached](steps::ColourRun& run) {
                 run.Engine.Shortcuts =
                     cached ? engine::ShortcutOrder::Adaptive : engine::ShortcutOrder::None;
             };
             const auto run = testing_support::RunScenario(dir.Path(), scenario);
-            ASSERT_EQ(run.exitStatus, 0) << run.Screen();
+            ASSERT_EQ(run.ExitStatus, 0) << run.Screen();
             for (const char* name : {"PIC.BLD", "PIC.PLT", "MVGASCRN.RAW", "MVGASCRN.PLT"}) {
                 written[cached ? 0 : 1][name] = ReadBytes(dir.Path() / name);
             }

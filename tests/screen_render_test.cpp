@@ -78,8 +78,8 @@ TEST_F(ScreenRender, TextCellsUseForegroundAndBackgroundOfTheirAttribute) {
             m.PokeCell(4, fg + 1, Cell{FullBlock, attr});
             m.PokeCell(5, fg + 1, Cell{' ', attr});
             Render();
-            ASSERT_EQ(image->width, 640);
-            ASSERT_EQ(image->height, 400);
+            ASSERT_EQ(image->Width, 640);
+            ASSERT_EQ(image->Height, 400);
             const int x = fg * 8, y = 3 * 16;
             EXPECT_EQ(At(*image, x, y), TextColours[fg]) << "fg " << fg << " bg " << bg;
             EXPECT_EQ(At(*image, x + 7, y + 15), TextColours[fg]) << "fg " << fg << " bg " << bg;
@@ -164,8 +164,8 @@ TEST_F(ScreenRender, LinearModeGoesThroughTheColourRegisters) {
     m.SetDac(200, host::Rgb6{63, 32, 0});
     m.SetDac(17, host::Rgb6{0, 0, 21});
     Render();
-    ASSERT_EQ(image->width, 320);
-    ASSERT_EQ(image->height, 200);
+    ASSERT_EQ(image->Width, 320);
+    ASSERT_EQ(image->Height, 200);
     EXPECT_EQ(At(*image, 0, 0), (Rgb{255, 130, 0}));
     EXPECT_EQ(At(*image, 319, 199), (Rgb{255, 130, 0}));
     EXPECT_EQ(At(*image, 160, 100), (Rgb{0, 0, 85}));
@@ -183,8 +183,8 @@ TEST_F(ScreenRender, PlanarModeGoesThroughTheFirstSixteenRegisters) {
     ASSERT_TRUE(m.SetMode(VideoMode::Planar640x480));
     for (int x = 0; x < 640; ++x) m.SetPlanarPixel(x, 479, static_cast<std::uint8_t>(x / 40));
     Render();
-    ASSERT_EQ(image->width, 640);
-    ASSERT_EQ(image->height, 480);
+    ASSERT_EQ(image->Width, 640);
+    ASSERT_EQ(image->Height, 480);
     for (int c = 0; c < 16; ++c) EXPECT_EQ(At(*image, c * 40 + 20, 479), TextColours[c]) << c;
 
     m.SetDac(3, host::Rgb6{63, 63, 0});

@@ -57,9 +57,9 @@ class RecordingBackend : public host::HeadlessBackend {
 
     std::optional<host::Key> PollKey(host::Machine& m) override {
         std::string band;
-        for (int col = 19; col <= 60; ++col) band += static_cast<char>(m.CellAt(14, col).ch);
+        for (int col = 19; col <= 60; ++col) band += static_cast<char>(m.CellAt(14, col).Ch);
         progress.push_back(band);
-        progressAttr.push_back(m.CellAt(14, 19).attr);
+        progressAttr.push_back(m.CellAt(14, 19).Attr);
         if (onPoll) onPoll(static_cast<int>(progress.size()));
         return keys_.Poll();
     }
@@ -85,8 +85,8 @@ class RecordingBackend : public host::HeadlessBackend {
         for (int row = 1; row <= 25; ++row) {
             s.attrs[row].resize(81);
             for (int col = 1; col <= 80; ++col) {
-                s.rows[row] += static_cast<char>(m.CellAt(row, col).ch);
-                s.attrs[row][col] = m.CellAt(row, col).attr;
+                s.rows[row] += static_cast<char>(m.CellAt(row, col).Ch);
+                s.attrs[row][col] = m.CellAt(row, col).Attr;
             }
         }
         return s;
@@ -173,33 +173,33 @@ const Capture& Vga480() {
 }
 
 // Source colours, then the colours the 320x200 run added before the secondary step.
-constexpr std::array<Rgb, 16> kSource = {{{0, 0, 0},
-                                          {0, 0, 42},
-                                          {0, 42, 0},
-                                          {0, 42, 42},
-                                          {42, 0, 0},
-                                          {42, 0, 42},
-                                          {42, 21, 0},
-                                          {42, 42, 42},
-                                          {21, 21, 21},
-                                          {21, 21, 63},
-                                          {21, 63, 21},
-                                          {21, 63, 63},
-                                          {63, 21, 21},
-                                          {63, 21, 63},
-                                          {63, 63, 21},
-                                          {63, 63, 63}}};
-constexpr std::array<Rgb, 4> kEarlierRun = {{{10, 20, 30}, {33, 11, 5}, {50, 50, 2}, {7, 7, 60}}};
-constexpr int kEarlierLastIndex = 15 + static_cast<int>(kEarlierRun.size());
+constexpr std::array<Rgb, 16> SourceColours = {{{0, 0, 0},
+                                                {0, 0, 42},
+                                                {0, 42, 0},
+                                                {0, 42, 42},
+                                                {42, 0, 0},
+                                                {42, 0, 42},
+                                                {42, 21, 0},
+                                                {42, 42, 42},
+                                                {21, 21, 21},
+                                                {21, 21, 63},
+                                                {21, 63, 21},
+                                                {21, 63, 63},
+                                                {63, 21, 21},
+                                                {63, 21, 63},
+                                                {63, 63, 21},
+                                                {63, 63, 63}}};
+constexpr std::array<Rgb, 4> EarlierRun = {{{10, 20, 30}, {33, 11, 5}, {50, 50, 2}, {7, 7, 60}}};
+constexpr int EarlierLastIndex = 15 + static_cast<int>(EarlierRun.size());
 // Entry 255 of the engine holds something other than white before the step.
-constexpr Rgb kLeftover255{1, 2, 3};
-constexpr std::uint8_t kTail[9] = {0xA0, 0xA1, 0xA2, 0xA3, 0xA4, 0xA5, 0xA6, 0xA7, 0xA8};
+constexpr Rgb Leftover255{1, 2, 3};
+constexpr std::uint8_t PaletteTail[9] = {0xA0, 0xA1, 0xA2, 0xA3, 0xA4, 0xA5, 0xA6, 0xA7, 0xA8};
 
 std::array<Rgb, 256> StartPalette() {
     std::array<Rgb, 256> pal{};
-    for (int i = 0; i < 16; ++i) pal[i] = kSource[i];
-    for (std::size_t i = 0; i < kEarlierRun.size(); ++i) pal[16 + i] = kEarlierRun[i];
-    pal[255] = kLeftover255;
+    for (int i = 0; i < 16; ++i) pal[i] = SourceColours[i];
+    for (std::size_t i = 0; i < EarlierRun.size(); ++i) pal[16 + i] = EarlierRun[i];
+    pal[255] = Leftover255;
     return pal;
 }
 
@@ -207,7 +207,7 @@ std::array<Rgb, 256> StartPalette() {
 
 struct Model {
     std::array<Rgb, 256> pal = StartPalette();
-    int last = kEarlierLastIndex;
+    int last = EarlierLastIndex;
     int matrix = 4;
     int cutoff = 40;
     std::string label = "Type:2x2 ";
@@ -269,7 +269,7 @@ std::vector<std::uint8_t> ExpectedPlt(const Model& model) {
         bytes.push_back(static_cast<std::uint8_t>(c.g));
         bytes.push_back(static_cast<std::uint8_t>(c.b));
     }
-    bytes.insert(bytes.end(), std::begin(kTail), std::end(kTail));
+    bytes.insert(bytes.end(), std::begin(PaletteTail), std::end(PaletteTail));
     return bytes;
 }
 
@@ -278,18 +278,18 @@ struct ModeCase {
     int width, height;
     long fileSize;
 };
-constexpr ModeCase kModes[] = {{'A', 320, 400, 128000}, {'B', 360, 480, 172800},
-                               {'C', 640, 350, 224000}, {'D', 640, 400, 256000},
-                               {'E', 640, 480, 307200}, {'F', 800, 600, 480000}};
+constexpr ModeCase Modes[] = {{'A', 320, 400, 128000}, {'B', 360, 480, 172800},
+                              {'C', 640, 350, 224000}, {'D', 640, 400, 256000},
+                              {'E', 640, 480, 307200}, {'F', 800, 600, 480000}};
 
 const ModeCase& ModeOf(char key) {
-    for (const auto& m : kModes)
+    for (const auto& m : Modes)
         if (m.key == key) return m;
     throw std::logic_error("no such mode");
 }
 
 // Polls find no key while a rendering runs; the quit routine's question then gets N.
-constexpr char kThenNoToQuit[] = "{await}n";
+constexpr char ThenNoToQuit[] = "{await}n";
 
 // ---- The program, entered at the secondary menu with the state a saved 320x200 run leaves ----
 
@@ -305,28 +305,29 @@ class Secondary : public ::testing::Test {
 
     void Prepare(const Capture& src, int matrix = 4, int cutoff = 40) {
         WriteBytes(dir.Path() / src.name, src.pixels);
-        auto& st = session.state;
-        st.SourceDir = st.WorkDisk = dir.Dir();
-        st.SourcePath = dir.Dir() + src.name;
-        st.ImageWidth = st.RowLength = src.width;
-        st.ImageHeight = st.RowCount = src.height;
-        st.SourceColours = 16;
-        auto& run = session.run;
+        ui::Source& source = session.Source;
+        source.Dir = session.WorkDisk.Path = dir.Dir();
+        source.Path = dir.Dir() + src.name;
+        source.ImageWidth = source.RowLength = src.width;
+        source.ImageHeight = source.RowCount = src.height;
+        source.Colours = 16;
+        auto& run = session.Run;
         run.Matrix = static_cast<ui::BlockSize>(matrix);
         run.MatchCutoff = cutoff;
         run.TypeLabel = matrix == 9 ? "Type:3x3 " : "Type:2x2 ";
-        run.LastIndex = kEarlierLastIndex;
+        run.LastIndex = EarlierLastIndex;
         const auto pal = StartPalette();
         for (int i = 0; i < 256; ++i) {
-            session.DacImage[3 * i] = static_cast<std::uint8_t>(pal[i].r);
-            session.DacImage[3 * i + 1] = static_cast<std::uint8_t>(pal[i].g);
-            session.DacImage[3 * i + 2] = static_cast<std::uint8_t>(pal[i].b);
+            session.Buffers.DacImage[3 * i] = static_cast<std::uint8_t>(pal[i].r);
+            session.Buffers.DacImage[3 * i + 1] = static_cast<std::uint8_t>(pal[i].g);
+            session.Buffers.DacImage[3 * i + 2] = static_cast<std::uint8_t>(pal[i].b);
         }
-        engine::LoadPaletteTables(colour->Engine, session.DacImage);
+        engine::LoadPaletteTables(colour->Engine, session.Buffers.DacImage);
         // What earlier steps leave in the shared buffers must not reach the raster.
-        session.ImageBuffer.fill(0xEE);
-        session.LineBuffer.fill(5);
-        std::copy(std::begin(kTail), std::end(kTail), session.PaletteBuffer.begin() + 768);
+        session.Buffers.ImageBuffer.fill(0xEE);
+        session.Buffers.LineBuffer.fill(5);
+        std::copy(std::begin(PaletteTail), std::end(PaletteTail),
+                  session.Buffers.PaletteBuffer.begin() + 768);
         machine.SetPacing(false);
         machine.SetMode(host::VideoMode::Linear320x200);
     }
@@ -351,7 +352,7 @@ class Secondary : public ::testing::Test {
     std::vector<int> RunRecordingRows(const std::string& keys) {
         std::vector<int> records;
         backend.onPoll = [&](int) {
-            const std::uint8_t* first = session.LineBuffer.data();
+            const std::uint8_t* first = session.Buffers.LineBuffer.data();
             records.push_back(first[0] * 256 + first[1] * 16 + first[2] + 1);
         };
         Run(keys);
@@ -393,11 +394,11 @@ TEST_F(Secondary, MenuShowsItsOptionsAndBeepsAtOtherKeys) {
     }
     EXPECT_NE(LastScreenRow(14).find("Delete TEMP files ? [Y/n]"), std::string::npos);
     EXPECT_FALSE(fs::exists(Raw()));
-    EXPECT_FALSE(session.run.SecondaryStarted);
+    EXPECT_FALSE(session.Run.SecondaryStarted);
 }
 
 TEST(SecondaryModes, KeysChooseTheSixPictures) {
-    for (const auto& mode : kModes) {
+    for (const auto& mode : Modes) {
         for (char key : {mode.key, static_cast<char>(mode.key + 32)}) {
             const auto chosen = steps::SecondaryModeFor(host::Key::Char(key));
             ASSERT_TRUE(chosen) << key;
@@ -444,15 +445,15 @@ TEST_P(SecondaryRendering, RasterPaletteAndProgressMatchTheModel) {
     const ModeCase& mode = ModeOf(c.key);
     Prepare(src, c.matrix);
     // Lower case is taken like upper case.
-    Run(std::string(1, static_cast<char>(c.key + 32)) + kThenNoToQuit);
+    Run(std::string(1, static_cast<char>(c.key + 32)) + ThenNoToQuit);
     ASSERT_EQ(exitStatus, 0);
     EXPECT_EQ(machine.BeepCount(), 0);
-    EXPECT_TRUE(session.run.SecondaryStarted);
+    EXPECT_TRUE(session.Run.SecondaryStarted);
 
     Model model = ModelFor(c.matrix);
     const ModelRun expected = Render(model, src, mode.width, mode.height);
     // The tiles must make the rendering grow the palette without filling it.
-    ASSERT_GT(model.last, kEarlierLastIndex);
+    ASSERT_GT(model.last, EarlierLastIndex);
     ASSERT_LT(model.last, 255);
 
     const auto raw = ReadBytes(Raw());
@@ -461,10 +462,10 @@ TEST_P(SecondaryRendering, RasterPaletteAndProgressMatchTheModel) {
     const auto plt = ReadBytes(Plt());
     ASSERT_EQ(plt.size(), 784u);
     EXPECT_EQ(plt, ExpectedPlt(model));
-    EXPECT_EQ(session.run.LastIndex, model.last);
+    EXPECT_EQ(session.Run.LastIndex, model.last);
 
     // The earlier colours are kept; the new ones exist only in this palette file.
-    for (int i = 0; i <= kEarlierLastIndex; ++i) {
+    for (int i = 0; i <= EarlierLastIndex; ++i) {
         const Rgb fromFile{plt[7 + 3 * i], plt[8 + 3 * i], plt[9 + 3 * i]};
         EXPECT_EQ(fromFile, StartPalette()[i]) << i;
     }
@@ -510,7 +511,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(Secondary, MvgaFromEgaCaptureColumnsAndRows) {
     Prepare(RowNumbered("EGA350SC.001", 640, 350));
-    const std::vector<int> records = RunRecordingRows(std::string("A") + kThenNoToQuit);
+    const std::vector<int> records = RunRecordingRows(std::string("A") + ThenNoToQuit);
     ASSERT_EQ(exitStatus, 0);
     const std::pair<int, int> columns[] = {{0, 0},     {1, 2},     {159, 318},
                                            {160, 321}, {318, 637}, {319, 640}};
@@ -527,7 +528,7 @@ TEST_F(Secondary, MvgaFromEgaCaptureColumnsAndRows) {
 // it: [B] from 200 rows, row 479 (199.58, rounded to 200).
 TEST_F(Secondary, RowOnTheRowCountReadsTheLastWholeBlock) {
     Prepare(RowNumbered("LOW200.RAW", 640, 200), 4);
-    const std::vector<int> records = RunRecordingRows(std::string("B") + kThenNoToQuit);
+    const std::vector<int> records = RunRecordingRows(std::string("B") + ThenNoToQuit);
     ASSERT_EQ(exitStatus, 0);
     ASSERT_EQ(records.size(), 480u);
     EXPECT_EQ(records[478], 199);  // 199.17
@@ -536,7 +537,7 @@ TEST_F(Secondary, RowOnTheRowCountReadsTheLastWholeBlock) {
 
 TEST_F(Secondary, RowOnTheRowCountReadsTheLastWholeBlockOf3x3) {
     Prepare(RowNumbered("LOW200.RAW", 640, 200), 9);
-    const std::vector<int> records = RunRecordingRows(std::string("B") + kThenNoToQuit);
+    const std::vector<int> records = RunRecordingRows(std::string("B") + ThenNoToQuit);
     ASSERT_EQ(exitStatus, 0);
     ASSERT_EQ(records.size(), 480u);
     EXPECT_EQ(records[478], 199);
@@ -545,7 +546,7 @@ TEST_F(Secondary, RowOnTheRowCountReadsTheLastWholeBlockOf3x3) {
 
 TEST_F(Secondary, SvgaFromEgaCaptureUses800Columns) {
     Prepare(Ega350());
-    Run(std::string("F") + kThenNoToQuit);
+    Run(std::string("F") + ThenNoToQuit);
     ASSERT_EQ(exitStatus, 0);
     EXPECT_EQ(colour->ColumnTable[1], 0);  // 640 / 799 is below 1
     EXPECT_EQ(colour->ColumnTable[400], 320);
@@ -558,7 +559,7 @@ TEST_F(Secondary, SvgaFromEgaCaptureUses800Columns) {
 // column, so the right edge is the picture's, not a stripe of colour 0.
 TEST_F(Secondary, LastColumnOf800x600ReadsThePicturesLastColumn) {
     Prepare(Ega350());
-    Run(std::string("F") + kThenNoToQuit);
+    Run(std::string("F") + ThenNoToQuit);
     ASSERT_EQ(exitStatus, 0);
     Model model = ModelFor();
     const ModelRun expected = Render(model, Ega350(), 800, 600);
@@ -575,22 +576,22 @@ TEST_F(Secondary, LastColumnOf800x600ReadsThePicturesLastColumn) {
 TEST_F(Secondary, UniformPictureKeepsItsColourToTheRightEdge) {
     Capture uniform{"UNIFORM.RAW", 640, 350, std::vector<std::uint8_t>(640 * 350, 12)};
     for (const int matrix : {4, 9}) {
-        for (const ModeCase& mode : kModes) {
+        for (const ModeCase& mode : Modes) {
             SCOPED_TRACE(testing::Message() << mode.key << " matrix " << matrix);
             Prepare(uniform, matrix);
-            Run(std::string(1, mode.key) + kThenNoToQuit);
+            Run(std::string(1, mode.key) + ThenNoToQuit);
             ASSERT_EQ(exitStatus, 0);
             const auto raw = ReadBytes(Raw());
             ASSERT_EQ(raw.size(), static_cast<std::size_t>(mode.fileSize));
             EXPECT_EQ(std::count(raw.begin(), raw.end(), 12), mode.fileSize);
-            EXPECT_EQ(session.run.LastIndex, kEarlierLastIndex);
+            EXPECT_EQ(session.Run.LastIndex, EarlierLastIndex);
         }
     }
 }
 
 TEST_F(Secondary, FullWidthRowsEndWithTheirLastConvertedPixel) {
     Prepare(Vga480());
-    Run(std::string("E") + kThenNoToQuit);
+    Run(std::string("E") + ThenNoToQuit);
     ASSERT_EQ(exitStatus, 0);
     const auto raw = ReadBytes(Raw());
     ASSERT_EQ(raw.size(), 640u * 480u);
@@ -607,12 +608,12 @@ TEST_F(Secondary, FullWidthRowsEndWithTheirLastConvertedPixel) {
 TEST_F(Secondary, FullPaletteKeepsTheEnginesEntry255) {
     const Capture noise = Noise("EGA350SC.002", 640, 350);
     Prepare(noise, 4, 1);
-    Run(std::string("A") + kThenNoToQuit);
+    Run(std::string("A") + ThenNoToQuit);
     ASSERT_EQ(exitStatus, 0);
     Model model = ModelFor(4, 1);
     const ModelRun expected = Render(model, noise, 320, 400);
     ASSERT_EQ(model.last, 255);
-    EXPECT_EQ(session.run.LastIndex, 255);
+    EXPECT_EQ(session.Run.LastIndex, 255);
     EXPECT_NE(model.pal[255], (Rgb{63, 63, 63}));
     EXPECT_TRUE(ReadBytes(Raw()) == expected.raster);
     EXPECT_EQ(ReadBytes(Plt()), ExpectedPlt(model));
@@ -628,7 +629,7 @@ TEST_F(Secondary, EveryRowIsPacedToAboutThreeSecondsInAll) {
         backend.progress.clear();
         Prepare(Ega350());
         machine.SetPacing(true);
-        Run(std::string(key) + kThenNoToQuit);
+        Run(std::string(key) + ThenNoToQuit);
         const int rows = ModeOf(key[0]).height;
         ASSERT_EQ(backend.paces.size(), static_cast<std::size_t>(rows)) << key;
         std::chrono::microseconds total{0};
@@ -641,7 +642,7 @@ TEST_F(Secondary, EveryRowIsPacedToAboutThreeSecondsInAll) {
     }
     backend.paces.clear();
     Prepare(Ega350());
-    Run(std::string("A") + kThenNoToQuit);
+    Run(std::string("A") + ThenNoToQuit);
     EXPECT_TRUE(backend.paces.empty());
 }
 
@@ -655,7 +656,7 @@ TEST_F(Secondary, EscThenYesStopsAfterTheRowAndReturnsToTheMenu) {
     const ModelRun expected = Render(model, Ega350(), 640, 350, 6);
     EXPECT_TRUE(ReadBytes(Raw()) == expected.raster);
     EXPECT_FALSE(fs::exists(Plt()));
-    EXPECT_EQ(session.run.LastIndex, model.last);
+    EXPECT_EQ(session.Run.LastIndex, model.last);
     for (int i = 0; i < 256; ++i) {
         EXPECT_EQ((Rgb{colour->Engine.Red[i], colour->Engine.Green[i], colour->Engine.Blue[i]}),
                   model.pal[i])
@@ -697,7 +698,7 @@ TEST_F(Secondary, RunAfterAnAbortContinuesFromItsPalette) {
     // 320x200 run.
     Model fresh = ModelFor();
     const ModelRun direct = Render(fresh, Ega350(), 320, 400);
-    EXPECT_GT(afterAbort, kEarlierLastIndex);
+    EXPECT_GT(afterAbort, EarlierLastIndex);
     EXPECT_NE(ExpectedPlt(fresh), ExpectedPlt(model));
     EXPECT_FALSE(direct.raster == expected.raster);
 }
@@ -721,21 +722,21 @@ TEST_F(Secondary, EscThenAnotherKeyLosesNoRow) {
 TEST_F(Secondary, FreeSpaceEqualToTheRasterLetsTheRunStart) {
     Prepare(Ega350());
     files.SetFreeSpaceOverride(128000);
-    Run(std::string("A") + kThenNoToQuit);
+    Run(std::string("A") + ThenNoToQuit);
     EXPECT_EQ(exitStatus, 0);
     EXPECT_EQ(ReadBytes(Raw()).size(), 128000u);
-    EXPECT_EQ(session.state.RequiredBytes, 128000.0f);
+    EXPECT_EQ(session.WorkDisk.RequiredBytes, 128000.0f);
 }
 
 TEST_F(Secondary, OneByteTooLittleEndsTheProgramBeforeWriting) {
     Prepare(Ega350());
     files.SetFreeSpaceOverride(127999);
-    Run(std::string("A") + kThenNoToQuit);
+    Run(std::string("A") + ThenNoToQuit);
     EXPECT_EQ(exitStatus, 1);
-    EXPECT_EQ(session.report.fatalMessage, " 128000 free disk req'd.");
+    EXPECT_EQ(session.Report.FatalMessage, " 128000 free disk req'd.");
     EXPECT_NE(machine.RowText(14).find(" 128000 free disk req'd."), std::string::npos);
     EXPECT_FALSE(fs::exists(Raw()));
-    EXPECT_FALSE(session.run.SecondaryStarted);
+    EXPECT_FALSE(session.Run.SecondaryStarted);
 }
 
 TEST_F(Secondary, FileFailuresGoToTheFileErrorPath) {
@@ -767,7 +768,7 @@ TEST_F(Secondary, FileFailuresGoToTheFileErrorPath) {
         backend.progress.clear();
         Prepare(Ega350());
         c.arrange(t);
-        Run(std::string("C") + kThenNoToQuit);
+        Run(std::string("C") + ThenNoToQuit);
         EXPECT_EQ(exitStatus, 1);
         EXPECT_NE(machine.RowText(14).find(c.message), std::string::npos) << machine.RowText(14);
         if (c.rawBytes) {
@@ -801,7 +802,9 @@ TEST_F(Secondary, FromTheMainMenuThroughTheSavedResultToMvgaScreen) {
         std::array<std::uint8_t, 768> sourcePalette{};
         for (int i = 0; i < 16; ++i) {
             for (int k = 0; k < 3; ++k) {
-                const int v = k == 0 ? kSource[i].r : k == 1 ? kSource[i].g : kSource[i].b;
+                const int v = k == 0   ? SourceColours[i].r
+                              : k == 1 ? SourceColours[i].g
+                                       : SourceColours[i].b;
                 paletteFile.push_back(static_cast<std::uint8_t>(v));
                 sourcePalette[3 * i + k] = static_cast<std::uint8_t>(v);
             }
@@ -812,7 +815,7 @@ TEST_F(Secondary, FromTheMainMenuThroughTheSavedResultToMvgaScreen) {
 
         const bool vga = adapter == host::Adapter::Vga;
         keyboard.SetKeys(std::string(" V{Enter}PIC{Enter}40{Enter}A{Enter}Y") +
-                         (vga ? "{Esc}{Esc}{await}Y" : "{await}") + "B" + kThenNoToQuit);
+                         (vga ? "{Esc}{Esc}{await}Y" : "{await}") + "B" + ThenNoToQuit);
         int status = -1;
         {
             ScopedChdir inside(here.Path());
@@ -825,16 +828,16 @@ TEST_F(Secondary, FromTheMainMenuThroughTheSavedResultToMvgaScreen) {
         const auto result = testing_support::ReferenceGeneration(raster, sourcePalette, 15, 40, 4);
         const auto pic = ReadBytes(here.Path() / "PIC.PLT");
         ASSERT_EQ(pic.size(), 784u);
-        ASSERT_TRUE(std::equal(result.palette.begin(), result.palette.end(), pic.begin() + 7));
+        ASSERT_TRUE(std::equal(result.Palette.begin(), result.Palette.end(), pic.begin() + 7));
 
         Model model;
         for (int i = 0; i < 256; ++i) {
-            model.pal[i] = {result.palette[3 * i], result.palette[3 * i + 1],
-                            result.palette[3 * i + 2]};
+            model.pal[i] = {result.Palette[3 * i], result.Palette[3 * i + 1],
+                            result.Palette[3 * i + 2]};
         }
-        model.last = result.lastIndex;
+        model.last = result.LastIndex;
         const ModelRun expected = Render(model, src, 360, 480);
-        ASSERT_GT(model.last, result.lastIndex);
+        ASSERT_GT(model.last, result.LastIndex);
         EXPECT_TRUE(ReadBytes(here.Path() / "MVGASCRN.RAW") == expected.raster);
 
         const auto mvga = ReadBytes(here.Path() / "MVGASCRN.PLT");
@@ -843,8 +846,8 @@ TEST_F(Secondary, FromTheMainMenuThroughTheSavedResultToMvgaScreen) {
         EXPECT_EQ(mvga, wanted);
         // The 320x200 colours stay where they were; the new ones are only in MVGASCRN.PLT.
         EXPECT_TRUE(
-            std::equal(pic.begin(), pic.begin() + 7 + 3 * (result.lastIndex + 1), mvga.begin()));
-        for (int i = result.lastIndex + 1; i <= model.last; ++i) {
+            std::equal(pic.begin(), pic.begin() + 7 + 3 * (result.LastIndex + 1), mvga.begin()));
+        for (int i = result.LastIndex + 1; i <= model.last; ++i) {
             EXPECT_NE((Rgb{pic[7 + 3 * i], pic[8 + 3 * i], pic[9 + 3 * i]}), model.pal[i]) << i;
         }
         // The secondary rows' progress lines come after the 320x200 run's polls.

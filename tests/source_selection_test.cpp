@@ -30,14 +30,14 @@ std::string Canonical(const TempDir& dir) {
 void ExpectCentred(const host::Machine& m, int row, const std::string& text, int colour) {
     const int first = 40 - static_cast<int>(text.size()) / 2;
     EXPECT_EQ(Cells(m, row, first, static_cast<int>(text.size())), text);
-    EXPECT_EQ(m.CellAt(row, first).attr, colour);
+    EXPECT_EQ(m.CellAt(row, first).Attr, colour);
 }
 
 // The "FILEname:" prompt waiting over the underscores, with the block cursor after it.
 void ExpectOutputNamePrompt(const host::Machine& m) {
     EXPECT_EQ(Cells(m, 16, 22, 37), "FILEname:" + std::string(28, '_'));
-    EXPECT_EQ(m.CellAt(16, 22).attr, 15);
-    EXPECT_EQ(m.CellAt(16, 31).attr, 2);
+    EXPECT_EQ(m.CellAt(16, 22).Attr, 15);
+    EXPECT_EQ(m.CellAt(16, 31).Attr, 2);
     EXPECT_TRUE(m.CursorVisible());
     EXPECT_EQ(m.CursorStartLine(), 0);
     EXPECT_EQ(m.CursorEndLine(), 14);
@@ -50,17 +50,17 @@ TEST(SourceSelection, EgaCaptureEndsAtTheOutputNameScreen) {
     WriteEgaPlt(dir.Path());
     WriteBytes(dir.Path() / "EGA350SC.001", {});
     WriteBytes(dir.Path() / "EGAPAL16.001", {});
-    auto run = RunScenario(dir.Path(), {.keys = " E{Enter}"});
-    EXPECT_EQ(run.exitStatus, 3);
-    const host::Machine& m = *run.machine;
+    auto run = RunScenario(dir.Path(), {.Keys = " E{Enter}"});
+    EXPECT_EQ(run.ExitStatus, 3);
+    const host::Machine& m = *run.Machine;
     ExpectCentred(m, 10, "Selected File: EGA350SC.001", 2);
     EXPECT_EQ(Cells(m, 10, 27, 27), "Selected File: EGA350SC.001");
     ExpectCentred(m, 13, "Output filename (NO extension, path is optional)", 2);
     ExpectOutputNamePrompt(m);
     EXPECT_EQ(run.Beeps(), 0);
-    const ui::SessionState& st = run.session->state;
-    EXPECT_EQ(st.SourcePath, Canonical(dir) + "EGA350SC.001");
-    EXPECT_EQ(st.PaletteFile, Canonical(dir) + "EGAPAL16.001");
+    const ui::Session& st = *run.Session;
+    EXPECT_EQ(st.Source.Path, Canonical(dir) + "EGA350SC.001");
+    EXPECT_EQ(st.Source.PaletteFile, Canonical(dir) + "EGAPAL16.001");
 }
 
 TEST(SourceSelection, EachCaptureKindSetsItsSourceFields) {
@@ -83,21 +83,22 @@ TEST(SourceSelection, EachCaptureKindSetsItsSourceFields) {
         WriteEgaPlt(dir.Path());
         WriteBytes(dir.Path() / c.capture, {});
         WriteBytes(dir.Path() / c.palette, {});
-        auto run = RunScenario(dir.Path(), {.keys = std::string(" ") + c.key + "{Enter}"});
-        EXPECT_EQ(run.exitStatus, 3);
-        ExpectCentred(*run.machine, 10, "Selected File: " + Upper(c.capture), 2);
-        ExpectOutputNamePrompt(*run.machine);
-        const ui::SessionState& st = run.session->state;
-        EXPECT_EQ(st.FileMask, c.mask);
-        EXPECT_EQ(st.ChosenName, c.capture);
-        EXPECT_EQ(st.SourceFormat, static_cast<ui::SourceFormat>(c.format));
-        EXPECT_EQ(st.SourceColours, 16);
-        EXPECT_EQ(st.ImageWidth, 640);
-        EXPECT_EQ(st.ImageHeight, c.height);
-        EXPECT_EQ(st.RowLength, 640);
-        EXPECT_EQ(st.RowCount, c.height);
-        EXPECT_EQ(st.SourcePath, Canonical(dir) + c.capture);
-        EXPECT_EQ(st.PaletteFile, Canonical(dir) + c.paletteBuilt);
+        auto run = RunScenario(dir.Path(), {.Keys = std::string(" ") + c.key + "{Enter}"});
+        EXPECT_EQ(run.ExitStatus, 3);
+        ExpectCentred(*run.Machine, 10, "Selected File: " + Upper(c.capture), 2);
+        ExpectOutputNamePrompt(*run.Machine);
+        const ui::Session& st = *run.Session;
+        EXPECT_EQ(st.Picker.FileMask, c.mask);
+        EXPECT_EQ(st.Picker.ChosenName, c.capture);
+        EXPECT_EQ(st.Source.ChosenName, c.capture);
+        EXPECT_EQ(st.Source.Format, static_cast<ui::SourceFormat>(c.format));
+        EXPECT_EQ(st.Source.Colours, 16);
+        EXPECT_EQ(st.Source.ImageWidth, 640);
+        EXPECT_EQ(st.Source.ImageHeight, c.height);
+        EXPECT_EQ(st.Source.RowLength, 640);
+        EXPECT_EQ(st.Source.RowCount, c.height);
+        EXPECT_EQ(st.Source.Path, Canonical(dir) + c.capture);
+        EXPECT_EQ(st.Source.PaletteFile, Canonical(dir) + c.paletteBuilt);
     }
 }
 
@@ -115,23 +116,23 @@ TEST(SourceSelection, WorkImageSourcesShowTheirName) {
         SCOPED_TRACE(c.shown);
         TempDir dir, work;
         const std::string workDisk = work.Dir();
-        auto run = RunScenario(dir.Path(), {.keys = "",
-                                            .firstStep = steps::Step::AskOutputNameForWork,
-                                            .prepare = [&](ui::Session& s) {
-                                                s.state.SourceKind = c.kind;
-                                                s.state.ChosenName = c.chosen;
-                                                s.state.GifName = c.chosen;
-                                                s.state.SourceDir = "/elsewhere/";
-                                                s.state.WorkDisk = workDisk;
+        auto run = RunScenario(dir.Path(), {.Keys = "",
+                                            .FirstStep = steps::Step::AskOutputNameForWork,
+                                            .Prepare = [&](ui::Session& s) {
+                                                s.Source.Kind = c.kind;
+                                                s.Source.ChosenName = c.chosen;
+                                                s.Source.GifName = c.chosen;
+                                                s.Source.Dir = "/elsewhere/";
+                                                s.WorkDisk.Path = workDisk;
                                             }});
-        EXPECT_EQ(run.exitStatus, 3);
-        ExpectCentred(*run.machine, 10, c.shown, 2);
-        ExpectOutputNamePrompt(*run.machine);
-        const ui::SessionState& st = run.session->state;
-        EXPECT_EQ(st.SourceFormat, ui::SourceFormat::WorkImage);
-        EXPECT_EQ(st.GifName, "TEMP.RAW");
-        EXPECT_EQ(st.SourcePath, workDisk + "TEMP.RAW");
-        EXPECT_EQ(st.SourceDir, workDisk);
+        EXPECT_EQ(run.ExitStatus, 3);
+        ExpectCentred(*run.Machine, 10, c.shown, 2);
+        ExpectOutputNamePrompt(*run.Machine);
+        const ui::Session& st = *run.Session;
+        EXPECT_EQ(st.Source.Format, ui::SourceFormat::WorkImage);
+        EXPECT_EQ(st.Source.GifName, "TEMP.RAW");
+        EXPECT_EQ(st.Source.Path, workDisk + "TEMP.RAW");
+        EXPECT_EQ(st.Source.Dir, workDisk);
     }
 }
 
@@ -151,16 +152,16 @@ TEST(SourceSelection, CaptureWithoutItsPaletteFileBeepsAndPicksAgain) {
         WriteEgaPlt(dir.Path());
         WriteBytes(dir.Path() / c.capture, {});
         WriteBytes(dir.Path() / c.otherPalette, {});
-        auto run = RunScenario(dir.Path(), {.keys = std::string(" ") + c.key + "{Enter}"});
-        EXPECT_EQ(run.exitStatus, 3);
+        auto run = RunScenario(dir.Path(), {.Keys = std::string(" ") + c.key + "{Enter}"});
+        EXPECT_EQ(run.ExitStatus, 3);
         EXPECT_EQ(run.Beeps(), 1);
-        const host::Machine& m = *run.machine;
+        const host::Machine& m = *run.Machine;
         // The same picker again: its path line, the capture in cell 0 and the bar on it.
         EXPECT_EQ(Cells(m, 8, 1, 6), "PATH >");
         EXPECT_EQ(Cells(m, 10, 1, 12), c.capture);
-        EXPECT_EQ(m.CellAt(10, 1).attr, 0x4E);
-        EXPECT_EQ(run.session->state.FileMask, c.mask);
-        EXPECT_EQ(run.session->state.PickerStatus, ui::PickerResult::Chosen);
+        EXPECT_EQ(m.CellAt(10, 1).Attr, 0x4E);
+        EXPECT_EQ(run.Session->Picker.FileMask, c.mask);
+        EXPECT_EQ(run.Session->Picker.Status, ui::PickerResult::Chosen);
     }
 }
 
@@ -172,21 +173,21 @@ TEST(SourceSelection, CapturePathPromptInsistsOnTheSeparator) {
     const std::string otherDir = other.Path().string();
 
     // Refused answers (none, and one without the separator) leave the prompt blank again.
-    auto refused = RunScenario(dir.Path(), {.keys = " E " + otherDir + "{Enter}{Enter}"});
-    EXPECT_EQ(refused.exitStatus, 3);
+    auto refused = RunScenario(dir.Path(), {.Keys = " E " + otherDir + "{Enter}{Enter}"});
+    EXPECT_EQ(refused.ExitStatus, 3);
     EXPECT_EQ(refused.Beeps(), 2);
-    EXPECT_EQ(Cells(*refused.machine, 8, 1, 79), "PATH ->" + std::string(72, ' '));
-    EXPECT_EQ(refused.machine->CellAt(8, 1).attr, 15);
-    EXPECT_EQ(refused.session->state.SourceDir, Canonical(dir));
+    EXPECT_EQ(Cells(*refused.Machine, 8, 1, 79), "PATH ->" + std::string(72, ' '));
+    EXPECT_EQ(refused.Machine->CellAt(8, 1).Attr, 15);
+    EXPECT_EQ(refused.Session->Source.Dir, Canonical(dir));
 
     // A typed '\' is the separator; the picker then lists the new directory.
     auto accepted = RunScenario(
-        dir.Path(), {.keys = " E " + otherDir + "{Enter}" + otherDir + "\\{Enter}{Enter}"});
-    EXPECT_EQ(accepted.exitStatus, 3);
+        dir.Path(), {.Keys = " E " + otherDir + "{Enter}" + otherDir + "\\{Enter}{Enter}"});
+    EXPECT_EQ(accepted.ExitStatus, 3);
     EXPECT_EQ(accepted.Beeps(), 1);
-    EXPECT_EQ(accepted.session->state.SourceDir, otherDir + "/");
-    EXPECT_EQ(accepted.session->state.SourcePath, otherDir + "/EGA350SC.001");
-    ExpectCentred(*accepted.machine, 10, "Selected File: EGA350SC.001", 2);
+    EXPECT_EQ(accepted.Session->Source.Dir, otherDir + "/");
+    EXPECT_EQ(accepted.Session->Source.Path, otherDir + "/EGA350SC.001");
+    ExpectCentred(*accepted.Machine, 10, "Selected File: EGA350SC.001", 2);
 }
 
 TEST(SourceSelection, GifPathPromptKeepsAnEmptyAnswerAndSuppliesTheSeparator) {
@@ -205,14 +206,14 @@ TEST(SourceSelection, GifPathPromptKeepsAnEmptyAnswerAndSuppliesTheSeparator) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed);
         // G, Space, the path answer, an empty work-disk answer.
-        auto run = RunScenario(dir.Path(), {.keys = " G " + c.typed + "{Enter}{Enter}"});
-        EXPECT_EQ(run.exitStatus, 3);
+        auto run = RunScenario(dir.Path(), {.Keys = " G " + c.typed + "{Enter}{Enter}"});
+        EXPECT_EQ(run.ExitStatus, 3);
         EXPECT_EQ(run.Beeps(), 0);
-        EXPECT_EQ(run.session->state.SourceDir, c.expected);
-        EXPECT_EQ(run.session->state.WorkDisk, Canonical(dir));
-        EXPECT_EQ(Cells(*run.machine, 8, 1, 6 + static_cast<int>(c.expected.size())),
+        EXPECT_EQ(run.Session->Source.Dir, c.expected);
+        EXPECT_EQ(run.Session->WorkDisk.Path, Canonical(dir));
+        EXPECT_EQ(Cells(*run.Machine, 8, 1, 6 + static_cast<int>(c.expected.size())),
                   "PATH >" + Upper(c.expected));
-        EXPECT_EQ(run.session->state.FileMask, "*.gif");
+        EXPECT_EQ(run.Session->Picker.FileMask, "*.gif");
     }
 }
 
@@ -228,11 +229,12 @@ TEST(SourceSelection, GifChoiceHandsTheNameToTheImport) {
         machine.SetPacing(false);
         host::DosFiles files;
         ui::Session session(machine, files);
-        session.state.SourceDir = Canonical(dir);
-        session.state.WorkDisk = Canonical(dir);
+        session.Source.Dir = Canonical(dir);
+        session.WorkDisk.Path = Canonical(dir);
         machine.TypeAhead(host::KeyScript::Parse("{Enter}"));
-        next = steps::SelectGif(session);
-        EXPECT_EQ(session.state.GifName, "Pic.Gif");
+        next = steps::SelectGif(session.Machine, session.Files, session.Picker, session.Source,
+                                session.WorkDisk);
+        EXPECT_EQ(session.Source.GifName, "Pic.Gif");
         EXPECT_EQ(machine.RowText(10), std::string(80, ' '));  // rows 8-23 blank again
     }
     EXPECT_EQ(next, steps::Step::ImportGif);
@@ -257,11 +259,11 @@ TEST(SourceSelection, ExistingOutputIsRefusedWithABeep) {
         fs::create_directory(dir.Path() / "out");
         WriteBytes(dir.Path() / c.existing, {});
         auto run =
-            RunScenario(dir.Path(), {.keys = std::string(" E{Enter}") + c.typed + "{Enter}"});
-        EXPECT_EQ(run.exitStatus, 3);
+            RunScenario(dir.Path(), {.Keys = std::string(" E{Enter}") + c.typed + "{Enter}"});
+        EXPECT_EQ(run.ExitStatus, 3);
         EXPECT_EQ(run.Beeps(), 1);
-        ExpectOutputNamePrompt(*run.machine);  // asked again over fresh underscores
-        EXPECT_EQ(run.session->state.OutputName, "");
+        ExpectOutputNamePrompt(*run.Machine);  // asked again over fresh underscores
+        EXPECT_EQ(run.Session->Run.OutputName, "");
     }
 }
 
@@ -288,16 +290,18 @@ TEST(SourceSelection, AcceptedOutputNameHidesTheCursor) {
         machine.SetPacing(false);
         host::DosFiles files;
         ui::Session session(machine, files);
-        session.state.SourceKind = 'E';
-        session.state.ChosenName = "EGA350SC.001";
+        session.Source.Kind = 'E';
+        session.Source.ChosenName = "EGA350SC.001";
         machine.TypeAhead(host::KeyScript::Parse(c.keys));
-        EXPECT_EQ(steps::AskOutputName(session, false), steps::Step::LoadSourcePalette);
-        EXPECT_EQ(session.state.OutputName, c.name);
+        EXPECT_EQ(steps::AskOutputName(session.Machine, session.Files, session.Source,
+                                       session.WorkDisk, session.Run, false),
+                  steps::Step::LoadSourcePalette);
+        EXPECT_EQ(session.Run.OutputName, c.name);
         EXPECT_EQ(machine.BeepCount(), c.beeps);
         EXPECT_FALSE(machine.CursorVisible());
         EXPECT_EQ(machine.CursorRow(), 1);
         EXPECT_EQ(machine.CursorCol(), 1);
-        EXPECT_EQ(session.state.SourceFormat,
+        EXPECT_EQ(session.Source.Format,
                   ui::SourceFormat::EgaCapture);  // a capture keeps its own fields
     }
 }

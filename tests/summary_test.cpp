@@ -20,7 +20,7 @@ using testing_support::TempDir;
 using testing_support::WriteBytes;
 using testing_support::WriteEgaPlt;
 
-const app::SummaryTools kTools{"tools/huewarp-export", "tools/huewarp-samples"};
+const app::SummaryTools Tools{"tools/huewarp-export", "tools/huewarp-samples"};
 
 // EGA350SC.001 in sixteen bands with the default EGA colours.
 void WriteEgaCapture(const TempDir& dir) {
@@ -34,8 +34,8 @@ void WriteEgaCapture(const TempDir& dir) {
 }
 
 std::vector<std::string> Summary(const ScenarioRun& run) {
-    return app::SummaryLines(run.session->report, static_cast<ui::ExitStatus>(run.exitStatus),
-                             *run.machine, kTools);
+    return app::SummaryLines(run.Session->Report, static_cast<ui::ExitStatus>(run.ExitStatus),
+                             *run.Machine, Tools);
 }
 
 TEST(Summary, AFullRunNamesTheResultTheRenderingAndHowToSeeThem) {
@@ -45,19 +45,19 @@ TEST(Summary, AFullRunNamesTheResultTheRenderingAndHowToSeeThem) {
     {
         TempDir dir;
         WriteEgaCapture(dir);
-        auto saved = RunScenario(dir.Path(), {.keys = " E{Enter}PIC{Enter}40{Enter}A{Enter}Y"
+        auto saved = RunScenario(dir.Path(), {.Keys = " E{Enter}PIC{Enter}40{Enter}A{Enter}Y"
                                                       "{await}{Esc}"});
-        ASSERT_EQ(saved.exitStatus, 3);
-        colours = saved.session->run.LastIndex;
+        ASSERT_EQ(saved.ExitStatus, 3);
+        colours = saved.Session->Run.LastIndex;
         ASSERT_GT(colours, 15);
         ASSERT_NE(saved.Row(1).find(std::to_string(colours) + " Colors Used."), std::string::npos);
     }
     TempDir dir;
     WriteEgaCapture(dir);
     auto run = RunScenario(dir.Path(),
-                           {.keys = " E{Enter}PIC{Enter}40{Enter}A{Enter}Y{await}{Esc}{await}YF"
+                           {.Keys = " E{Enter}PIC{Enter}40{Enter}A{Enter}Y{await}{Esc}{await}YF"
                                     "{await}n"});
-    ASSERT_EQ(run.exitStatus, 0) << run.Screen();
+    ASSERT_EQ(run.ExitStatus, 0) << run.Screen();
     const std::vector<std::string> expected = {
         "wrote PIC.BLD and PIC.PLT (320x200, " + std::to_string(colours) + " colours)",
         "wrote MVGASCRN.RAW and MVGASCRN.PLT (800x600)",
@@ -72,16 +72,16 @@ TEST(Summary, WhatWasNotCompletedIsNotReported) {
     TempDir dir;
     WriteEgaCapture(dir);
     auto refused = RunScenario(
-        dir.Path(), {.keys = " E{Enter}PIC{Enter}40{Enter}A{Enter}Y{await}{Esc}{await}N"});
-    EXPECT_EQ(refused.exitStatus, 3);
+        dir.Path(), {.Keys = " E{Enter}PIC{Enter}40{Enter}A{Enter}Y{await}{Esc}{await}N"});
+    EXPECT_EQ(refused.ExitStatus, 3);
     EXPECT_EQ(Summary(refused),
               std::vector<std::string>{"the key script ran out while the program waited for a "
                                        "key at: Match Cutoff   (01-99) ->"});
 
     auto aborted =
-        RunScenario(dir.Path(), {.keys = " E{Enter}PIC{Enter}40{Enter}A{Enter}Y{await}{Esc}{await}Y"
+        RunScenario(dir.Path(), {.Keys = " E{Enter}PIC{Enter}40{Enter}A{Enter}Y{await}{Esc}{await}Y"
                                          "A{idle 3}{Esc}Y{await}Q{await}n"});
-    EXPECT_EQ(aborted.exitStatus, 0);
+    EXPECT_EQ(aborted.ExitStatus, 0);
     const auto lines = Summary(aborted);
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0].rfind("wrote PIC.BLD and PIC.PLT (320x200, ", 0), 0u);
@@ -91,8 +91,8 @@ TEST(Summary, WhatWasNotCompletedIsNotReported) {
 TEST(Summary, FatalMessagesComeWithAWayOutWhereThereIsOne) {
     {
         TempDir dir;
-        auto run = RunScenario(dir.Path(), {.keys = ""});
-        ASSERT_EQ(run.exitStatus, 1);
+        auto run = RunScenario(dir.Path(), {.Keys = ""});
+        ASSERT_EQ(run.ExitStatus, 1);
         const std::vector<std::string> expected = {
             "EGA.PLT file missing.  Program aborting.",
             "run it where EGA.PLT is; `tools/huewarp-samples DIR` writes one into DIR, with "
@@ -103,11 +103,11 @@ TEST(Summary, FatalMessagesComeWithAWayOutWhereThereIsOne) {
         TempDir here, work;
         WriteEgaPlt(here.Path());
         auto picture = MakePicture(64, 48, version89 ? 16 : 32);
-        picture.version89 = version89;
+        picture.Version89 = version89;
         WriteBytes(here.Path() / "cat.gif", EncodeGif(picture));
         auto run =
-            RunScenario(here.Path(), {.keys = " G {Enter}" + work.Dir() + "{Enter}{Enter}{Enter}"});
-        ASSERT_EQ(run.exitStatus, 1) << run.Screen();
+            RunScenario(here.Path(), {.Keys = " G {Enter}" + work.Dir() + "{Enter}{Enter}{Enter}"});
+        ASSERT_EQ(run.ExitStatus, 1) << run.Screen();
         const auto lines = Summary(run);
         ASSERT_EQ(lines.size(), 2u) << run.Screen();
         EXPECT_NE(lines[0].find(version89 ? "Bad GIF siganture" : ">16 colors"), std::string::npos)
@@ -131,8 +131,8 @@ TEST(Summary, AScriptThatRanOutNamesTheLineWaitedAt) {
         {" E{Enter}PIC{Enter}40{Enter}A{Enter}", "Correct? [Y/n] or [Esc]"},
     };
     for (const auto& c : cases) {
-        auto run = RunScenario(dir.Path(), {.keys = c.keys});
-        ASSERT_EQ(run.exitStatus, 3) << c.keys;
+        auto run = RunScenario(dir.Path(), {.Keys = c.keys});
+        ASSERT_EQ(run.ExitStatus, 3) << c.keys;
         const std::vector<std::string> expected = {
             std::string("the key script ran out while the program waited for a key at: ") + c.line};
         EXPECT_EQ(Summary(run), expected) << c.keys;

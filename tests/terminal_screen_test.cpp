@@ -186,7 +186,7 @@ TEST(TerminalScreen, CaptureFrameShowsTextCellsOrTheShadowGrid) {
     host::CaptureFrame(m, *frame);
     EXPECT_EQ(frame->rows, 25);
     EXPECT_EQ(frame->cols, 40);
-    EXPECT_EQ(frame->At(25, 5).ch, 'C');
+    EXPECT_EQ(frame->At(25, 5).Ch, 'C');
     EXPECT_FALSE(frame->cursorVisible);
 }
 

@@ -18,7 +18,7 @@ struct Screen : ::testing::Test {
     host::Machine m{backend};
     std::string Text(int row, int from, int to) {
         std::string s;
-        for (int c = from; c <= to; ++c) s += static_cast<char>(m.CellAt(row, c).ch);
+        for (int c = from; c <= to; ++c) s += static_cast<char>(m.CellAt(row, c).Ch);
         return s;
     }
 };
@@ -32,10 +32,10 @@ TEST_F(Screen, PrintCentredColumnsAndLineEnd) {
         m.ClearScreen();
         const std::string text(c.length, 'x');
         ui::PrintCentred(m, text, 5, 14);
-        EXPECT_EQ(m.CellAt(5, c.firstColumn).ch, 'x') << c.length;
-        EXPECT_EQ(m.CellAt(5, c.firstColumn - 1).ch, ' ') << c.length;
-        EXPECT_EQ(m.CellAt(5, c.firstColumn + c.length - 1).ch, 'x') << c.length;
-        EXPECT_EQ(m.CellAt(5, c.firstColumn).attr, 14);
+        EXPECT_EQ(m.CellAt(5, c.firstColumn).Ch, 'x') << c.length;
+        EXPECT_EQ(m.CellAt(5, c.firstColumn - 1).Ch, ' ') << c.length;
+        EXPECT_EQ(m.CellAt(5, c.firstColumn + c.length - 1).Ch, 'x') << c.length;
+        EXPECT_EQ(m.CellAt(5, c.firstColumn).Attr, 14);
         EXPECT_EQ(m.CursorRow(), 6);
         EXPECT_EQ(m.CursorCol(), 1);
     }
@@ -70,27 +70,27 @@ TEST_F(Screen, PrintCentredEmptyMovesToNextRow) {
 
 TEST_F(Screen, BlinkingColourSetsAttributeBit) {
     ui::PrintCentred(m, "Initializing", 3, 30);
-    EXPECT_EQ(m.CellAt(3, 34).attr, 0x80 | 14);
+    EXPECT_EQ(m.CellAt(3, 34).Attr, 0x80 | 14);
 }
 
 TEST_F(Screen, BoxedMessageFramesTextInGrey) {
     ui::ShowBoxedMessage(m, "Initializing ...", 23, 30);
     // " Initializing ... " is 18 characters from column 31; the frame is one wider each side.
-    EXPECT_EQ(m.CellAt(22, 30).ch, 0xDA);
-    EXPECT_EQ(m.CellAt(22, 49).ch, 0xBF);
-    EXPECT_EQ(m.CellAt(24, 30).ch, 0xC0);
-    EXPECT_EQ(m.CellAt(24, 49).ch, 0xD9);
-    EXPECT_EQ(m.CellAt(23, 30).ch, 0xB3);
-    EXPECT_EQ(m.CellAt(22, 30).attr, 7);
+    EXPECT_EQ(m.CellAt(22, 30).Ch, 0xDA);
+    EXPECT_EQ(m.CellAt(22, 49).Ch, 0xBF);
+    EXPECT_EQ(m.CellAt(24, 30).Ch, 0xC0);
+    EXPECT_EQ(m.CellAt(24, 49).Ch, 0xD9);
+    EXPECT_EQ(m.CellAt(23, 30).Ch, 0xB3);
+    EXPECT_EQ(m.CellAt(22, 30).Attr, 7);
     EXPECT_EQ(Text(23, 31, 48), " Initializing ... ");
-    EXPECT_EQ(m.CellAt(23, 32).attr, 0x80 | 14);
+    EXPECT_EQ(m.CellAt(23, 32).Attr, 0x80 | 14);
 }
 
 TEST_F(Screen, LongestBoxedMessageFillsColumnsOneTo79) {
     ui::ShowBoxedMessage(m, std::string(75, 'm'), 14, 15);
-    EXPECT_EQ(m.CellAt(13, 1).ch, 0xDA);
-    EXPECT_EQ(m.CellAt(13, 79).ch, 0xBF);
-    EXPECT_EQ(m.CellAt(13, 80).ch, ' ');
+    EXPECT_EQ(m.CellAt(13, 1).Ch, 0xDA);
+    EXPECT_EQ(m.CellAt(13, 79).Ch, 0xBF);
+    EXPECT_EQ(m.CellAt(13, 80).Ch, ' ');
 }
 
 // Each zoom step grows the frame three columns and one row each way and writes every cell of
@@ -118,29 +118,29 @@ TEST_F(Screen, ClearBandBlanksRowsAroundIt) {
     for (int r = 1; r <= 25; ++r) {
         const host::Cell cell = m.CellAt(r, 40);
         if (r >= 8 && r <= 23) {
-            EXPECT_EQ(cell.attr, 0) << r;
+            EXPECT_EQ(cell.Attr, 0) << r;
         } else {
-            EXPECT_EQ(cell.ch, '#') << r;
-            EXPECT_EQ(cell.attr, 7) << r;
+            EXPECT_EQ(cell.Ch, '#') << r;
+            EXPECT_EQ(cell.Attr, 7) << r;
         }
     }
-    EXPECT_EQ(m.CellAt(8, 1).attr, 0);
-    EXPECT_EQ(m.CellAt(23, 80).attr, 0);
+    EXPECT_EQ(m.CellAt(8, 1).Attr, 0);
+    EXPECT_EQ(m.CellAt(23, 80).Attr, 0);
 }
 
 TEST_F(Screen, TitleScreen) {
     ui::ShowTitleScreen(m);
     EXPECT_EQ(Text(2, 34, 45), "HUEWARP v4.0");
-    EXPECT_EQ(m.CellAt(2, 34).attr, 10);
-    EXPECT_EQ(m.CellAt(1, 1).ch, 0xC9);
-    EXPECT_EQ(m.CellAt(1, 79).ch, 0xBB);
-    EXPECT_EQ(m.CellAt(7, 1).ch, 0xC8);
-    EXPECT_EQ(m.CellAt(7, 79).ch, 0xBC);
-    EXPECT_EQ(m.CellAt(1, 1).attr, 15);
-    EXPECT_EQ(m.CellAt(3, 4).ch, 0xCD);
-    EXPECT_EQ(m.CellAt(3, 76).ch, 0xCD);
-    EXPECT_EQ(m.CellAt(3, 3).ch, ' ');
-    EXPECT_EQ(m.CellAt(5, 12).attr, 8);
+    EXPECT_EQ(m.CellAt(2, 34).Attr, 10);
+    EXPECT_EQ(m.CellAt(1, 1).Ch, 0xC9);
+    EXPECT_EQ(m.CellAt(1, 79).Ch, 0xBB);
+    EXPECT_EQ(m.CellAt(7, 1).Ch, 0xC8);
+    EXPECT_EQ(m.CellAt(7, 79).Ch, 0xBC);
+    EXPECT_EQ(m.CellAt(1, 1).Attr, 15);
+    EXPECT_EQ(m.CellAt(3, 4).Ch, 0xCD);
+    EXPECT_EQ(m.CellAt(3, 76).Ch, 0xCD);
+    EXPECT_EQ(m.CellAt(3, 3).Ch, ' ');
+    EXPECT_EQ(m.CellAt(5, 12).Attr, 8);
 }
 
 }  // namespace

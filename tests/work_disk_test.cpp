@@ -31,29 +31,29 @@ bool ProbeLeft(const fs::path& dir) {
 
 // A session of its own for the operations called directly, working on a given work disk.
 struct Bench {
-    host::HeadlessBackend backend;
-    host::Machine machine{backend};
-    host::DosFiles files;
-    ui::Session session{machine, files};
+    host::HeadlessBackend Backend;
+    host::Machine Machine{Backend};
+    host::DosFiles Files;
+    ui::Session Session{Machine, Files};
     explicit Bench(const std::string& workDisk) {
-        machine.SetPacing(false);
-        session.state.WorkDisk = workDisk;
+        Machine.SetPacing(false);
+        Session.WorkDisk.Path = workDisk;
     }
 };
 
 TEST(WorkDisk, MeasureLeavesNoProbeAndReadsTheFreeSpace) {
     TempDir disk;
     Bench bench(disk.Dir());
-    bench.files.SetFreeSpaceOverride(362496);
-    ui::MeasureWorkDiskSpace(bench.session);
-    EXPECT_EQ(bench.session.state.FreeBytes, 362496.0f);
+    bench.Files.SetFreeSpaceOverride(362496);
+    ui::MeasureWorkDiskSpace(bench.Session.Files, bench.Session.WorkDisk);
+    EXPECT_EQ(bench.Session.WorkDisk.FreeBytes, 362496.0f);
     EXPECT_FALSE(ProbeLeft(disk.Path()));
-    EXPECT_EQ(bench.files.OpenHandleCount(), 0);
+    EXPECT_EQ(bench.Files.OpenHandleCount(), 0);
 
     // Without the override, the file system's own figure.
-    bench.files.SetFreeSpaceOverride(std::nullopt);
-    ui::MeasureWorkDiskSpace(bench.session);
-    EXPECT_GT(bench.session.state.FreeBytes, 0.0f);
+    bench.Files.SetFreeSpaceOverride(std::nullopt);
+    ui::MeasureWorkDiskSpace(bench.Session.Files, bench.Session.WorkDisk);
+    EXPECT_GT(bench.Session.WorkDisk.FreeBytes, 0.0f);
     EXPECT_FALSE(ProbeLeft(disk.Path()));
 }
 
@@ -70,15 +70,15 @@ TEST(WorkDisk, FailedProbeRaisesAndStillRemovesTheProbe) {
     for (const auto& c : cases) {
         TempDir disk;
         Bench bench(disk.Dir());
-        bench.files.InjectFault(c.op, 1, c.err);
+        bench.Files.InjectFault(c.op, 1, c.err);
         try {
-            ui::MeasureWorkDiskSpace(bench.session);
+            ui::MeasureWorkDiskSpace(bench.Session.Files, bench.Session.WorkDisk);
             ADD_FAILURE() << "no error for errno " << c.err;
         } catch (const host::FileError& e) {
             EXPECT_EQ(e.Number(), c.number);
         }
         EXPECT_FALSE(ProbeLeft(disk.Path())) << c.err;
-        EXPECT_EQ(bench.files.OpenHandleCount(), 0);
+        EXPECT_EQ(bench.Files.OpenHandleCount(), 0);
     }
 }
 
@@ -99,11 +99,11 @@ TEST(WorkDisk, CheckComparesAndSetsTheShortageText) {
         SCOPED_TRACE(c.required);
         TempDir disk;
         Bench bench(disk.Dir());
-        bench.files.SetFreeSpaceOverride(c.free);
-        bench.session.state.RequiredBytes = c.required;
+        bench.Files.SetFreeSpaceOverride(c.free);
+        bench.Session.WorkDisk.RequiredBytes = c.required;
         bool failed = false;
         try {
-            ui::CheckWorkDiskSpace(bench.session);
+            ui::CheckWorkDiskSpace(bench.Session.Files, bench.Session.WorkDisk);
         } catch (const ui::FatalError& e) {
             failed = true;
             EXPECT_EQ(e.Text(), c.text);
@@ -111,9 +111,9 @@ TEST(WorkDisk, CheckComparesAndSetsTheShortageText) {
         EXPECT_EQ(failed, !c.passes);
         if (c.passes) {
             // The same requirement on a full disk names itself the same way.
-            bench.files.SetFreeSpaceOverride(0);
+            bench.Files.SetFreeSpaceOverride(0);
             try {
-                ui::CheckWorkDiskSpace(bench.session);
+                ui::CheckWorkDiskSpace(bench.Session.Files, bench.Session.WorkDisk);
                 ADD_FAILURE() << "a full disk passed";
             } catch (const ui::FatalError& e) {
                 EXPECT_EQ(e.Text(), c.text);
@@ -126,19 +126,20 @@ TEST(WorkDisk, CheckComparesAndSetsTheShortageText) {
 TEST(WorkDisk, ShortageEndsWithTheRequiredNumberFramed) {
     TempDir disk;
     Bench bench(disk.Dir());
-    bench.files.SetFreeSpaceOverride(1000);
-    bench.session.state.RequiredBytes = 436768;
+    bench.Files.SetFreeSpaceOverride(1000);
+    bench.Session.WorkDisk.RequiredBytes = 436768;
     int status = -1;
     try {
-        ui::CheckWorkDiskSpace(bench.session);
+        ui::CheckWorkDiskSpace(bench.Session.Files, bench.Session.WorkDisk);
     } catch (const ui::FatalError& e) {
-        status = ui::StatusCode(ui::ShowFatalMessage(bench.session, e.Text()));
+        status = ui::StatusCode(ui::ShowFatalMessage(bench.Session.Machine, bench.Session.Files,
+                                                     bench.Session.Report, e.Text()));
     }
     EXPECT_EQ(status, 1);
     const std::string text = "  436768 free disk req'd. ";
     const int first = 40 - static_cast<int>(text.size()) / 2;
-    EXPECT_EQ(Cells(bench.machine, 14, first, static_cast<int>(text.size())), text);
-    EXPECT_EQ(bench.machine.BeepCount(), 1);
+    EXPECT_EQ(Cells(bench.Machine, 14, first, static_cast<int>(text.size())), text);
+    EXPECT_EQ(bench.Machine.BeepCount(), 1);
 }
 
 TEST(WorkDisk, MissingWorkDiskEndsThroughTheFileErrorTrap) {
@@ -146,15 +147,15 @@ TEST(WorkDisk, MissingWorkDiskEndsThroughTheFileErrorTrap) {
     WriteEgaPlt(dir.Path());
     const std::string missing = dir.Dir() + "no/such/disk";
     // G, Space, keep the source directory, name a work disk that does not exist.
-    auto run = RunScenario(dir.Path(), {.keys = " G {Enter}" + missing + "{Enter}"});
-    EXPECT_EQ(run.exitStatus, 1);
+    auto run = RunScenario(dir.Path(), {.Keys = " G {Enter}" + missing + "{Enter}"});
+    EXPECT_EQ(run.ExitStatus, 1);
     const std::string text = "  Path or File not found.  ";
-    EXPECT_EQ(Cells(*run.machine, 14, 40 - static_cast<int>(text.size()) / 2,
+    EXPECT_EQ(Cells(*run.Machine, 14, 40 - static_cast<int>(text.size()) / 2,
                     static_cast<int>(text.size())),
               text);
-    EXPECT_EQ(run.session->state.WorkDisk, missing + "/");
+    EXPECT_EQ(run.Session->WorkDisk.Path, missing + "/");
     // The line names the work disk that failed.
-    EXPECT_EQ(Cells(*run.machine, 24, 1, 6), "VDISK>");
+    EXPECT_EQ(Cells(*run.Machine, 24, 1, 6), "VDISK>");
 }
 
 TEST(WorkDisk, LineShowsDiskAndFreeSpaceEndingInColumn77) {
@@ -175,18 +176,18 @@ TEST(WorkDisk, LineShowsDiskAndFreeSpaceEndingInColumn77) {
     WriteEgaPlt(dir.Path());
     for (const auto& c : cases) {
         SCOPED_TRACE(c.free);
-        auto run = RunScenario(dir.Path(), {.keys = " G", .beforeRun = [&](host::DosFiles& f) {
+        auto run = RunScenario(dir.Path(), {.Keys = " G", .BeforeRun = [&](host::DosFiles& f) {
                                                 f.SetFreeSpaceOverride(c.free);
                                             }});
-        EXPECT_EQ(run.exitStatus, 3);
-        const host::Machine& m = *run.machine;
+        EXPECT_EQ(run.ExitStatus, 3);
+        const host::Machine& m = *run.Machine;
         const std::string disk = "VDISK>" + Upper(fs::canonical(dir.Path()).string() + "/");
         EXPECT_EQ(Cells(m, 24, 1, static_cast<int>(disk.size())), disk);
-        EXPECT_EQ(m.CellAt(24, 1).attr, 14);
+        EXPECT_EQ(m.CellAt(24, 1).Attr, 14);
         const std::string label = std::string("Free Disk Space:") + c.number;
         EXPECT_EQ(Cells(m, 24, c.labelCol, static_cast<int>(label.size())), label);
         EXPECT_EQ(c.labelCol + static_cast<int>(label.size()) - 1, 77);
-        EXPECT_EQ(m.CellAt(24, c.labelCol).attr, 14);
+        EXPECT_EQ(m.CellAt(24, c.labelCol).Attr, 14);
         EXPECT_FALSE(ProbeLeft(dir.Path()));
     }
 }
@@ -208,18 +209,18 @@ TEST(WorkDisk, PromptKeepsAnEmptyAnswerAndEndsWithTheSeparator) {
         fs::create_directories(dir.Path() / "work" / "inner");
         // G, Space, keep the source directory, answer the work-disk prompt.
         auto run = RunScenario(dir.Path(),
-                               {.keys = std::string(" G {Enter}") + c.typed + "{Enter}",
-                                .beforeRun = [](host::DosFiles& f) { f.SetFreeSpaceOverride(5); }});
-        EXPECT_EQ(run.exitStatus, 3);
+                               {.Keys = std::string(" G {Enter}") + c.typed + "{Enter}",
+                                .BeforeRun = [](host::DosFiles& f) { f.SetFreeSpaceOverride(5); }});
+        EXPECT_EQ(run.ExitStatus, 3);
         const std::string start = fs::canonical(dir.Path()).string() + "/";
         const std::string expected = *c.expected ? std::string(c.expected) : start;
-        EXPECT_EQ(run.session->state.WorkDisk, expected);
-        EXPECT_EQ(run.session->state.SourceDir, start);
+        EXPECT_EQ(run.Session->WorkDisk.Path, expected);
+        EXPECT_EQ(run.Session->Source.Dir, start);
         EXPECT_EQ(run.Beeps(), 0);
         // The GIF picker is back with the line of the new work disk.
-        EXPECT_EQ(Cells(*run.machine, 24, 1, 6 + static_cast<int>(expected.size())),
+        EXPECT_EQ(Cells(*run.Machine, 24, 1, 6 + static_cast<int>(expected.size())),
                   "VDISK>" + Upper(expected));
-        EXPECT_EQ(Cells(*run.machine, 24, 53, 25), "Free Disk Space:        5");
+        EXPECT_EQ(Cells(*run.Machine, 24, 53, 25), "Free Disk Space:        5");
         EXPECT_FALSE(ProbeLeft(dir.Path()));
         EXPECT_FALSE(ProbeLeft(dir.Path() / "work" / "inner"));
     }

@@ -41,10 +41,9 @@ class WorkFiles : public ::testing::Test {
   protected:
     void SetUp() override {
         machine.SetPacing(false);
-        state().SourceDir = here.Dir();
-        state().WorkDisk = work.Dir();
+        session->Source.Dir = here.Dir();
+        session->WorkDisk.Path = work.Dir();
     }
-    ui::SessionState& state() { return session->state; }
 
     // A complete set as an import of a 640 x 480 picture would leave it.
     void WriteSet(std::string_view image = " 640 \r\n 480 \r\n") {
@@ -60,7 +59,8 @@ class WorkFiles : public ::testing::Test {
 
     steps::Step Reuse(std::string_view keys) {
         machine.TypeAhead(host::KeyScript::Parse(std::string(keys)));
-        return steps::ReuseWorkFiles(*session);
+        return steps::ReuseWorkFiles(session->Machine, session->Files, session->Source,
+                                     session->WorkDisk, session->Buffers);
     }
 
     // The file-error trap's message for what the reuse raised, or "" when it raised nothing.
@@ -93,11 +93,11 @@ class WrittenFiles : public WorkFiles, public ::testing::WithParamInterface<Size
 
 TEST_P(WrittenFiles, NumbersAsTheProgramWritesThem) {
     const SizeCase c = GetParam();
-    state().ImageWidth = c.width;
-    state().ImageHeight = c.height;
-    state().RowLength = c.rowLength;
-    state().RowCount = c.rowCount;
-    steps::WriteWorkFiles(*session);
+    session->Source.ImageWidth = c.width;
+    session->Source.ImageHeight = c.height;
+    session->Source.RowLength = c.rowLength;
+    session->Source.RowCount = c.rowCount;
+    steps::WriteWorkFiles(session->Files, session->Source, session->WorkDisk, session->Buffers);
     EXPECT_EQ(Text(here.Path() / "TEMP.X&Y"), c.xy);
     EXPECT_EQ(Text(here.Path() / "TEMP.IMG"), c.img);
 }
@@ -120,12 +120,12 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 TEST_F(WorkFiles, PaletteImageAndWorkDiskAndUpperCaseNames) {
-    for (std::size_t i = 0; i < session->PaletteBuffer.size(); ++i)
-        session->PaletteBuffer[i] = static_cast<std::uint8_t>(i % 61);
-    state().ImageWidth = state().RowLength = 64;
-    state().ImageHeight = state().RowCount = 48;
-    state().WorkDisk = "/mnt/ramdisk/";
-    steps::WriteWorkFiles(*session);
+    for (std::size_t i = 0; i < session->Buffers.PaletteBuffer.size(); ++i)
+        session->Buffers.PaletteBuffer[i] = static_cast<std::uint8_t>(i % 61);
+    session->Source.ImageWidth = session->Source.RowLength = 64;
+    session->Source.ImageHeight = session->Source.RowCount = 48;
+    session->WorkDisk.Path = "/mnt/ramdisk/";
+    steps::WriteWorkFiles(session->Files, session->Source, session->WorkDisk, session->Buffers);
 
     const std::vector<std::uint8_t> plt = ReadBytes(here.Path() / "TEMP.PLT");
     ASSERT_EQ(plt.size(), 784u);
@@ -135,7 +135,7 @@ TEST_F(WorkFiles, PaletteImageAndWorkDiskAndUpperCaseNames) {
         const std::uint8_t expected = i >= 765 && i <= 767 ? 63 : static_cast<std::uint8_t>(i % 61);
         ASSERT_EQ(plt[7 + i], expected) << i;
     }
-    EXPECT_EQ(session->PaletteBuffer[766], 63);
+    EXPECT_EQ(session->Buffers.PaletteBuffer[766], 63);
     EXPECT_EQ(Text(here.Path() / "TEMP.DRV"), "/mnt/ramdisk/\r\n");
     EXPECT_EQ(DirectoryNames(here.Path()),
               (std::vector<std::string>{"TEMP.DRV", "TEMP.IMG", "TEMP.PLT", "TEMP.X&Y"}));
@@ -144,9 +144,9 @@ TEST_F(WorkFiles, PaletteImageAndWorkDiskAndUpperCaseNames) {
 TEST_F(WorkFiles, EarlierLowerCaseFilesAreReplacedNotDoubled) {
     for (const char* name : {"temp.plt", "temp.x&y", "temp.img", "temp.drv"})
         WriteText(here.Path() / name, "old contents that are longer than the new ones\r\n");
-    state().ImageWidth = state().RowLength = 640;
-    state().ImageHeight = state().RowCount = 480;
-    steps::WriteWorkFiles(*session);
+    session->Source.ImageWidth = session->Source.RowLength = 640;
+    session->Source.ImageHeight = session->Source.RowCount = 480;
+    steps::WriteWorkFiles(session->Files, session->Source, session->WorkDisk, session->Buffers);
     EXPECT_EQ(DirectoryNames(here.Path()),
               (std::vector<std::string>{"temp.drv", "temp.img", "temp.plt", "temp.x&y"}));
     EXPECT_EQ(Text(here.Path() / "temp.img"), " 640 \r\n 480 \r\n");
@@ -158,44 +158,44 @@ TEST_F(WorkFiles, EarlierLowerCaseFilesAreReplacedNotDoubled) {
 TEST_F(WorkFiles, WithoutTempDrvTheReuseBeepsBackToTheMenu) {
     EXPECT_EQ(Reuse(""), steps::Step::MainMenu);
     EXPECT_EQ(machine.BeepCount(), 1);
-    EXPECT_EQ(state().WorkDisk, work.Dir());
+    EXPECT_EQ(session->WorkDisk.Path, work.Dir());
 }
 
 TEST_F(WorkFiles, AcceptedReuseLoadsPaletteAndSizes) {
     WriteSet();
-    state().WorkDisk = "/elsewhere/";
+    session->WorkDisk.Path = "/elsewhere/";
     EXPECT_EQ(Reuse("y"), steps::Step::AskOutputNameForWork);
-    EXPECT_EQ(state().WorkDisk, work.Dir());
-    EXPECT_EQ(state().ImageWidth, 640);
-    EXPECT_EQ(state().ImageHeight, 480);
-    EXPECT_EQ(state().RowLength, 640);
-    EXPECT_EQ(state().RowCount, 480);
-    EXPECT_EQ(state().SourceColours, 16);
-    for (std::size_t i = 0; i < 777; ++i) ASSERT_EQ(session->PaletteBuffer[i], i % 64) << i;
+    EXPECT_EQ(session->WorkDisk.Path, work.Dir());
+    EXPECT_EQ(session->Source.ImageWidth, 640);
+    EXPECT_EQ(session->Source.ImageHeight, 480);
+    EXPECT_EQ(session->Source.RowLength, 640);
+    EXPECT_EQ(session->Source.RowCount, 480);
+    EXPECT_EQ(session->Source.Colours, 16);
+    for (std::size_t i = 0; i < 777; ++i) ASSERT_EQ(session->Buffers.PaletteBuffer[i], i % 64) << i;
 
     // The question, boxed on row 15 in white.
     const std::string question = " Use TEMP files ? [Y/N] ";
     const std::size_t at = machine.RowText(15).find(question);
     ASSERT_NE(at, std::string::npos);
-    EXPECT_EQ(machine.CellAt(15, static_cast<int>(at) + 2).attr, 15);
+    EXPECT_EQ(machine.CellAt(15, static_cast<int>(at) + 2).Attr, 15);
     EXPECT_EQ(machine.BeepCount(), 0);
 }
 
 TEST_F(WorkFiles, ImageSizeLinesGiveRowLengthAndRowCount) {
     WriteSet(" 640 \r\n 480 \r\n 320 \r\n 200 \r\n");
     EXPECT_EQ(Reuse("Y"), steps::Step::AskOutputNameForWork);
-    EXPECT_EQ(state().ImageWidth, 640);
-    EXPECT_EQ(state().ImageHeight, 480);
-    EXPECT_EQ(state().RowLength, 320);
-    EXPECT_EQ(state().RowCount, 200);
+    EXPECT_EQ(session->Source.ImageWidth, 640);
+    EXPECT_EQ(session->Source.ImageHeight, 480);
+    EXPECT_EQ(session->Source.RowLength, 320);
+    EXPECT_EQ(session->Source.RowCount, 200);
 }
 
 TEST_F(WorkFiles, AnyOtherAnswerGoesBackToTheMenuAndTheNextTAsksAgain) {
     WriteSet();
-    state().ImageWidth = 7;
+    session->Source.ImageWidth = 7;
     for (const char* keys : {"n", "{Enter}", "{Esc}", "{F1}"}) {
         EXPECT_EQ(Reuse(keys), steps::Step::MainMenu) << keys;
-        EXPECT_EQ(state().ImageWidth, 7);
+        EXPECT_EQ(session->Source.ImageWidth, 7);
     }
     EXPECT_EQ(Reuse("y"), steps::Step::AskOutputNameForWork);
 }
@@ -205,9 +205,9 @@ TEST_F(WorkFiles, AMissingFileLeadsToTheGifSelectionOnTheRecordedWorkDisk) {
                                     here.Path() / "TEMP.X&Y", here.Path() / "TEMP.IMG"}) {
         WriteSet();
         fs::remove(missing);
-        state().WorkDisk = "/elsewhere/";
+        session->WorkDisk.Path = "/elsewhere/";
         EXPECT_EQ(Reuse(""), steps::Step::SelectGif) << missing;
-        EXPECT_EQ(state().WorkDisk, work.Dir());
+        EXPECT_EQ(session->WorkDisk.Path, work.Dir());
         EXPECT_EQ(machine.BeepCount(), 0);
     }
 }
@@ -231,12 +231,12 @@ TEST_F(WorkFiles, WorkDiskIsTheWholeFirstLine) {
     fs::rename(work.Path() / "TEMP.RAW", odd / "TEMP.RAW");
     WriteText(here.Path() / "TEMP.DRV", odd.string() + "/\r\nsecond line\r\n");
     EXPECT_EQ(Reuse("y"), steps::Step::AskOutputNameForWork);
-    EXPECT_EQ(state().WorkDisk, odd.string() + "/");
+    EXPECT_EQ(session->WorkDisk.Path, odd.string() + "/");
     fs::rename(odd / "TEMP.RAW", work.Path() / "TEMP.RAW");
     // Without a line end, and without the trailing separator.
     WriteText(here.Path() / "TEMP.DRV", work.Path().string());
     EXPECT_EQ(Reuse("y"), steps::Step::AskOutputNameForWork);
-    EXPECT_EQ(state().WorkDisk, work.Dir());
+    EXPECT_EQ(session->WorkDisk.Path, work.Dir());
 }
 
 TEST_F(WorkFiles, DamagedFilesGoToTheFileErrorTrap) {
@@ -275,28 +275,32 @@ TEST_F(WorkFiles, DamagedFilesGoToTheFileErrorTrap) {
 
 TEST_F(WorkFiles, ReuseGivesBackWhatTheImportLeft) {
     GifPicture picture = MakePicture(100, 60, 8, true);
-    picture.screenWidth = 160;
-    picture.screenHeight = 90;
+    picture.ScreenWidth = 160;
+    picture.ScreenHeight = 90;
     WriteBytes(here.Path() / "pic.gif", EncodeGif(picture));
-    state().GifName = "pic.gif";
-    ASSERT_EQ(steps::ImportGif(*session), steps::Step::AskOutputNameForWork);
+    session->Source.GifName = "pic.gif";
+    ASSERT_EQ(steps::ImportGif(session->Machine, session->Files, session->Display, session->Source,
+                               session->WorkDisk, session->Buffers, session->ExitStatus),
+              steps::Step::AskOutputNameForWork);
     files.CloseAll();
-    const auto palette = session->PaletteBuffer;
+    const auto palette = session->Buffers.PaletteBuffer;
 
     auto reused = std::make_unique<ui::Session>(machine, files);
     ui::Session& second = *reused;
-    second.state.WorkDisk = "/elsewhere/";
+    second.WorkDisk.Path = "/elsewhere/";
     machine.TypeAhead(host::KeyScript::Parse("y"));
-    ASSERT_EQ(steps::ReuseWorkFiles(second), steps::Step::AskOutputNameForWork);
-    EXPECT_EQ(second.state.WorkDisk, work.Dir());
-    EXPECT_EQ(second.state.ImageWidth, 160);
-    EXPECT_EQ(second.state.ImageHeight, 90);
-    EXPECT_EQ(second.state.RowLength, 100);
-    EXPECT_EQ(second.state.RowCount, 60);
-    EXPECT_EQ(second.state.SourceColours, 16);
-    EXPECT_EQ(second.PaletteBuffer, palette);
+    ASSERT_EQ(steps::ReuseWorkFiles(second.Machine, second.Files, second.Source, second.WorkDisk,
+                                    second.Buffers),
+              steps::Step::AskOutputNameForWork);
+    EXPECT_EQ(second.WorkDisk.Path, work.Dir());
+    EXPECT_EQ(second.Source.ImageWidth, 160);
+    EXPECT_EQ(second.Source.ImageHeight, 90);
+    EXPECT_EQ(second.Source.RowLength, 100);
+    EXPECT_EQ(second.Source.RowCount, 60);
+    EXPECT_EQ(second.Source.Colours, 16);
+    EXPECT_EQ(second.Buffers.PaletteBuffer, palette);
     const std::vector<std::uint8_t> raw = ReadBytes(work.Path() / "TEMP.RAW");
-    EXPECT_TRUE(std::equal(picture.image.pixels.begin(), picture.image.pixels.end(), raw.begin()));
+    EXPECT_TRUE(std::equal(picture.Image.Pixels.begin(), picture.Image.Pixels.end(), raw.begin()));
 }
 
 // ---- The whole program: import, reuse, quit ----
@@ -319,29 +323,29 @@ TEST(WorkFileScenario, ImportThenReuseThenQuitDeletingTheSet) {
     // output name; Esc at the generation parameters, Q, and the quit question answered with n.
     const ScenarioRun first = RunScenario(
         here.Path(),
-        {.keys = " G {Enter}" + work.Dir() + "{Enter}{Enter}PIC{Enter}40{Enter}A{Enter}{Esc}Qn"});
-    ASSERT_EQ(first.exitStatus, 0);
-    EXPECT_EQ(ReadBytes(work.Path() / "TEMP.RAW"), DecodeWithGiflib(EncodeGif(picture)).pixels);
+        {.Keys = " G {Enter}" + work.Dir() + "{Enter}{Enter}PIC{Enter}40{Enter}A{Enter}{Esc}Qn"});
+    ASSERT_EQ(first.ExitStatus, 0);
+    EXPECT_EQ(ReadBytes(work.Path() / "TEMP.RAW"), DecodeWithGiflib(EncodeGif(picture)).Pixels);
     EXPECT_EQ(Text(here.Path() / "TEMP.DRV"), work.Dir() + "\r\n");
     EXPECT_EQ(Text(here.Path() / "TEMP.IMG"), " 320 \r\n 200 \r\n");
     EXPECT_EQ(Text(here.Path() / "TEMP.X&Y"), " 0 \r\n 0 \r\n");
-    EXPECT_EQ(first.session->state.SourcePath, work.Dir() + "TEMP.RAW");
-    EXPECT_EQ(first.session->state.SourceFormat, ui::SourceFormat::WorkImage);
-    EXPECT_EQ(first.session->state.OutputName, "PIC");
+    EXPECT_EQ(first.Session->Source.Path, work.Dir() + "TEMP.RAW");
+    EXPECT_EQ(first.Session->Source.Format, ui::SourceFormat::WorkImage);
+    EXPECT_EQ(first.Session->Run.OutputName, "PIC");
 
     // T, Y: the output-name screen names the work image.
-    const ScenarioRun reuse = RunScenario(here.Path(), {.keys = " Ty"});
-    EXPECT_EQ(reuse.exitStatus, 3);  // waiting for the output name
+    const ScenarioRun reuse = RunScenario(here.Path(), {.Keys = " Ty"});
+    EXPECT_EQ(reuse.ExitStatus, 3);  // waiting for the output name
     EXPECT_EQ(Trimmed(reuse.Row(10)), "Selected File: TEMP.RAW");
-    EXPECT_EQ(reuse.session->state.SourcePath, work.Dir() + "TEMP.RAW");
-    EXPECT_EQ(reuse.session->state.RowLength, 320);
-    EXPECT_EQ(reuse.session->state.SourceColours, 16);
+    EXPECT_EQ(reuse.Session->Source.Path, work.Dir() + "TEMP.RAW");
+    EXPECT_EQ(reuse.Session->Source.RowLength, 320);
+    EXPECT_EQ(reuse.Session->Source.Colours, 16);
 
     // T, Y, a name, Esc at the parameters, Q and Y at the quit question: the set goes, here and
     // on the work disk.
     const ScenarioRun last =
-        RunScenario(here.Path(), {.keys = " TyPIC2{Enter}{Enter}{Enter}{Esc}Qy"});
-    EXPECT_EQ(last.exitStatus, 0);
+        RunScenario(here.Path(), {.Keys = " TyPIC2{Enter}{Enter}{Enter}{Esc}Qy"});
+    EXPECT_EQ(last.ExitStatus, 0);
     EXPECT_FALSE(fs::exists(work.Path() / "TEMP.RAW"));
     EXPECT_EQ(DirectoryNames(here.Path()), (std::vector<std::string>{"EGA.PLT", "cat.gif"}));
 }
@@ -350,10 +354,10 @@ TEST(WorkFileScenario, Gif89aEndsWithTheSignatureMessageAndNoWorkFile) {
     TempDir here;
     WriteEgaPlt(here.Path());
     GifPicture picture = MakePicture(16, 16, 16);
-    picture.version89 = true;
+    picture.Version89 = true;
     WriteBytes(here.Path() / "new.gif", EncodeGif(picture));
-    const ScenarioRun run = RunScenario(here.Path(), {.keys = " G{Enter}"});
-    EXPECT_EQ(run.exitStatus, 1);
+    const ScenarioRun run = RunScenario(here.Path(), {.Keys = " G{Enter}"});
+    EXPECT_EQ(run.ExitStatus, 1);
     EXPECT_EQ(Trimmed(run.Row(14)).find("IFBad GIF siganture"), 4u);  // inside the frame
     EXPECT_EQ(DirectoryNames(here.Path()), (std::vector<std::string>{"EGA.PLT", "new.gif"}));
 }
@@ -370,15 +374,15 @@ TEST(WorkFileScenario, ReuseSavesTheSamePictureAsTheImport) {
     WriteBytes(here.Path() / "cat.gif", EncodeGif(MakePicture(640, 480, 16)));
     // The passes poll the keyboard: {await} keeps the secondary menu's Q from being taken there.
     const ScenarioRun first =
-        RunScenario(here.Path(), {.adapter = host::Adapter::Colour,
-                                  .keys = " G {Enter}" + work.Dir() +
+        RunScenario(here.Path(), {.Adapter = host::Adapter::Colour,
+                                  .Keys = " G {Enter}" + work.Dir() +
                                           "{Enter}{Enter}PIC{Enter}40{Enter}A{Enter}Y{await}Qn"});
-    ASSERT_EQ(first.exitStatus, 0);
+    ASSERT_EQ(first.ExitStatus, 0);
     const ScenarioRun again = RunScenario(
         here.Path(),
-        {.adapter = host::Adapter::Colour, .keys = " TyPIC2{Enter}40{Enter}A{Enter}Y{await}Qn"});
-    ASSERT_EQ(again.exitStatus, 0);
-    EXPECT_EQ(again.session->state.SourcePath, work.Dir() + "TEMP.RAW");
+        {.Adapter = host::Adapter::Colour, .Keys = " TyPIC2{Enter}40{Enter}A{Enter}Y{await}Qn"});
+    ASSERT_EQ(again.ExitStatus, 0);
+    EXPECT_EQ(again.Session->Source.Path, work.Dir() + "TEMP.RAW");
     const auto picture = ReadBytes(here.Path() / "PIC.BLD");
     ASSERT_EQ(picture.size(), 64007u);
     EXPECT_EQ(ReadBytes(here.Path() / "PIC2.BLD"), picture);

@@ -43,9 +43,9 @@ std::unique_ptr<host::Backend> MakeBackend(const HostOptions& options, std::stri
     std::string reason;
     bool sdlMissing = false;
     std::unique_ptr<host::Backend> backend;
-    switch (options.display) {
+    switch (options.Display) {
         case Display::Headless:
-            return std::make_unique<host::HeadlessBackend>(options.adapter);
+            return std::make_unique<host::HeadlessBackend>(options.Adapter);
         case Display::Window:
             backend = OpenWindow(sdlLibrary, reason, sdlMissing);
             if (!backend)

@@ -13,19 +13,19 @@ namespace app {
 ui::ExitStatus WriteDumps(const host::Machine& machine, const HostOptions& options,
                           ui::ExitStatus status) {
     bool failed = false;
-    if (!options.dumpScreen.empty()) {
-        std::ofstream out(options.dumpScreen, std::ios::binary | std::ios::trunc);
+    if (!options.DumpScreen.empty()) {
+        std::ofstream out(options.DumpScreen, std::ios::binary | std::ios::trunc);
         const int openErr = out ? 0 : errno;
         out << machine.DumpText();
         out.close();
         if (!out) {
-            std::fprintf(stderr, "huewarp: cannot write %s: %s\n", options.dumpScreen.c_str(),
+            std::fprintf(stderr, "huewarp: cannot write %s: %s\n", options.DumpScreen.c_str(),
                          std::strerror(openErr != 0 ? openErr : EIO));
             failed = true;
         }
     }
     std::string error;
-    if (!options.dumpImage.empty() && !formats::WriteScreenPng(machine, options.dumpImage, error)) {
+    if (!options.DumpImage.empty() && !formats::WriteScreenPng(machine, options.DumpImage, error)) {
         std::fprintf(stderr, "huewarp: %s\n", error.c_str());
         failed = true;
     }

@@ -41,17 +41,17 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "huewarp: %s\n", error.c_str());
         return ui::StatusCode(ui::ExitStatus::BadHostOption);
     }
-    if (options->help) {
+    if (options->Help) {
         std::fputs(app::UsageText(), stdout);
         return ui::StatusCode(ui::ExitStatus::Quit);
     }
-    if (options->version) {
+    if (options->Version) {
         std::puts("HUEWARP v" HUEWARP_VERSION);
         return ui::StatusCode(ui::ExitStatus::Quit);
     }
     host::KeyScript script;
     try {
-        script = host::KeyScript::Parse(options->keys);
+        script = host::KeyScript::Parse(options->Keys);
     } catch (const host::KeyScriptError& e) {
         std::fprintf(stderr, "huewarp: %s\n", e.what());
         return ui::StatusCode(ui::ExitStatus::BadHostOption);
@@ -67,7 +67,7 @@ int main(int argc, char** argv) {
     if (!note.empty()) std::fprintf(stderr, "huewarp: %s\n", note.c_str());
 
     host::Machine machine(*backend);
-    machine.SetPacing(!options->noDelay);
+    machine.SetPacing(!options->NoDelay);
     machine.TypeAhead(script);
     host::DosFiles files;
     auto session = std::make_unique<ui::Session>(machine, files);
@@ -76,10 +76,10 @@ int main(int argc, char** argv) {
     const ui::ExitStatus exitStatus = app::WriteDumps(machine, *options, status);
     // The terminal is given back (or the window closed) before anything is said there.
     backend.reset();
-    if (!options->quiet) {
+    if (!options->Quiet) {
         const app::SummaryTools tools{ToolCommand("huewarp-export"),
                                       ToolCommand("huewarp-samples")};
-        for (const std::string& line : app::SummaryLines(session->report, status, machine, tools))
+        for (const std::string& line : app::SummaryLines(session->Report, status, machine, tools))
             std::fprintf(stderr, "huewarp: %s\n", line.c_str());
     }
     return ui::StatusCode(exitStatus);

@@ -91,53 +91,53 @@ std::optional<HostOptions> ParseOptions(int argc, const char* const* argv, std::
         const std::string_view arg = argv[i];
         std::string value;
         if (arg == "--help" || arg == "-h") {
-            o.help = true;
+            o.Help = true;
         } else if (arg == "--version") {
-            o.version = true;
+            o.Version = true;
         } else if (arg == "--no-delay") {
-            o.noDelay = true;
+            o.NoDelay = true;
         } else if (arg == "--quiet") {
-            o.quiet = true;
+            o.Quiet = true;
         } else if (TakeValue(arg, "--display", value)) {
             if (value == "auto")
-                o.display = Display::Auto;
+                o.Display = Display::Auto;
             else if (value == "window")
-                o.display = Display::Window;
+                o.Display = Display::Window;
             else if (value == "terminal")
-                o.display = Display::Terminal;
+                o.Display = Display::Terminal;
             else if (value == "headless")
-                o.display = Display::Headless;
+                o.Display = Display::Headless;
             else {
                 error = "unknown display '" + value + "' (auto, window, terminal or headless)";
                 return std::nullopt;
             }
         } else if (TakeValue(arg, "--adapter", value)) {
             if (value == "vga")
-                o.adapter = host::Adapter::Vga;
+                o.Adapter = host::Adapter::Vga;
             else if (value == "colour" || value == "color")
-                o.adapter = host::Adapter::Colour;
+                o.Adapter = host::Adapter::Colour;
             else if (value == "mono")
-                o.adapter = host::Adapter::Mono;
+                o.Adapter = host::Adapter::Mono;
             else {
                 error = "unknown adapter '" + value + "' (vga, colour or mono)";
                 return std::nullopt;
             }
-            o.adapterGiven = true;
+            o.AdapterGiven = true;
         } else if (TakeValue(arg, "--keys", value)) {
-            o.keys += value;
-            o.keysGiven = true;
+            o.Keys += value;
+            o.KeysGiven = true;
         } else if (TakeValue(arg, "--keys-file", value)) {
-            if (!ReadKeyFile(value, o.keys, error)) return std::nullopt;
-            o.keysGiven = true;
+            if (!ReadKeyFile(value, o.Keys, error)) return std::nullopt;
+            o.KeysGiven = true;
         } else if (TakeValue(arg, "--dump-screen", value)) {
-            o.dumpScreen = value;
+            o.DumpScreen = value;
         } else if (TakeValue(arg, "--dump-image", value)) {
             // Only a .png name: a slip such as "--dump-image=PIC.BLD" must not replace a picture.
             if (!EndsWithPng(value)) {
                 error = "the screen picture must be a .png file (--dump-image=FILE.png)";
                 return std::nullopt;
             }
-            o.dumpImage = value;
+            o.DumpImage = value;
         } else {
             error =
                 (arg.starts_with('-') ? host::UnknownOption(arg) : host::UnexpectedArgument(arg)) +

@@ -10,17 +10,17 @@ namespace app {
 enum class Display { Auto, Window, Terminal, Headless };
 
 struct HostOptions {
-    Display display = Display::Auto;
-    host::Adapter adapter = host::Adapter::Vga;
-    bool adapterGiven = false;
-    std::string keys;
-    bool keysGiven = false;
-    std::string dumpScreen;
-    std::string dumpImage;
-    bool noDelay = false;
-    bool quiet = false;  // nothing on standard error at the end
-    bool help = false;
-    bool version = false;
+    app::Display Display = app::Display::Auto;
+    host::Adapter Adapter = host::Adapter::Vga;
+    bool AdapterGiven = false;
+    std::string Keys;
+    bool KeysGiven = false;
+    std::string DumpScreen;
+    std::string DumpImage;
+    bool NoDelay = false;
+    bool Quiet = false;  // nothing on standard error at the end
+    bool Help = false;
+    bool Version = false;
 };
 
 // Parses argv; on a bad option returns nullopt and sets error to a one-line message.

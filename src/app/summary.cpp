@@ -49,21 +49,21 @@ std::vector<std::string> SummaryLines(const ui::RunReport& report, ui::ExitStatu
                                       const host::Machine& machine, const SummaryTools& tools) {
     std::vector<std::string> lines;
     std::string view;
-    for (const ui::WrittenPicture& p : report.written) {
-        std::string line = "wrote " + p.picture + " and " + p.palette + " (" +
-                           std::to_string(p.width) + "x" + std::to_string(p.height);
-        if (p.colours > 0) line += ", " + std::to_string(p.colours) + " colours";
+    for (const ui::WrittenPicture& p : report.Written) {
+        std::string line = "wrote " + p.Picture + " and " + p.Palette + " (" +
+                           std::to_string(p.Width) + "x" + std::to_string(p.Height);
+        if (p.Colours > 0) line += ", " + std::to_string(p.Colours) + " colours";
         lines.push_back(line + ")");
         if (!view.empty()) view += " && ";
-        view += tools.exportCommand + " " + p.picture + " -o " + PngNameFor(p.picture);
+        view += tools.ExportCommand + " " + p.Picture + " -o " + PngNameFor(p.Picture);
     }
     if (!view.empty()) lines.push_back("to see them as PNGs: " + view);
 
-    if (!report.fatalMessage.empty()) {
-        const std::string message = Trimmed(report.fatalMessage);
+    if (!report.FatalMessage.empty()) {
+        const std::string message = Trimmed(report.FatalMessage);
         lines.push_back(message);
         if (Contains(message, "EGA.PLT")) {
-            lines.push_back("run it where EGA.PLT is; `" + tools.samplesCommand +
+            lines.push_back("run it where EGA.PLT is; `" + tools.SamplesCommand +
                             " DIR` writes one into DIR, with sample pictures");
         } else if (Contains(message, "Bad GIF siganture") || Contains(message, ">16 colors")) {
             lines.push_back(

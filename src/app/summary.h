@@ -12,8 +12,8 @@
 namespace app {
 
 struct SummaryTools {
-    std::string exportCommand = "huewarp-export";    // as the user would type it
-    std::string samplesCommand = "huewarp-samples";  // the same
+    std::string ExportCommand = "huewarp-export";    // as the user would type it
+    std::string SamplesCommand = "huewarp-samples";  // the same
 };
 
 // One line per element, without line ends or the program's name.

@@ -87,8 +87,7 @@ void Extend(const ColourEngine& e, RegionIndex::Region& region, const RegionView
 
 namespace detail {
 
-void PrepareRegion(ColourEngine& engine, RegionIndex::Region& region, int number,
-                   int candidates) {
+void PrepareRegion(ColourEngine& engine, RegionIndex::Region& region, int number, int candidates) {
     RegionIndex& index = engine.Regions;
     if (region.Generation != index.Generation) {
         // Wait until the region is asked often: a list costs about as much to make as dozens

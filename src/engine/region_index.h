@@ -33,10 +33,10 @@ struct RegionIndex {
         std::array<std::uint8_t, Lanes> Entry;  // the palette index of each lane
         std::uint16_t Generation;               // the index's generation it was made in
         std::uint16_t Bound;
-        std::uint16_t Covered;  // the palette entries 0 .. Covered-1 were looked at
+        std::uint16_t Covered;   // the palette entries 0 .. Covered-1 were looked at
         std::uint16_t BuiltFor;  // the entries when it was last made from the whole palette
-        std::uint16_t Asked;  // searches that landed here in this generation, up to
-                              // AskedBeforeMaking
+        std::uint16_t Asked;     // searches that landed here in this generation, up to
+                                 // AskedBeforeMaking
         std::uint8_t Count;
         bool TooLong;  // or not made yet
     };
@@ -44,7 +44,7 @@ struct RegionIndex {
     // Loading a palette or changing an entry below Reach starts a new generation; a region
     // of an older one is made again when a search lands in it.
     std::uint16_t Generation = 1;
-    int Reach = 0;  // the most entries any region of this generation looked at
+    int Reach = 0;         // the most entries any region of this generation looked at
     bool GoFirst = false;  // the adaptive order's choice for the next span
 };
 
@@ -67,8 +67,7 @@ inline int RegionOf(int red, int green, int blue) {
 
 namespace detail {
 // Makes or extends a region's list for entries 0 .. candidates-1 (see RegionList).
-void PrepareRegion(ColourEngine& engine, RegionIndex::Region& region, int number,
-                   int candidates);
+void PrepareRegion(ColourEngine& engine, RegionIndex::Region& region, int number, int candidates);
 }  // namespace detail
 
 // Forgets every list: needed after a palette entry a list may hold has changed.

@@ -66,19 +66,19 @@ std::size_t LoadMemoryImage(host::DosFiles& files, std::string_view name,
     std::array<std::uint8_t, MemoryImageHeaderBytes> bytes{};
     const std::size_t got = files.Read(handle.Get(), bytes.data(), bytes.size());
     const MemoryImageHeader header = DecodeMemoryImageHeader(bytes);
-    if (got < bytes.size() || header.tag != MemoryImageTag) {
+    if (got < bytes.size() || header.Tag != MemoryImageTag) {
         throw host::FileError(host::error::BadFileNameOrNumber,
                               "Incorrect file format: " + std::string(name));
     }
-    if (header.length > buf.size()) {
+    if (header.Length > buf.size()) {
         throw host::FileError(host::error::BadFileNameOrNumber,
                               "Incorrect file format: " + std::string(name) + " holds " +
-                                  std::to_string(header.length) + " bytes, room for " +
+                                  std::to_string(header.Length) + " bytes, room for " +
                                   std::to_string(buf.size()));
     }
-    const std::size_t data = files.Read(handle.Get(), buf.data(), header.length);
+    const std::size_t data = files.Read(handle.Get(), buf.data(), header.Length);
     if (received) *received = data;
-    return header.length;
+    return header.Length;
 }
 
 void SaveMemoryImage(host::DosFiles& files, std::string_view name, std::uint16_t segment,

@@ -19,10 +19,10 @@ inline constexpr std::uint8_t MemoryImageTag = 0xFD;
 inline constexpr std::size_t MemoryImageHeaderBytes = 7;
 
 struct MemoryImageHeader {
-    std::uint8_t tag = 0;
-    std::uint16_t segment = 0;
-    std::uint16_t offset = 0;
-    std::uint16_t length = 0;  // data bytes announced
+    std::uint8_t Tag = 0;
+    std::uint16_t Segment = 0;
+    std::uint16_t Offset = 0;
+    std::uint16_t Length = 0;  // data bytes announced
 };
 
 // The fields of a header as they stand (the tag is not checked here).

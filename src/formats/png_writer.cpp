@@ -94,7 +94,7 @@ bool WritePng(const std::string& path, const std::uint8_t* rgb, int width, int h
 bool WriteScreenPng(const host::Machine& machine, const std::string& path, std::string& error) {
     auto image = std::make_unique<host::ScreenImage>();
     host::RenderScreen(machine, host::BlinkPhase{}, *image);
-    return WritePng(path, image->rgb.data(), image->width, image->height, error);
+    return WritePng(path, image->Rgb.data(), image->Width, image->Height, error);
 }
 
 }  // namespace formats

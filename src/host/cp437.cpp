@@ -5,7 +5,7 @@
 namespace host {
 namespace {
 
-constexpr std::array<char16_t, 256> kTable = {
+constexpr std::array<char16_t, 256> Cp437Table = {
     0x0020, 0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0x2022,  // 00
     0x25D8, 0x25CB, 0x25D9, 0x2642, 0x2640, 0x266A, 0x266B, 0x263C,  //
     0x25BA, 0x25C4, 0x2195, 0x203C, 0x00B6, 0x00A7, 0x25AC, 0x21A8,  // 10
@@ -43,13 +43,13 @@ constexpr std::array<char16_t, 256> kTable = {
 }  // namespace
 
 char32_t Cp437ToUnicode(std::uint8_t ch) {
-    return kTable[ch];
+    return Cp437Table[ch];
 }
 
 int UnicodeToCp437(char32_t cp) {
     if (cp >= 0x20 && cp < 0x7F) return static_cast<int>(cp);
     for (int i = 1; i < 256; ++i) {
-        if (kTable[i] == cp) return i;
+        if (Cp437Table[i] == cp) return i;
     }
     return -1;
 }

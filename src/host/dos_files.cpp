@@ -22,7 +22,7 @@ namespace host {
 
 namespace {
 
-constexpr int kFirstHandle = 5;  // 0-4 belong to the standard devices under DOS
+constexpr int FirstHandle = 5;  // 0-4 belong to the standard devices under DOS
 
 char Upper(char c) {
     return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
@@ -346,15 +346,15 @@ bool DosFiles::FileExists(std::string_view name) const {
 bool DosFiles::TakeFault(FaultOp op, std::string_view name, int& err) {
     const auto it = faults_.find(op);
     if (it == faults_.end()) return false;
-    if (!it->second.fileName.empty()) {
+    if (!it->second.FileName.empty()) {
         const auto slash = name.find_last_of("/\\");
         if (!EqualNoCase(slash == std::string_view::npos ? name : name.substr(slash + 1),
-                         it->second.fileName))
+                         it->second.FileName))
             return false;
     }
-    if (--it->second.countdown > 0) return false;
-    err = it->second.err;
-    if (!it->second.every) faults_.erase(it);
+    if (--it->second.Countdown > 0) return false;
+    err = it->second.Err;
+    if (!it->second.Every) faults_.erase(it);
     return true;
 }
 
@@ -414,7 +414,7 @@ int DosFiles::OpenHostOrRaise(std::string_view name, int flags, FaultOp op) {
 }
 
 int DosFiles::AddHandle(int fd, std::string_view name) {
-    int handle = kFirstHandle;
+    int handle = FirstHandle;
     for (const auto& [used, ignored] : handles_) {  // lowest free handle, as DOS hands them out
         if (used != handle) break;
         ++handle;
@@ -463,8 +463,8 @@ DosFiles::Status DosFiles::Open(std::string_view name, OpenMode mode) {
 namespace {
 
 int HandleOrRaise(const DosFiles::Status& status, std::string_view name) {
-    if (status.handle != 0) return status.handle;
-    throw FileError(ErrorNumberFromDosCode(status.dosError), "cannot open " + std::string(name));
+    if (status.Handle != 0) return status.Handle;
+    throw FileError(ErrorNumberFromDosCode(status.DosError), "cannot open " + std::string(name));
 }
 
 }  // namespace
@@ -575,7 +575,7 @@ void DosFiles::WriteTextFile(std::string_view name, std::string_view text) {
 std::vector<FoundFile> DosFiles::Find(std::string_view dir, std::string_view mask) const {
     std::vector<FoundFile> found;
     for (HostEntry& entry : FindOnHost(dir, mask))
-        found.push_back(FoundFile{std::move(entry.shown)});
+        found.push_back(FoundFile{std::move(entry.Shown)});
     return found;
 }
 
@@ -607,8 +607,8 @@ std::vector<DosFiles::HostEntry> DosFiles::FindOnHost(std::string_view dir,
     ::closedir(d);
     // A stable order whatever the file system returns: the pages of the picker count on it.
     std::sort(found.begin(), found.end(), [](const HostEntry& a, const HostEntry& b) {
-        const std::string ua = UpperAscii(a.shown), ub = UpperAscii(b.shown);
-        return ua != ub ? ua < ub : a.onDisk < b.onDisk;
+        const std::string ua = UpperAscii(a.Shown), ub = UpperAscii(b.Shown);
+        return ua != ub ? ua < ub : a.OnDisk < b.OnDisk;
     });
     return found;
 }
@@ -627,7 +627,7 @@ void DosFiles::DeleteMatching(std::string_view dir, std::string_view mask) {
     std::optional<FileError> first;
     const std::string base = Resolve(dir);
     for (const HostEntry& file : FindOnHost(dir, mask)) {
-        const std::string path = JoinPath(base.empty() ? "." : base, file.onDisk);
+        const std::string path = JoinPath(base.empty() ? "." : base, file.OnDisk);
         if (::unlink(path.c_str()) != 0 && errno != ENOENT && !first) {
             const int err = errno;
             first.emplace(ErrorNumberFromErrno(err), path + ": " + std::strerror(err));

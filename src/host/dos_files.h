@@ -59,7 +59,7 @@ enum class OpenMode { Read, ReadWrite };
 enum class FaultOp { Create, Open, Write, OpenForWrite };
 
 struct FoundFile {
-    std::string name;  // as stored on disk
+    std::string Name;  // as stored on disk
 };
 
 class DosFiles {
@@ -85,8 +85,8 @@ class DosFiles {
 
     // ---- Handles ----
     struct Status {
-        int handle = 0;  // 0: no handle
-        int dosError = 0;
+        int Handle = 0;  // 0: no handle
+        int DosError = 0;
     };
     // Handle-based create (truncates; reuses a name that exists in another case; open for
     // reading and writing) and open. They report failure in the status instead of raising.
@@ -140,8 +140,8 @@ class DosFiles {
 
   private:
     struct HostEntry {
-        std::string shown;   // as the program shows it
-        std::string onDisk;  // as the host stores it
+        std::string Shown;   // as the program shows it
+        std::string OnDisk;  // as the host stores it
     };
     std::vector<HostEntry> FindOnHost(std::string_view dir, std::string_view mask) const;
     bool TakeFault(FaultOp op, std::string_view name, int& err);
@@ -157,10 +157,10 @@ class DosFiles {
     std::map<int, int> handles_;              // program handle -> host fd
     std::map<int, std::string> handleNames_;  // program handle -> name it was opened by
     struct Fault {
-        int countdown;
-        int err;
-        std::string fileName;  // empty: any file
-        bool every = false;
+        int Countdown;
+        int Err;
+        std::string FileName;  // empty: any file
+        bool Every = false;
     };
     std::map<FaultOp, Fault> faults_;
     std::optional<std::uint64_t> freeOverride_;

@@ -10,7 +10,7 @@
 namespace host {
 namespace {
 
-constexpr int kMaxIdle = 1'000'000'000;
+constexpr int MaxIdle = 1'000'000'000;
 
 std::string Lower(std::string_view s) {
     std::string out(s);
@@ -19,7 +19,7 @@ std::string Lower(std::string_view s) {
 }
 
 std::optional<Key> NamedKey(const std::string& name) {
-    static const std::array<std::pair<const char*, Key>, 12> kNames = {{
+    static const std::array<std::pair<const char*, Key>, 12> KeyNames = {{
         {"enter", Key::Char(keys::Enter)},
         {"esc", Key::Char(keys::Esc)},
         {"tab", Key::Char(keys::Tab)},
@@ -33,7 +33,7 @@ std::optional<Key> NamedKey(const std::string& name) {
         {"pgup", Key::Extended(keys::PgUp)},
         {"pgdn", Key::Extended(keys::PgDn)},
     }};
-    for (const auto& [n, key] : kNames)
+    for (const auto& [n, key] : KeyNames)
         if (name == n) return key;
     if (name.size() >= 2 && name[0] == 'f') {
         int n = 0;
@@ -96,7 +96,7 @@ KeyScript KeyScript::Parse(std::string_view text) {
             if (ec != std::errc() || p != last || n < 0)
                 throw KeyScriptError("key script: bad idle count in {" + name + "}");
             // Counts add up; a script cannot ask for more idle polls than an int holds.
-            pendingIdle = n > kMaxIdle - pendingIdle ? kMaxIdle : pendingIdle + n;
+            pendingIdle = n > MaxIdle - pendingIdle ? MaxIdle : pendingIdle + n;
         } else if (name == "await") {
             pendingAwait = true;
         } else if (auto key = NamedKey(name)) {
@@ -111,19 +111,19 @@ KeyScript KeyScript::Parse(std::string_view text) {
 
 std::optional<Key> KeyScript::Take() {
     if (Empty()) return std::nullopt;
-    return entries_[next_++].key;
+    return entries_[next_++].Key;
 }
 
 std::optional<Key> KeyScript::Poll() {
     if (Empty()) return std::nullopt;
     Entry& entry = entries_[next_];
-    if (entry.awaited) return std::nullopt;
-    if (entry.idlePolls > 0) {
-        --entry.idlePolls;
+    if (entry.Awaited) return std::nullopt;
+    if (entry.IdlePolls > 0) {
+        --entry.IdlePolls;
         return std::nullopt;
     }
     ++next_;
-    return entry.key;
+    return entry.Key;
 }
 
 void KeyScript::Append(const KeyScript& more) {

@@ -22,9 +22,9 @@ class KeyScriptError : public std::runtime_error {
 class KeyScript {
   public:
     struct Entry {
-        Key key;
-        int idlePolls = 0;     // polls that must find no key before this one is given
-        bool awaited = false;  // only a wait takes this key; polls never find it
+        host::Key Key;
+        int IdlePolls = 0;     // polls that must find no key before this one is given
+        bool Awaited = false;  // only a wait takes this key; polls never find it
     };
 
     KeyScript() = default;

@@ -11,7 +11,7 @@
 namespace host {
 
 namespace {
-constexpr std::array<Rgb6, 16> kStandard = {{
+constexpr std::array<Rgb6, 16> StandardColours = {{
     {0, 0, 0},
     {0, 0, 42},
     {0, 42, 0},
@@ -29,11 +29,11 @@ constexpr std::array<Rgb6, 16> kStandard = {{
     {63, 63, 21},
     {63, 63, 63},
 }};
-constexpr Cell kBlank{' ', 0x07};
+constexpr Cell BlankCell{' ', 0x07};
 }  // namespace
 
 Rgb6 StandardColour(int index) {
-    return kStandard[index & 15];
+    return StandardColours[index & 15];
 }
 
 namespace {
@@ -42,8 +42,8 @@ namespace {
 // asks for ends the run. Installed while any headless backend exists.
 volatile std::sig_atomic_t g_headlessInterrupt = 0;
 int g_headlessBackends = 0;
-constexpr int kHeadlessSignals[] = {SIGINT, SIGTERM, SIGHUP};
-struct sigaction g_savedActions[std::size(kHeadlessSignals)];
+constexpr int HeadlessSignals[] = {SIGINT, SIGTERM, SIGHUP};
+struct sigaction g_savedActions[std::size(HeadlessSignals)];
 
 void OnHeadlessSignal(int) {
     g_headlessInterrupt = 1;
@@ -54,18 +54,18 @@ void OnHeadlessSignal(int) {
 HeadlessBackend::HeadlessBackend(Adapter adapter) : adapter_(adapter) {
     if (g_headlessBackends++ > 0) return;
     g_headlessInterrupt = 0;
-    for (std::size_t i = 0; i < std::size(kHeadlessSignals); ++i) {
+    for (std::size_t i = 0; i < std::size(HeadlessSignals); ++i) {
         struct sigaction action {};
         action.sa_handler = OnHeadlessSignal;
         sigemptyset(&action.sa_mask);
-        ::sigaction(kHeadlessSignals[i], &action, &g_savedActions[i]);
+        ::sigaction(HeadlessSignals[i], &action, &g_savedActions[i]);
     }
 }
 
 HeadlessBackend::~HeadlessBackend() {
     if (--g_headlessBackends > 0) return;
-    for (std::size_t i = 0; i < std::size(kHeadlessSignals); ++i)
-        ::sigaction(kHeadlessSignals[i], &g_savedActions[i], nullptr);
+    for (std::size_t i = 0; i < std::size(HeadlessSignals); ++i)
+        ::sigaction(HeadlessSignals[i], &g_savedActions[i], nullptr);
 }
 
 Key HeadlessBackend::WaitKey(Machine& machine) {
@@ -80,8 +80,8 @@ void HeadlessBackend::CheckInterrupt(Machine&) {
 }
 
 Machine::Machine(Backend& backend) : backend_(backend) {
-    cells_.fill(kBlank);
-    for (int i = 0; i < 16; ++i) dac_[i] = kStandard[i];
+    cells_.fill(BlankCell);
+    for (int i = 0; i < 16; ++i) dac_[i] = StandardColours[i];
 }
 
 bool Machine::SetMode(VideoMode mode) {
@@ -89,7 +89,7 @@ bool Machine::SetMode(VideoMode mode) {
     mode_ = mode;
     // The BIOS reloads the colour registers on every mode set.
     dac_.fill(Rgb6{});
-    for (int i = 0; i < 16; ++i) dac_[i] = kStandard[i];
+    for (int i = 0; i < 16; ++i) dac_[i] = StandardColours[i];
     colour_ = mode == VideoMode::Text ? 7 : 15;
     windowTop_ = 1;
     windowBottom_ = GridRows();
@@ -101,7 +101,7 @@ bool Machine::SetMode(VideoMode mode) {
 void Machine::ClearScreen() {
     switch (mode_) {
         case VideoMode::Text:
-            cells_.fill(kBlank);
+            cells_.fill(BlankCell);
             break;
         case VideoMode::Planar640x480:
             planar_.fill(0);
@@ -190,7 +190,7 @@ void Machine::ScrollWindow() {
     if (mode_ == VideoMode::Text) {
         for (int r = windowTop_; r < windowBottom_; ++r)
             for (int c = 0; c < cols; ++c) cells_[(r - 1) * cols + c] = cells_[r * cols + c];
-        for (int c = 0; c < cols; ++c) cells_[(windowBottom_ - 1) * cols + c] = kBlank;
+        for (int c = 0; c < cols; ++c) cells_[(windowBottom_ - 1) * cols + c] = BlankCell;
         return;
     }
     const int cellH = mode_ == VideoMode::Planar640x480 ? 16 : 8;
@@ -236,7 +236,7 @@ void Machine::PokeCell(int row, int col, Cell cell) {
 
 void Machine::SetAttribute(int row, int col, std::uint8_t attr) {
     if (row < 1 || row > TextRows || col < 1 || col > TextCols) return;
-    cells_[(row - 1) * TextCols + (col - 1)].attr = attr;
+    cells_[(row - 1) * TextCols + (col - 1)].Attr = attr;
 }
 
 void Machine::LoadLinear(const std::uint8_t* picture) {
@@ -250,8 +250,8 @@ char Machine::ShadowChar(int row, int col) const {
 
 void Machine::SetDac(int index, Rgb6 rgb) {
     dac_[index & 255] =
-        Rgb6{static_cast<std::uint8_t>(rgb.r & 63), static_cast<std::uint8_t>(rgb.g & 63),
-             static_cast<std::uint8_t>(rgb.b & 63)};
+        Rgb6{static_cast<std::uint8_t>(rgb.R & 63), static_cast<std::uint8_t>(rgb.G & 63),
+             static_cast<std::uint8_t>(rgb.B & 63)};
 }
 
 Key Machine::WaitKey() {
@@ -313,7 +313,7 @@ std::string Machine::RowText(int row) const {
         if (mode_ == VideoMode::Text) {
             // A cell drawn in its own background colour shows nothing (the blanked bands).
             const Cell cell = CellAt(row, col);
-            ch = (cell.attr & 0x0F) == ((cell.attr >> 4) & 0x07) ? ' ' : cell.ch;
+            ch = (cell.Attr & 0x0F) == ((cell.Attr >> 4) & 0x07) ? ' ' : cell.Ch;
         }
         AppendUtf8(line, Cp437ToUnicode(ch));
     }

@@ -18,13 +18,13 @@ namespace host {
 enum class VideoMode { Text, Planar640x480, Linear320x200 };
 
 struct Cell {
-    std::uint8_t ch = ' ';
-    std::uint8_t attr = 0;
+    std::uint8_t Ch = ' ';
+    std::uint8_t Attr = 0;
     friend bool operator==(Cell, Cell) = default;
 };
 
 struct Rgb6 {
-    std::uint8_t r = 0, g = 0, b = 0;
+    std::uint8_t R = 0, G = 0, B = 0;
     friend bool operator==(Rgb6, Rgb6) = default;
 };
 

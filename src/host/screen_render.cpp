@@ -12,7 +12,7 @@ struct Rgb8 {
 };
 
 Rgb8 ToRgb8(Rgb6 c) {
-    return Rgb8{Scale6To8(c.r), Scale6To8(c.g), Scale6To8(c.b)};
+    return Rgb8{Scale6To8(c.R), Scale6To8(c.G), Scale6To8(c.B)};
 }
 
 void Put(std::uint8_t* p, Rgb8 c) {
@@ -23,21 +23,21 @@ void Put(std::uint8_t* p, Rgb8 c) {
 
 void RenderText(const Machine& m, BlinkPhase phase, ScreenImage& image) {
     constexpr int cellW = 8, cellH = 16;
-    image.width = Machine::TextCols * cellW;
-    image.height = Machine::TextRows * cellH;
+    image.Width = Machine::TextCols * cellW;
+    image.Height = Machine::TextRows * cellH;
     std::array<Rgb8, 16> colours{};
     for (int i = 0; i < 16; ++i) colours[i] = ToRgb8(StandardColour(i));
 
     for (int row = 1; row <= Machine::TextRows; ++row) {
         for (int col = 1; col <= Machine::TextCols; ++col) {
             const Cell cell = m.CellAt(row, col);
-            const Rgb8 bg = colours[(cell.attr >> 4) & 7];
-            const bool hidden = (cell.attr & 0x80) != 0 && !phase.textVisible;
-            const Rgb8 fg = hidden ? bg : colours[cell.attr & 15];
-            const std::uint8_t* glyph = Glyph8x16(cell.ch);
+            const Rgb8 bg = colours[(cell.Attr >> 4) & 7];
+            const bool hidden = (cell.Attr & 0x80) != 0 && !phase.TextVisible;
+            const Rgb8 fg = hidden ? bg : colours[cell.Attr & 15];
+            const std::uint8_t* glyph = Glyph8x16(cell.Ch);
             for (int line = 0; line < cellH; ++line) {
                 std::uint8_t* p =
-                    &image.rgb[(((row - 1) * cellH + line) * image.width + (col - 1) * cellW) * 3];
+                    &image.Rgb[(((row - 1) * cellH + line) * image.Width + (col - 1) * cellW) * 3];
                 const std::uint8_t bits = glyph[line];
                 for (int bit = 0; bit < cellW; ++bit, p += 3)
                     Put(p, (bits & (0x80 >> bit)) ? fg : bg);
@@ -47,25 +47,25 @@ void RenderText(const Machine& m, BlinkPhase phase, ScreenImage& image) {
 
     // The hardware cursor takes the foreground colour of the cell under it.
     const int row = m.CursorRow(), col = m.CursorCol();
-    if (!m.CursorVisible() || !phase.cursorVisible) return;
+    if (!m.CursorVisible() || !phase.CursorVisible) return;
     if (row < 1 || row > Machine::TextRows || col < 1 || col > Machine::TextCols) return;
     const int first = m.CursorStartLine() < 0 ? 0 : m.CursorStartLine();
     const int last = m.CursorEndLine() > cellH - 1 ? cellH - 1 : m.CursorEndLine();
-    const Rgb8 fg = colours[m.CellAt(row, col).attr & 15];
+    const Rgb8 fg = colours[m.CellAt(row, col).Attr & 15];
     for (int line = first; line <= last; ++line) {
         std::uint8_t* p =
-            &image.rgb[(((row - 1) * cellH + line) * image.width + (col - 1) * cellW) * 3];
+            &image.Rgb[(((row - 1) * cellH + line) * image.Width + (col - 1) * cellW) * 3];
         for (int bit = 0; bit < cellW; ++bit, p += 3) Put(p, fg);
     }
 }
 
 void RenderIndexed(const Machine& m, const std::uint8_t* pixels, int width, int height,
                    ScreenImage& image) {
-    image.width = width;
-    image.height = height;
+    image.Width = width;
+    image.Height = height;
     std::array<Rgb8, 256> colours{};
     for (int i = 0; i < 256; ++i) colours[i] = ToRgb8(m.Dac(i));
-    std::uint8_t* p = image.rgb.data();
+    std::uint8_t* p = image.Rgb.data();
     for (int i = 0; i < width * height; ++i, p += 3) Put(p, colours[pixels[i]]);
 }
 

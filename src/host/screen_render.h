@@ -11,18 +11,18 @@ class Machine;
 struct ScreenImage {
     static constexpr int MaxWidth = 640;
     static constexpr int MaxHeight = 480;
-    int width = 0;
-    int height = 0;
-    std::array<std::uint8_t, MaxWidth * MaxHeight * 3> rgb{};  // top row first, R G B
+    int Width = 0;
+    int Height = 0;
+    std::array<std::uint8_t, MaxWidth * MaxHeight * 3> Rgb{};  // top row first, R G B
 
-    const std::uint8_t* Pixel(int x, int y) const { return &rgb[(y * width + x) * 3]; }
+    const std::uint8_t* Pixel(int x, int y) const { return &Rgb[(y * Width + x) * 3]; }
 };
 
 // Which half of the blink cycle to draw: blinking characters and the cursor show only in their
 // visible half.
 struct BlinkPhase {
-    bool textVisible = true;
-    bool cursorVisible = true;
+    bool TextVisible = true;
+    bool CursorVisible = true;
 };
 
 // Renders the current mode. Text uses the 16 standard text colours; both graphics modes go

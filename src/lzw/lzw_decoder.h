@@ -11,6 +11,10 @@ namespace lzw {
 inline constexpr std::size_t DecodeBlockBytes = 61440;  // one read of the GIF file
 inline constexpr int DecodeRowBytes = 2048;             // widest row the decoder takes
 inline constexpr int LzwTableSize = 4096;               // 12-bit codes
+// The decoded pixels the decoder keeps to copy strings from; when it is full, the newest
+// DecodeKeptBytes of it move to its start.
+inline constexpr int DecodeWindowBytes = 256 * 1024;
+inline constexpr int DecodeKeptBytes = 64 * 1024;
 
 // Where the image data comes from: the bytes after the LZW minimum code size, sub-block
 // lengths included, in blocks of any size.
@@ -32,20 +36,25 @@ class RowSink {
     virtual void WriteRow(int y, std::span<const std::uint8_t> pixels) = 0;
 };
 
-// The decoder's tables, owned by the caller and kept between decodings (nothing is allocated
-// per image). For every code they hold its string's length, its first four pixels, its last
-// four pixels (the last in the top byte) and the codes of the string shortened by one to four
-// pixels (one in the low 16 bits), so a string is written four pixels at a time: its head,
-// then from its end back towards its start.
+// The decoder's tables and buffers, owned by the caller and kept between decodings (nothing is
+// allocated per image). Every code's string is the string of an earlier code plus one pixel, so
+// it has been written out before: a string is copied from where it was last written in Window
+// (the decoded pixels in the file's order, whose rows go to the sink from there). Only a code
+// unused since its string left the window is rebuilt backwards through Prefix and Suffix.
 struct LzwDecoder {
-    std::array<std::uint16_t, LzwTableSize> length{};
-    std::array<std::uint32_t, LzwTableSize> head{};
-    std::array<std::uint32_t, LzwTableSize> tail{};
-    std::array<std::uint64_t, LzwTableSize> shorter{};
-    // A string that runs past the row end, and the row; the head of a short string may write
-    // up to three bytes past either end.
-    std::array<std::uint8_t, LzwTableSize + 4> spill{};
-    std::array<std::uint8_t, DecodeRowBytes + 4> row{};
+    // Per code (one more for the entries a full table drops): the window offset of its string
+    // times 65536 plus its length; negative when it is no string (clear and end codes, codes
+    // not yet defined: -1) or its string left the window (the lowest value plus its length).
+    std::array<std::int64_t, LzwTableSize + 1> Place{};
+    // Per code: the code of its string without the last pixel, and that pixel.
+    std::array<std::uint16_t, LzwTableSize + 1> Prefix{};
+    std::array<std::uint8_t, LzwTableSize + 1> Suffix{};
+    // The sub-blocks' data bytes without their lengths, read from the current block; the hot
+    // loop reads 8 bytes at a time from them.
+    std::array<std::uint8_t, 4096 + 16> Packed{};
+    // Every pixel value at its own offset below 256, then the decoded pixels; the room past the
+    // window holds a row, the longest string and what a 16-byte copy writes past it.
+    std::array<std::uint8_t, 256 + DecodeWindowBytes + DecodeRowBytes + LzwTableSize + 64> Window{};
 };
 
 // Decodes one image of width x height pixels, handing row r (r = 0 .. height - 1) to the sink,

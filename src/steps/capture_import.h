@@ -1,13 +1,19 @@
 // The source palette of every source kind, and the preview of the source raster.
 #pragma once
+#include "host/dos_files.h"
+#include "host/machine.h"
 #include "steps/steps.h"
-#include "ui/session.h"
+#include "ui/records.h"
 
 namespace steps {
 
-// Fills SourcePalette from the source's palette, then the generation run follows.
-steps::Step LoadSourcePalette(ui::Session& session);
-// Draws the source raster on the 640x480 16-colour screen; Esc stops it between rows.
-void PreviewSource(ui::Session& session);
+// Fills the source's Palette from its palette file, EGA.PLT or PaletteBuffer (by its Format),
+// then the generation run follows.
+steps::Step LoadSourcePalette(host::DosFiles& files, ui::Source& source,
+                              ui::PictureBuffers& buffers);
+// Draws the source raster on the 640x480 16-colour screen, row by row through LineBuffer; Esc
+// stops it between rows.
+void PreviewSource(host::Machine& m, host::DosFiles& files, const ui::Source& source,
+                   ui::PictureBuffers& buffers);
 
 }  // namespace steps

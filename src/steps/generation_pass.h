@@ -5,8 +5,9 @@
 #include <string>
 
 #include "host/dos_files.h"
+#include "host/machine.h"
 #include "steps/colour_run.h"
-#include "ui/session.h"
+#include "ui/records.h"
 
 namespace steps {
 
@@ -14,19 +15,28 @@ namespace steps {
 // 65536) * recordLength, an unsigned 32-bit position.
 void SeekRecord(host::DosFiles& files, int handle, std::uint16_t recordLength,
                 std::uint16_t recordNumber);
-// Reads rows record, record+1 and record+2 (records count from 1) of the open source into the
-// three slots of the line window; a read past the end leaves its slot as it was.
-void ReadLineWindow(ui::Session& session, int record);
+// Reads rows record, record+1 and record+2 (records count from 1) of the source open as the
+// run's SourceHandle into the three slots of the line window; a read past the end leaves its
+// slot as it was.
+void ReadLineWindow(host::DosFiles& files, const ui::Source& source, const ui::RunParameters& run,
+                    ui::PictureBuffers& buffers, int record);
 // The first source row (from 1) of the blocks of an output row: the row scaled, rounded with
-// halves to even, kept inside the picture for the block height, and at least 1.
-int SourceRecordFor(const ui::Session& session, int outputRow, int outputRows);
+// halves to even, kept inside the picture for the block height (the run's Matrix), and at
+// least 1.
+int SourceRecordFor(const ui::Source& source, const ui::RunParameters& run, int outputRow,
+                    int outputRows);
 // TypeLabel + "Cut:## Colors:### Lines to Go:###".
-std::string ProgressLine(const ui::Session& session, int linesToGo);
-// Converts output rows start, start+step, ... up to 199; stops after a confirmed abort.
-ui::Abort GenerationPass(ui::Session& session, ColourRun& colour, int start, int step);
-// Asks whether to abort; Confirmed when the answer is Y.
-ui::Abort AbortPrompt(ui::Session& session);
+std::string ProgressLine(const ui::RunParameters& run, int linesToGo);
+// Converts output rows start, start+step, ... up to 199 onto the screen (or ImageBuffer
+// without the 256-colour mode); stops after a confirmed abort.
+ui::Abort GenerationPass(host::Machine& m, host::DosFiles& files, const ui::Display& display,
+                         const ui::Source& source, ui::RunParameters& run,
+                         ui::PictureBuffers& buffers, ColourRun& colour, int start, int step);
+// Asks whether to abort (over the picture, kept in ImageBuffer meanwhile, while a 320x200 run
+// shows it); Confirmed when the answer is Y.
+ui::Abort AbortPrompt(host::Machine& m, const ui::Display& display, const ui::RunParameters& run,
+                      ui::PictureBuffers& buffers);
 // Empties the line window so bytes past a stored row read as colour 0 in every run.
-void ClearLineWindow(ui::Session& session);
+void ClearLineWindow(ui::PictureBuffers& buffers);
 
 }  // namespace steps

@@ -18,33 +18,29 @@ namespace steps {
 
 namespace {
 
-using ui::Session;
-
 constexpr char CutoffPrompt[] = "Match Cutoff   (01-99) -> ";
 constexpr char CutoffShown[] = "Match Cutoff   (01-99) ->";
 constexpr char MatrixPrompt[] = "Matrix [A]-2x2 [B]-3x3 -> ";
 constexpr int PromptCol = 27;
 constexpr int ReservedGrey = 48;
 
-int SourceColoursOf(const Session& session) {
-    return std::clamp(session.state.SourceColours, 1, 16);
+int SourceColoursOf(const ui::Source& source) {
+    return std::clamp(source.Colours, 1, 16);
 }
 
-std::span<std::uint8_t, 768> DacTable(Session& session) {
-    return std::span<std::uint8_t, 768>(session.DacImage.data(), 768);
+std::span<std::uint8_t, 768> DacTable(ui::PictureBuffers& buffers) {
+    return std::span<std::uint8_t, 768>(buffers.DacImage.data(), 768);
 }
 
 // Step 1: the run's palette is the source palette as it stands (edited by an earlier palette
 // step), and no file of the import stays open.
-void PrepareDacImage(Session& session) {
-    for (int i = 0; i < SourceColoursOf(session); ++i) {
-        session.DacImage[3 * i] = static_cast<std::uint8_t>(session.SourcePalette[i].Red & 0xFF);
-        session.DacImage[3 * i + 1] =
-            static_cast<std::uint8_t>(session.SourcePalette[i].Green & 0xFF);
-        session.DacImage[3 * i + 2] =
-            static_cast<std::uint8_t>(session.SourcePalette[i].Blue & 0xFF);
+void PrepareDacImage(host::DosFiles& files, const ui::Source& source, ui::PictureBuffers& buffers) {
+    for (int i = 0; i < SourceColoursOf(source); ++i) {
+        buffers.DacImage[3 * i] = static_cast<std::uint8_t>(source.Palette[i].Red & 0xFF);
+        buffers.DacImage[3 * i + 1] = static_cast<std::uint8_t>(source.Palette[i].Green & 0xFF);
+        buffers.DacImage[3 * i + 2] = static_cast<std::uint8_t>(source.Palette[i].Blue & 0xFF);
     }
-    session.files.CloseAll();
+    files.CloseAll();
 }
 
 // Rewrites a prompt line with the value in force. Blanks cover whatever the answer typed there
@@ -58,9 +54,7 @@ void ShowAnswer(host::Machine& m, int row, const std::string& shown, std::size_t
 }
 
 // Step 2. False when the user leaves with Esc.
-bool AskParameters(Session& session) {
-    host::Machine& m = session.machine;
-    ui::RunState& run = session.run;
+bool AskParameters(host::Machine& m, ui::RunParameters& run) {
     for (;;) {
         m.SetMode(host::VideoMode::Text);
         ui::ShowTitleScreen(m);
@@ -92,30 +86,30 @@ bool AskParameters(Session& session) {
 // Step 3, under the preview trap: the source on the 640x480 screen and the palette editor. A
 // failure inside ends the step as if it had finished; what was not yet read back keeps the
 // palette of step 1.
-void PaletteStep(Session& session) {
-    host::Machine& m = session.machine;
+void PaletteStep(host::Machine& m, host::DosFiles& files, ui::Source& source,
+                 ui::PictureBuffers& buffers) {
     try {
         if (!m.SetMode(host::VideoMode::Planar640x480)) return;
         m.ClearScreen();
-        const int colours = SourceColoursOf(session);
+        const int colours = SourceColoursOf(source);
         for (int i = 0; i < colours; ++i) {
-            ui::SetDacRegister(m, i, session.SourcePalette[i].Red, session.SourcePalette[i].Green,
-                               session.SourcePalette[i].Blue);
+            ui::SetDacRegister(m, i, source.Palette[i].Red, source.Palette[i].Green,
+                               source.Palette[i].Blue);
         }
         for (int i = colours; i < 16; ++i) {
             ui::SetDacRegister(m, i, ReservedGrey, ReservedGrey, ReservedGrey);
         }
-        steps::PreviewSource(session);
-        steps::PaletteEditor(session);
+        steps::PreviewSource(m, files, source, buffers);
+        steps::PaletteEditor(m);
         for (int i = 0; i < 16; ++i) {
             int red = 0, green = 0, blue = 0;
             ui::GetDacRegister(m, i, red, green, blue);
-            session.DacImage[3 * i] = static_cast<std::uint8_t>(red);
-            session.DacImage[3 * i + 1] = static_cast<std::uint8_t>(green);
-            session.DacImage[3 * i + 2] = static_cast<std::uint8_t>(blue);
-            session.SourcePalette[i].Red = red;
-            session.SourcePalette[i].Green = green;
-            session.SourcePalette[i].Blue = blue;
+            buffers.DacImage[3 * i] = static_cast<std::uint8_t>(red);
+            buffers.DacImage[3 * i + 1] = static_cast<std::uint8_t>(green);
+            buffers.DacImage[3 * i + 2] = static_cast<std::uint8_t>(blue);
+            source.Palette[i].Red = red;
+            source.Palette[i].Green = green;
+            source.Palette[i].Blue = blue;
         }
     } catch (const host::FileError&) {
         // The preview trap: the run goes on with the 256-colour set-up.
@@ -123,22 +117,21 @@ void PaletteStep(Session& session) {
 }
 
 // Step 4: working palette, column table and destination.
-void SetUpRun(Session& session, ColourRun& colour) {
-    host::Machine& m = session.machine;
-    ui::RunState& run = session.run;
-    if (!session.state.NoVga) {
+void SetUpRun(host::Machine& m, const ui::Display& display, const ui::Source& source,
+              ui::RunParameters& run, ui::PictureBuffers& buffers, ColourRun& colour) {
+    if (!display.NoVga) {
         m.SetMode(host::VideoMode::Linear320x200);
         m.ClearScreen();
-        ui::SetDacTable(m, DacTable(session));
+        ui::SetDacTable(m, DacTable(buffers));
     }
-    ChoosePromptColour(session);
-    run.LastIndex = StartingLastIndex(SourceColoursOf(session));
-    LoadPaletteTables(colour.Engine, DacTable(session));
-    const long width = session.state.ImageWidth;
+    ChoosePromptColour(source, run);
+    run.LastIndex = StartingLastIndex(SourceColoursOf(source));
+    LoadPaletteTables(colour.Engine, DacTable(buffers));
+    const long width = source.ImageWidth;
     for (int x = 0; x < 320; ++x)
         colour.ColumnTable[x] = static_cast<std::int16_t>(width * x / 320);
-    LoadColumnTable(colour.Engine, colour.ColumnTable, session.state.ImageWidth);
-    if (!session.state.NoVga) {
+    LoadColumnTable(colour.Engine, colour.ColumnTable, source.ImageWidth);
+    if (!display.NoVga) {
         m.ClearScreen();
     } else {
         ui::ClearBand(m, 9, 22);
@@ -147,34 +140,34 @@ void SetUpRun(Session& session, ColourRun& colour) {
 }
 
 // Step 5. False when an abort was confirmed.
-bool RunPasses(Session& session, ColourRun& colour) {
-    ui::RunState& run = session.run;
+bool RunPasses(host::Machine& m, host::DosFiles& files, const ui::Display& display,
+               const ui::Source& source, ui::RunParameters& run, ui::PictureBuffers& buffers,
+               ColourRun& colour) {
     run.TypeLabel = run.Matrix == ui::BlockSize::TwoByTwo ? "Type:2x2 " : "Type:3x3 ";
-    run.SourceHandle = session.files.OpenOrRaise(session.state.SourcePath, host::OpenMode::Read);
+    run.SourceHandle = files.OpenOrRaise(source.Path, host::OpenMode::Read);
     run.LinesDone = 0;
     // Bytes of a slot past the stored row read as colour 0 in every run, whatever the preview
     // or an earlier run left there.
-    ClearLineWindow(session);
+    ClearLineWindow(buffers);
     constexpr struct { int start, step; } Passes[] = {{0, 8}, {4, 8}, {2, 4}, {1, 2}};
     ui::Abort abort = ui::Abort::No;
     for (const auto& pass : Passes) {
-        abort = GenerationPass(session, colour, pass.start, pass.step);
+        abort =
+            GenerationPass(m, files, display, source, run, buffers, colour, pass.start, pass.step);
         if (abort == ui::Abort::Confirmed) break;
     }
-    session.files.Close(run.SourceHandle);
+    files.Close(run.SourceHandle);
     return abort == ui::Abort::No;
 }
 
 // Step 6 with the picture on the screen: the colour count over the picture, which is restored
 // afterwards. False when the result is refused.
-bool AcceptResult(Session& session) {
-    host::Machine& m = session.machine;
-    std::memcpy(session.ImageBuffer.data(), m.Linear(), host::Machine::LinearSize);
-    m.SetColour(session.run.PromptColour);
-    ui::PrintAt(m, 1, 1,
-                ui::FormatField(session.run.LastIndex, 3) + " Colors Used.  Save and Exit [Y/n]");
+bool AcceptResult(host::Machine& m, const ui::RunParameters& run, ui::PictureBuffers& buffers) {
+    std::memcpy(buffers.ImageBuffer.data(), m.Linear(), host::Machine::LinearSize);
+    m.SetColour(run.PromptColour);
+    ui::PrintAt(m, 1, 1, ui::FormatField(run.LastIndex, 3) + " Colors Used.  Save and Exit [Y/n]");
     const host::Key key = m.WaitKey();
-    m.LoadLinear(session.ImageBuffer.data());
+    m.LoadLinear(buffers.ImageBuffer.data());
     return !key.Upper().Is('N');
 }
 
@@ -190,36 +183,37 @@ std::string MatrixAnswer(std::string_view typed) {
     return typed == "B" || typed == "b" ? "B" : "A";
 }
 
-void ChoosePromptColour(Session& session) {
-    const int colours = SourceColoursOf(session);
+void ChoosePromptColour(const ui::Source& source, ui::RunParameters& run) {
+    const int colours = SourceColoursOf(source);
     auto brightness = [&](int i) {
-        return session.SourcePalette[i].Red + session.SourcePalette[i].Green +
-               session.SourcePalette[i].Blue;
+        return source.Palette[i].Red + source.Palette[i].Green + source.Palette[i].Blue;
     };
     int brightest = 0;
     for (int i = colours - 1; i >= 0; --i) {
         if (brightness(i) > brightest) {
             brightest = brightness(i);
-            session.run.PromptColour = i;
+            run.PromptColour = i;
         }
     }
     // On a light two-colour picture the prompt goes to the reserved entry.
-    if (colours == 2 && brightness(0) > 150) session.run.PromptColour = 2;
+    if (colours == 2 && brightness(0) > 150) run.PromptColour = 2;
 }
 
 int StartingLastIndex(int sourceColours) {
     return sourceColours < 16 ? sourceColours : sourceColours - 1;
 }
 
-steps::Step GenerationRun(Session& session, ColourRun& colour) {
+steps::Step GenerationRun(host::Machine& m, host::DosFiles& files, const ui::Display& display,
+                          ui::Source& source, ui::RunParameters& run, ui::PictureBuffers& buffers,
+                          ui::RunReport& report, ColourRun& colour) {
     for (;;) {
-        PrepareDacImage(session);
-        if (!AskParameters(session)) return steps::Step::MainMenu;
-        if (!session.state.NoVga) PaletteStep(session);
-        SetUpRun(session, colour);
-        if (!RunPasses(session, colour)) continue;
-        if (!session.state.NoVga && !AcceptResult(session)) continue;
-        SaveResult(session, colour);
+        PrepareDacImage(files, source, buffers);
+        if (!AskParameters(m, run)) return steps::Step::MainMenu;
+        if (!display.NoVga) PaletteStep(m, files, source, buffers);
+        SetUpRun(m, display, source, run, buffers, colour);
+        if (!RunPasses(m, files, display, source, run, buffers, colour)) continue;
+        if (!display.NoVga && !AcceptResult(m, run, buffers)) continue;
+        SaveResult(m, files, display, run, buffers, report, colour);
         return steps::Step::SecondaryMenu;
     }
 }

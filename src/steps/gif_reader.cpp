@@ -6,7 +6,6 @@
 #include <string>
 
 #include "formats/work_files.h"
-#include "steps/program.h"
 #include "steps/work_files.h"
 #include "ui/error_trap.h"
 #include "ui/number_format.h"
@@ -81,13 +80,12 @@ void GifByteReader::Release() {
     fill_ = pos_ = 0;
 }
 
-void ReadColourTable(ui::Session& session, GifByteReader& reader, int count) {
+void ReadColourTable(ui::PictureBuffers& buffers, GifByteReader& reader, int count) {
     for (int i = 0; i < 3 * count; ++i)
-        session.PaletteBuffer[static_cast<std::size_t>(i)] = reader.Take() / 4;
+        buffers.PaletteBuffer[static_cast<std::size_t>(i)] = reader.Take() / 4;
 }
 
-void ReadGifHeader(ui::Session& session, GifByteReader& reader) {
-    ui::SessionState& state = session.state;
+void ReadGifHeader(ui::Source& source, ui::PictureBuffers& buffers, GifByteReader& reader) {
     // Byte by byte: a file that ends before the version is read through is a file error.
     while (reader.Take() != 'G') {
     }
@@ -97,18 +95,17 @@ void ReadGifHeader(ui::Session& session, GifByteReader& reader) {
     if (reader.AtEnd() || version != "87a") {
         throw ui::FatalError(signature + "Bad GIF siganture");
     }
-    state.ImageWidth = reader.TakeWord();
-    state.ImageHeight = reader.TakeWord();
+    source.ImageWidth = reader.TakeWord();
+    source.ImageHeight = reader.TakeWord();
     const int flags = reader.Take();
     reader.Take();  // background colour
     reader.Take();  // pixel aspect
-    state.SourceColours = 1 << ((flags & 7) + 1);
-    if (flags & 0x80) ReadColourTable(session, reader, state.SourceColours);
+    source.Colours = 1 << ((flags & 7) + 1);
+    if (flags & 0x80) ReadColourTable(buffers, reader, source.Colours);
 }
 
-void ReadGifImage(ui::Session& session, GifByteReader& reader, lzw::LzwDecoder& decoder,
-                  lzw::RowSink& sink) {
-    ui::SessionState& state = session.state;
+void ReadGifImage(host::DosFiles& files, ui::Source& source, ui::PictureBuffers& buffers,
+                  GifByteReader& reader, lzw::LzwDecoder& decoder, lzw::RowSink& sink) {
     for (;;) {
         if (reader.AtEnd()) throw ui::FatalError("Bad GIF separator !");
         const std::uint8_t byte = reader.Take();
@@ -119,82 +116,81 @@ void ReadGifImage(ui::Session& session, GifByteReader& reader, lzw::LzwDecoder& 
     }
     reader.TakeWord();  // left and top: the image's rows go to the raster from its first byte
     reader.TakeWord();
-    state.RowLength = reader.TakeWord();
-    state.RowCount = reader.TakeWord();
+    source.RowLength = reader.TakeWord();
+    source.RowCount = reader.TakeWord();
     const int flags = reader.Take();
     const bool interlaced = (flags & 0x40) != 0;
     // An empty image would leave nothing to convert; it is refused like an oversized one.
-    if (state.ImageHeight < state.RowCount || state.ImageWidth < state.RowLength ||
-        state.RowLength == 0 || state.RowCount == 0)
+    if (source.ImageHeight < source.RowCount || source.ImageWidth < source.RowLength ||
+        source.RowLength == 0 || source.RowCount == 0)
         throw ui::FatalError("Cannot handle.  Image > Screen.");
-    if (flags & 0x80) ReadColourTable(session, reader, 1 << ((flags & 7) + 1));
+    if (flags & 0x80) ReadColourTable(buffers, reader, 1 << ((flags & 7) + 1));
     const int codeSize = reader.Take();
     reader.Release();
-    GifFileSource source(session.files, reader.Handle(), session.ImageBuffer);
-    lzw::DecodeImage(decoder, source, sink, codeSize, state.RowLength, state.RowCount, interlaced);
+    GifFileSource bytes(files, reader.Handle(), buffers.ImageBuffer);
+    lzw::DecodeImage(decoder, bytes, sink, codeSize, source.RowLength, source.RowCount, interlaced);
 }
 
 namespace {
 
 // The screen against the work disk and what the program handles: the free space first, then
 // the colours, the width and the height.
-void CheckGifScreen(ui::Session& session) {
-    ui::SessionState& state = session.state;
-    float required = static_cast<float>(state.ImageWidth) * static_cast<float>(state.ImageHeight);
+void CheckGifScreen(host::DosFiles& files, const ui::Display& display, const ui::Source& source,
+                    ui::WorkDisk& disk) {
+    float required = static_cast<float>(source.ImageWidth) * static_cast<float>(source.ImageHeight);
     required += ProgramBytes;
-    if (!state.NoVga) required += ProgramBytes;
-    state.RequiredBytes = required;
-    ui::CheckWorkDiskSpace(session);
+    if (!display.NoVga) required += ProgramBytes;
+    disk.RequiredBytes = required;
+    ui::CheckWorkDiskSpace(files, disk);
 
-    if (state.SourceColours > 16) throw ui::FatalError(">16 colors !  Use HUECUT.");
-    if (state.ImageWidth > MaxScreenWidth) throw ui::FatalError("Screen witdh is > 2048 pixels !");
+    if (source.Colours > 16) throw ui::FatalError(">16 colors !  Use HUECUT.");
+    if (source.ImageWidth > MaxScreenWidth) throw ui::FatalError("Screen witdh is > 2048 pixels !");
     // A screen too high for a 16-bit row count is refused before its raster is written.
-    if (state.ImageHeight > MaxSize) throw ui::FatalError("Cannot handle.  Image > Screen.");
+    if (source.ImageHeight > MaxSize) throw ui::FatalError("Cannot handle.  Image > Screen.");
 }
 
 // TEMP.RAW on the work disk, pre-sized to the whole screen and positioned at its start; none
 // when it cannot be created (the import then stops with its DOS code on the screen).
-std::optional<int> CreateRaster(ui::Session& session, int gifHandle) {
-    ui::SessionState& state = session.state;
-    host::DosFiles& files = session.files;
-    host::Machine& machine = session.machine;
+std::optional<int> CreateRaster(host::Machine& machine, host::DosFiles& files,
+                                const ui::Source& source, const ui::WorkDisk& disk,
+                                ui::PictureBuffers& buffers, int gifHandle) {
     ui::PrintCentred(machine,
-                     ui::UpperCased(state.GifName) + ui::FormatNumber(state.ImageWidth) + " x" +
-                         ui::FormatNumber(state.ImageHeight) + " x" +
-                         ui::FormatNumber(state.SourceColours),
+                     ui::UpperCased(source.GifName) + ui::FormatNumber(source.ImageWidth) + " x" +
+                         ui::FormatNumber(source.ImageHeight) + " x" +
+                         ui::FormatNumber(source.Colours),
                      12, 10);
     ui::PrintCentred(machine, "Creating TEMP files", 14, 31);
 
-    const host::DosFiles::Status created = files.Create(formats::work_file::RawOn(state.WorkDisk));
-    if (created.dosError != 0 || created.handle == 0) {
+    const host::DosFiles::Status created = files.Create(formats::work_file::RawOn(disk.Path));
+    if (created.DosError != 0 || created.Handle == 0) {
         machine.Beep();
         machine.ClearScreen();
-        machine.Print(ui::FormatNumber(created.dosError));
+        machine.Print(ui::FormatNumber(created.DosError));
         machine.NewLine();
         files.Close(gifHandle);
         return std::nullopt;
     }
-    const int rawHandle = created.handle;
+    const int rawHandle = created.Handle;
     // The raster of an earlier import is gone now: its sizes go too, so that a failure from
     // here on leaves a set that key T does not offer with a raster cut short.
-    if (steps::FileExists(session, formats::work_file::ImageSize))
+    if (files.FileExists(formats::work_file::ImageSize))
         files.Delete(formats::work_file::ImageSize);
     // Pre-size the raster, so rows a damaged stream never completes still have their place.
-    for (int row = 0; row < state.ImageHeight; ++row)
-        files.Write(rawHandle, session.ImageBuffer.data(),
-                    static_cast<std::size_t>(state.ImageWidth));
+    for (int row = 0; row < source.ImageHeight; ++row)
+        files.Write(rawHandle, buffers.ImageBuffer.data(),
+                    static_cast<std::size_t>(source.ImageWidth));
     files.Seek(rawHandle, 0);
     return rawHandle;
 }
 
 // The image into the raster, which is closed afterwards.
-void DecodeIntoRaster(ui::Session& session, GifByteReader& reader, int rawHandle) {
-    host::DosFiles& files = session.files;
+void DecodeIntoRaster(host::DosFiles& files, ui::Source& source, ui::PictureBuffers& buffers,
+                      GifByteReader& reader, int rawHandle) {
     // The decoder's tables live for this import only.
     const auto decoder = std::make_unique<lzw::LzwDecoder>();
     RasterFileSink sink(files, rawHandle);
     try {
-        ReadGifImage(session, reader, *decoder, sink);
+        ReadGifImage(files, source, buffers, reader, *decoder, sink);
     } catch (const ui::FatalError&) {
         // A stream the program refuses leaves its raster closed before the message.
         files.Close(rawHandle);
@@ -205,19 +201,20 @@ void DecodeIntoRaster(ui::Session& session, GifByteReader& reader, int rawHandle
 
 }  // namespace
 
-steps::Step ImportGif(ui::Session& session) {
-    ui::SessionState& state = session.state;
-    const int gifHandle = session.files.OpenRead(state.SourceDir + state.GifName);
-    GifByteReader reader(session.files, gifHandle);
-    ReadGifHeader(session, reader);
-    CheckGifScreen(session);
-    const std::optional<int> rawHandle = CreateRaster(session, gifHandle);
+steps::Step ImportGif(host::Machine& m, host::DosFiles& files, const ui::Display& display,
+                      ui::Source& source, ui::WorkDisk& disk, ui::PictureBuffers& buffers,
+                      ui::ExitStatus& exitStatus) {
+    const int gifHandle = files.OpenRead(source.Dir + source.GifName);
+    GifByteReader reader(files, gifHandle);
+    ReadGifHeader(source, buffers, reader);
+    CheckGifScreen(files, display, source, disk);
+    const std::optional<int> rawHandle = CreateRaster(m, files, source, disk, buffers, gifHandle);
     if (!rawHandle) {
-        session.exitStatus = ui::ExitStatus::GifWorkFileNotCreated;
+        exitStatus = ui::ExitStatus::GifWorkFileNotCreated;
         return steps::Step::Exit;
     }
-    DecodeIntoRaster(session, reader, *rawHandle);
-    WriteWorkFiles(session);
+    DecodeIntoRaster(files, source, buffers, reader, *rawHandle);
+    WriteWorkFiles(files, source, disk, buffers);
     // The GIF file stays open until the generation run closes all files.
     return steps::Step::AskOutputNameForWork;
 }

@@ -6,9 +6,11 @@
 #include <span>
 
 #include "host/dos_files.h"
+#include "host/machine.h"
 #include "lzw/lzw_decoder.h"
 #include "steps/steps.h"
-#include "ui/session.h"
+#include "ui/exit_status.h"
+#include "ui/records.h"
 
 namespace steps {
 
@@ -63,16 +65,21 @@ class RasterFileSink final : public lzw::RowSink {
 // The whole import: header, checks, TEMP.RAW, the decoding, the work files. Ends in the
 // output-name step, in the fatal-message path (FatalError, FileError), or in Step::Exit with
 // exit status 2 when TEMP.RAW cannot be created.
-steps::Step ImportGif(ui::Session& session);
+// The source's sizes and colour count come from the GIF, its palette goes to PaletteBuffer.
+steps::Step ImportGif(host::Machine& m, host::DosFiles& files, const ui::Display& display,
+                      ui::Source& source, ui::WorkDisk& disk, ui::PictureBuffers& buffers,
+                      ui::ExitStatus& exitStatus);
 
-// Signature, screen descriptor and global colour table. A bad signature raises FatalError.
-void ReadGifHeader(ui::Session& session, GifByteReader& reader);
+// Signature, screen descriptor (the source's ImageWidth, ImageHeight, Colours) and global
+// colour table. A bad signature raises FatalError.
+void ReadGifHeader(ui::Source& source, ui::PictureBuffers& buffers, GifByteReader& reader);
 // count entries of red, green, blue into PaletteBuffer, each divided by 4.
-void ReadColourTable(ui::Session& session, GifByteReader& reader, int count);
+void ReadColourTable(ui::PictureBuffers& buffers, GifByteReader& reader, int count);
 // Finds the image, checks it against the screen, reads the local table and the code size
 // and decodes the image from the GIF file (through the reader's handle, blocks read into
 // ImageBuffer) into `sink`; a missing image or one larger than the screen raises FatalError.
-void ReadGifImage(ui::Session& session, GifByteReader& reader, lzw::LzwDecoder& decoder,
-                  lzw::RowSink& sink);
+// The image's own size is the source's RowLength and RowCount.
+void ReadGifImage(host::DosFiles& files, ui::Source& source, ui::PictureBuffers& buffers,
+                  GifByteReader& reader, lzw::LzwDecoder& decoder, lzw::RowSink& sink);
 
 }  // namespace steps

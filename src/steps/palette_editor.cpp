@@ -19,51 +19,50 @@ constexpr int HelpCol = 7;
 constexpr char HelpLine[] = "[SPC] Color  [Esc] Quit   [+] Increase RGB  [-] Decrease RGB  [U]ndo";
 
 struct PaletteEditorState {
-    host::Machine& m;
+    host::Machine& Machine;
     int EditColour = 0;
     int EditComponent = 1;  // 1 red, 2 green, 3 blue
     int UndoRed = 0, UndoGreen = 0, UndoBlue = 0;
     int EditRed = 0, EditGreen = 0, EditBlue = 0;
 
-    void SaveUndo() { ui::GetDacRegister(m, EditColour, UndoRed, UndoGreen, UndoBlue); }
+    void SaveUndo() { ui::GetDacRegister(Machine, EditColour, UndoRed, UndoGreen, UndoBlue); }
 
     // Sixteen five-character swatches fill the row; each is printed in its own colour, the one
     // being edited solid. The colour left behind is 15, which the value lines then use.
     void DrawSwatches() {
-        m.Locate(SwatchRow, 1);
+        Machine.Locate(SwatchRow, 1);
         for (int i = 0; i < 16; ++i) {
-            m.SetColour(i);
-            m.Print(i == EditColour ? std::string(5, '\xDB') : std::string("*****"));
+            Machine.SetColour(i);
+            Machine.Print(i == EditColour ? std::string(5, '\xDB') : std::string("*****"));
         }
     }
 
     void ShowValues() {
-        ui::GetDacRegister(m, EditColour, EditRed, EditGreen, EditBlue);
+        ui::GetDacRegister(Machine, EditColour, EditRed, EditGreen, EditBlue);
         const struct {
             const char* label;
             int value;
         } lines[] = {{"[R]ed ", EditRed}, {"[G]rn ", EditGreen}, {"[B]lu ", EditBlue}};
         for (int k = 0; k < 3; ++k) {
             const std::string arrow = EditComponent == k + 1 ? "-> " : "   ";
-            ui::PrintAt(m, ValueRow + k, ValueCol,
+            ui::PrintAt(Machine, ValueRow + k, ValueCol,
                         arrow + lines[k].label + ui::FormatField(lines[k].value, 2));
         }
     }
 
     // Works on the register's true contents: it is read afresh before every change.
     void Change(int delta) {
-        ui::GetDacRegister(m, EditColour, EditRed, EditGreen, EditBlue);
+        ui::GetDacRegister(Machine, EditColour, EditRed, EditGreen, EditBlue);
         int& component = EditComponent == 1 ? EditRed : EditComponent == 2 ? EditGreen : EditBlue;
         component = std::clamp(component + delta, 0, 63);
-        ui::SetDacRegister(m, EditColour, EditRed, EditGreen, EditBlue);
+        ui::SetDacRegister(Machine, EditColour, EditRed, EditGreen, EditBlue);
         ShowValues();
     }
 };
 
 }  // namespace
 
-void PaletteEditor(ui::Session& session) {
-    host::Machine& m = session.machine;
+void PaletteEditor(host::Machine& m) {
     PaletteEditorState editor{m};
     m.SetTextWindow(1, 30);
     ui::PrintAt(m, HelpRow, HelpCol, HelpLine);

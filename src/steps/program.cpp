@@ -18,44 +18,43 @@ namespace steps {
 namespace {
 
 // Start-up's adapter test: without the 256-colour switch the run goes on in memory.
-void AdapterTrap(ui::Session& session) {
-    session.state.NoVga = true;
-}
-
-void TestAdapter(ui::Session& session) {
-    host::Machine& m = session.machine;
+void TestAdapter(host::Machine& m, ui::Display& display) {
     if (!m.SetMode(host::VideoMode::Linear320x200)) {
-        AdapterTrap(session);
+        display.NoVga = true;
         return;
     }
     m.SetMode(host::VideoMode::Text);
     m.SetTextWindow(1, host::Machine::TextRows);
 }
 
-Step Dispatch(ui::Session& session, ColourRun& colour, Step step) {
+// Each step is handed the records it reads or writes.
+Step Dispatch(ui::Session& s, ColourRun& colour, Step step) {
     switch (step) {
         case Step::MainMenu:
-            return MainMenu(session);
+            return MainMenu(s.Machine, s.Source);
         case Step::SelectCapture:
-            return SelectCapture(session);
+            return SelectCapture(s.Machine, s.Files, s.Picker, s.Source);
         case Step::SelectGif:
-            return SelectGif(session);
+            return SelectGif(s.Machine, s.Files, s.Picker, s.Source, s.WorkDisk);
         case Step::ReuseWorkFiles:
-            return steps::ReuseWorkFiles(session);
+            return steps::ReuseWorkFiles(s.Machine, s.Files, s.Source, s.WorkDisk, s.Buffers);
         case Step::ImportGif:
-            return steps::ImportGif(session);
+            return steps::ImportGif(s.Machine, s.Files, s.Display, s.Source, s.WorkDisk, s.Buffers,
+                                    s.ExitStatus);
         case Step::AskOutputName:
-            return AskOutputName(session, false);
+            return AskOutputName(s.Machine, s.Files, s.Source, s.WorkDisk, s.Run, false);
         case Step::AskOutputNameForWork:
-            return AskOutputName(session, true);
+            return AskOutputName(s.Machine, s.Files, s.Source, s.WorkDisk, s.Run, true);
         case Step::LoadSourcePalette:
-            return steps::LoadSourcePalette(session);
+            return steps::LoadSourcePalette(s.Files, s.Source, s.Buffers);
         case Step::GenerationRun:
-            return steps::GenerationRun(session, colour);
+            return steps::GenerationRun(s.Machine, s.Files, s.Display, s.Source, s.Run, s.Buffers,
+                                        s.Report, colour);
         case Step::SecondaryMenu:
-            return steps::SecondaryMenu(session, colour);
+            return steps::SecondaryMenu(s.Machine, s.Files, s.Display, s.Source, s.WorkDisk, s.Run,
+                                        s.Buffers, s.Report, colour);
         case Step::Quit:
-            return QuitProgram(session);
+            return QuitProgram(s.Machine, s.Files, s.WorkDisk, s.ExitStatus);
         case Step::Exit:
             break;
     }
@@ -64,26 +63,18 @@ Step Dispatch(ui::Session& session, ColourRun& colour, Step step) {
 
 // Closes every file however the run ends, also when the host ends it from under the program.
 struct CloseFilesOnExit {
-    host::DosFiles& files;
-    ~CloseFilesOnExit() { files.CloseAll(); }
+    host::DosFiles& Files;
+    ~CloseFilesOnExit() { Files.CloseAll(); }
 };
 
 }  // namespace
-
-bool FileExists(ui::Session& session, std::string_view name) {
-    return session.files.FileExists(name);
-}
-
-std::string GetCurrentPath(ui::Session& session) {
-    return session.files.CurrentPath();
-}
 
 ui::ExitStatus RunProgram(ui::Session& session, ColourRun& colour) {
     return RunProgramFrom(session, colour, Step::Exit);
 }
 
 ui::ExitStatus RunProgramFrom(ui::Session& session, ColourRun& colour, Step first) {
-    CloseFilesOnExit closer{session.files};
+    CloseFilesOnExit closer{session.Files};
     // Step::Exit as the first step means: start from the beginning.
     bool started = first != Step::Exit;
     Step step = first;
@@ -91,51 +82,52 @@ ui::ExitStatus RunProgramFrom(ui::Session& session, ColourRun& colour, Step firs
         try {
             if (!started) {
                 started = true;
-                step = StartUp(session);
+                step = StartUp(session.Machine, session.Files, session.Display, session.Source,
+                               session.WorkDisk, session.Buffers);
             }
             if (step == Step::Exit) break;
             step = Dispatch(session, colour, step);
         } catch (const host::FileError& e) {
             // The file-error trap: the error number chooses the message.
-            session.exitStatus = ui::ShowFatalMessage(session, ui::ErrorMessageFor(e.Number()));
+            session.ExitStatus = ui::ShowFatalMessage(
+                session.Machine, session.Files, session.Report, ui::ErrorMessageFor(e.Number()));
             break;
         } catch (const ui::FatalError& e) {
-            session.exitStatus = ui::ShowFatalMessage(session, e.Text());
+            session.ExitStatus =
+                ui::ShowFatalMessage(session.Machine, session.Files, session.Report, e.Text());
             break;
         }
     }
-    return session.exitStatus;
+    return session.ExitStatus;
 }
 
-Step StartUp(ui::Session& session) {
-    host::Machine& m = session.machine;
-    ui::SessionState& st = session.state;
+Step StartUp(host::Machine& m, host::DosFiles& files, ui::Display& display, ui::Source& source,
+             ui::WorkDisk& disk, ui::PictureBuffers& buffers) {
     if (m.AdapterKind() == host::Adapter::Mono) {
         ui::ClearBand(m, 2, 24);
-        st.NoVga = true;
+        display.NoVga = true;
     } else {
         m.SetMode(host::VideoMode::Text);
         m.ClearScreen();
-        st.NoVga = false;
+        display.NoVga = false;
     }
     m.SetCursorVisible(false);
-    st.SourceDir = GetCurrentPath(session);
-    st.WorkDisk = st.SourceDir;
-    if (!st.NoVga) TestAdapter(session);
+    source.Dir = files.CurrentPath();
+    disk.Path = source.Dir;
+    if (!display.NoVga) TestAdapter(m, display);
 
     ui::ShowTitleScreen(m);
     ui::ShowBoxedMessage(m, "Initializing ...", 23, 30);
-    if (!FileExists(session, "EGA.PLT"))
+    if (!files.FileExists("EGA.PLT"))
         throw ui::FatalError("EGA.PLT file missing.  Program aborting.");
-    session.ImageBuffer.fill(0);
-    session.LineBuffer.fill(0);
+    buffers.ImageBuffer.fill(0);
+    buffers.LineBuffer.fill(0);
     ui::ShowBoxedMessage(m, " Press any key. ", 23, 10);
     m.WaitKey();
     return Step::MainMenu;
 }
 
-Step MainMenu(ui::Session& session) {
-    host::Machine& m = session.machine;
+Step MainMenu(host::Machine& m, ui::Source& source) {
     for (;;) {
         ui::ClearBand(m, 9, 23);
         ui::PrintCentred(m, "Select Input File Type", 9, 2);
@@ -146,9 +138,9 @@ Step MainMenu(ui::Session& session) {
         ui::PrintCentred(m, "[T]EMP files previously created ", 16, 10);
         ui::PrintCentred(m, "[Q]uit to DOS                   ", 18, 2);
         const host::Key key = m.WaitKey().Upper();
-        session.state.SourceKind = key.extended ? 0 : static_cast<char>(key.code);
+        source.Kind = key.extended ? 0 : static_cast<char>(key.code);
         ui::ClearBand(m, 9, 22);
-        switch (session.state.SourceKind) {
+        switch (source.Kind) {
             case 'Q':
                 return Step::Quit;
             case 'G':
@@ -179,30 +171,29 @@ void DeleteRawOn(host::DosFiles& files, const std::string& disk) {
 }  // namespace
 
 // Only the files the program makes go, in any letter case: a user's own temp.txt stays.
-void DeleteWorkFiles(ui::Session& session) {
+void DeleteWorkFiles(host::DosFiles& files, const ui::WorkDisk& disk) {
     namespace work_file = formats::work_file;
-    host::DosFiles& files = session.files;
     files.Close(files.CreateFile(work_file::QuitMarker));
     // The recorded work disk is read as the reuse reads it, so both mean the same TEMP.RAW.
     if (const std::optional<std::string> recorded = work_file::ReadDiskRecord(files))
         DeleteRawOn(files, *recorded);
-    DeleteRawOn(files, session.state.WorkDisk);
-    const std::string here = GetCurrentPath(session);
+    DeleteRawOn(files, disk.Path);
+    const std::string here = files.CurrentPath();
     for (const std::string_view name :
          {work_file::Palette, work_file::Offsets, work_file::ImageSize, work_file::DiskRecord,
           work_file::QuitMarker})
         files.DeleteMatching(here, name);
 }
 
-Step QuitProgram(ui::Session& session) {
-    host::Machine& m = session.machine;
+Step QuitProgram(host::Machine& m, host::DosFiles& files, const ui::WorkDisk& disk,
+                 ui::ExitStatus& exitStatus) {
     ui::ClearBand(m, 9, 23);
     ui::ShowBoxedMessage(m, "Delete TEMP files ? [Y/n]", 14, 15);
-    if (m.WaitKey().Upper().Is('Y')) DeleteWorkFiles(session);
+    if (m.WaitKey().Upper().Is('Y')) DeleteWorkFiles(files, disk);
     m.SetMode(host::VideoMode::Text);
     ui::ShowTitleScreen(m);
     m.Locate(21, 1);
-    session.exitStatus = ui::ExitStatus::Quit;
+    exitStatus = ui::ExitStatus::Quit;
     return Step::Exit;
 }
 

@@ -1,11 +1,9 @@
 // Start-up, the main menu, the quit routine and the loop that dispatches the screens.
 #pragma once
-#include <string>
-#include <string_view>
-
 #include "steps/colour_run.h"
 #include "steps/steps.h"
 #include "ui/exit_status.h"
+#include "ui/records.h"
 #include "ui/session.h"
 
 namespace steps {
@@ -17,16 +15,17 @@ ui::ExitStatus RunProgram(ui::Session& session, ColourRun& colour);
 // The same loop entered at a given step, with the session already set up (tests, tools).
 ui::ExitStatus RunProgramFrom(ui::Session& session, ColourRun& colour, Step first);
 
-Step StartUp(ui::Session& session);
-Step MainMenu(ui::Session& session);
-Step QuitProgram(ui::Session& session);
+// The adapter test, the source directory and work disk (both the working directory), the
+// buffers cleared, the title screen.
+Step StartUp(host::Machine& m, host::DosFiles& files, ui::Display& display, ui::Source& source,
+             ui::WorkDisk& disk, ui::PictureBuffers& buffers);
+// Keeps the key chosen as the source's Kind.
+Step MainMenu(host::Machine& m, ui::Source& source);
+// Ends the program with exit status Quit, the work files deleted on Y.
+Step QuitProgram(host::Machine& m, host::DosFiles& files, const ui::WorkDisk& disk,
+                 ui::ExitStatus& exitStatus);
 // The quit's answer Y: the work files here (TEMP.PLT, TEMP.X&Y, TEMP.IMG, TEMP.DRV, the marker)
 // and TEMP.RAW on the work disk and on the one TEMP.DRV records, in any letter case.
-void DeleteWorkFiles(ui::Session& session);
-
-// True when the file can be opened for reading; nothing is created or changed.
-bool FileExists(ui::Session& session, std::string_view name);
-// The working directory ending with '/'.
-std::string GetCurrentPath(ui::Session& session);
+void DeleteWorkFiles(host::DosFiles& files, const ui::WorkDisk& disk);
 
 }  // namespace steps

@@ -8,18 +8,19 @@
 
 namespace steps {
 
-void SaveResult(ui::Session& session, const ColourRun& colour) {
-    const std::string& name = session.state.OutputName;
-    const std::uint8_t* picture =
-        session.state.NoVga ? session.ImageBuffer.data() : session.machine.Linear();
-    formats::SaveMemoryImage(session.files, name + ".BLD", PictureSegment, PictureOffset,
+void SaveResult(host::Machine& m, host::DosFiles& files, const ui::Display& display,
+                const ui::RunParameters& run, ui::PictureBuffers& buffers, ui::RunReport& report,
+                const ColourRun& colour) {
+    const std::string& name = run.OutputName;
+    const std::uint8_t* picture = display.NoVga ? buffers.ImageBuffer.data() : m.Linear();
+    formats::SaveMemoryImage(files, name + ".BLD", PictureSegment, PictureOffset,
                              std::span<const std::uint8_t>(picture, host::Machine::LinearSize));
     StorePaletteTables(colour.Engine,
-                       std::span<std::uint8_t, 768>(session.PaletteBuffer.data(), 768));
-    formats::SaveMemoryImage(session.files, name + ".PLT", PaletteSegment, PaletteOffset,
-                             session.PaletteBuffer);
-    session.report.written.push_back({name + ".BLD", name + ".PLT", host::Machine::LinearWidth,
-                                      host::Machine::LinearHeight, session.run.LastIndex});
+                       std::span<std::uint8_t, 768>(buffers.PaletteBuffer.data(), 768));
+    formats::SaveMemoryImage(files, name + ".PLT", PaletteSegment, PaletteOffset,
+                             buffers.PaletteBuffer);
+    report.Written.push_back({name + ".BLD", name + ".PLT", host::Machine::LinearWidth,
+                              host::Machine::LinearHeight, run.LastIndex});
 }
 
 }  // namespace steps

@@ -3,8 +3,11 @@
 #pragma once
 #include <cstdint>
 
+#include "host/dos_files.h"
+#include "host/machine.h"
 #include "steps/colour_run.h"
-#include "ui/session.h"
+#include "ui/records.h"
+#include "ui/run_report.h"
 
 namespace steps {
 
@@ -16,7 +19,10 @@ inline constexpr std::uint16_t PaletteSegment = 0;
 inline constexpr std::uint16_t PaletteOffset = 0;
 
 // Writes the picture first (from the screen, or ImageBuffer without a 256-colour mode), then the
-// engine's palette through the first 768 bytes of PaletteBuffer.
-void SaveResult(ui::Session& session, const ColourRun& colour);
+// engine's palette through the first 768 bytes of PaletteBuffer, under the run's OutputName;
+// the pair is added to the report.
+void SaveResult(host::Machine& m, host::DosFiles& files, const ui::Display& display,
+                const ui::RunParameters& run, ui::PictureBuffers& buffers, ui::RunReport& report,
+                const ColourRun& colour);
 
 }  // namespace steps

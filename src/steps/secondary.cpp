@@ -35,25 +35,25 @@ void ShowSecondaryMenu(host::Machine& m) {
 }
 
 // Entry x is the first source column of output column x; the last entry is ImageWidth itself.
-void FillColumnTable(const ui::Session& session, ColourRun& colour, int lastColumn) {
-    const long width = session.state.ImageWidth;
+void FillColumnTable(const ui::Source& source, ColourRun& colour, int lastColumn) {
+    const long width = source.ImageWidth;
     for (int x = 0; x <= lastColumn; ++x) {
         colour.ColumnTable[x] = static_cast<std::int16_t>(width * x / lastColumn);
     }
 }
 
-void SavePalette(ui::Session& session, const ColourRun& colour) {
-    auto& buffer = session.PaletteBuffer;
+void SavePalette(host::DosFiles& files, const ui::RunParameters& run, ui::PictureBuffers& buffers,
+                 const ColourRun& colour) {
+    auto& buffer = buffers.PaletteBuffer;
     engine::StorePaletteTables(colour.Engine,
                                std::span<std::uint8_t, PaletteBytes>(buffer.data(), PaletteBytes));
     // The viewer wants a white entry 255 unless the picture itself uses it.
-    if (session.run.LastIndex < 255) {
+    if (run.LastIndex < 255) {
         buffer[765] = 63;
         buffer[766] = 63;
         buffer[767] = 63;
     }
-    formats::SaveMemoryImage(session.files, PaletteName, 0, 0,
-                             std::span<const std::uint8_t>(buffer));
+    formats::SaveMemoryImage(files, PaletteName, 0, 0, std::span<const std::uint8_t>(buffer));
 }
 
 }  // namespace
@@ -69,8 +69,9 @@ std::optional<SecondaryMode> SecondaryModeFor(host::Key key) {
     return std::nullopt;
 }
 
-steps::Step SecondaryMenu(ui::Session& session, ColourRun& colour) {
-    host::Machine& m = session.machine;
+steps::Step SecondaryMenu(host::Machine& m, host::DosFiles& files, const ui::Display& display,
+                          const ui::Source& source, ui::WorkDisk& disk, ui::RunParameters& run,
+                          ui::PictureBuffers& buffers, ui::RunReport& report, ColourRun& colour) {
     for (;;) {
         ShowSecondaryMenu(m);
         const host::Key key = m.WaitKey().Upper();
@@ -80,30 +81,28 @@ steps::Step SecondaryMenu(ui::Session& session, ColourRun& colour) {
             m.Beep();
             continue;
         }
-        session.state.RequiredBytes =
+        disk.RequiredBytes =
             static_cast<float>(mode->LastColumn + 1) * static_cast<float>(mode->LastRow + 1);
-        ui::CheckWorkDiskSpace(session);
-        if (SecondaryRun(session, colour, *mode)) return steps::Step::Quit;
+        ui::CheckWorkDiskSpace(files, disk);
+        if (SecondaryRun(m, files, display, source, run, buffers, report, colour, *mode))
+            return steps::Step::Quit;
     }
 }
 
-bool SecondaryRun(ui::Session& session, ColourRun& colour, SecondaryMode mode) {
-    host::Machine& m = session.machine;
-    host::DosFiles& files = session.files;
-    ui::SessionState& st = session.state;
-    ui::RunState& run = session.run;
-
+bool SecondaryRun(host::Machine& m, host::DosFiles& files, const ui::Display& display,
+                  const ui::Source& source, ui::RunParameters& run, ui::PictureBuffers& buffers,
+                  ui::RunReport& report, ColourRun& colour, SecondaryMode mode) {
     ui::ClearBand(m, 9, 22);
     run.SecondaryStarted = true;
     ui::ShowBoxedMessage(m, std::string(42, ' '), 14, 2);
 
     const int lastColumn = mode.LastColumn;
-    FillColumnTable(session, colour, lastColumn);
-    engine::LoadColumnTable(colour.Engine, colour.ColumnTable, session.state.ImageWidth);
+    FillColumnTable(source, colour, lastColumn);
+    engine::LoadColumnTable(colour.Engine, colour.ColumnTable, source.ImageWidth);
     // Bytes past the stored row must read as colour 0, whatever used the buffer before.
-    steps::ClearLineWindow(session);
+    steps::ClearLineWindow(buffers);
 
-    run.SourceHandle = files.OpenOrRaise(st.SourcePath, host::OpenMode::Read);
+    run.SourceHandle = files.OpenOrRaise(source.Path, host::OpenMode::Read);
     run.LinesDone = 0;
     // The palette of an earlier rendering must not stand beside a raster this run may leave
     // unfinished: it would pass for a complete pair.
@@ -114,19 +113,20 @@ bool SecondaryRun(ui::Session& session, ColourRun& colour, SecondaryMode mode) {
     const int outputWidth = lastColumn + 1;
     // At the source's own width the last block would start past the row: that pixel is not
     // converted but repeats its left neighbour.
-    const int computedWidth = st.ImageWidth == outputWidth ? lastColumn : outputWidth;
-    std::uint8_t* row = session.ImageBuffer.data();
+    const int computedWidth = source.ImageWidth == outputWidth ? lastColumn : outputWidth;
+    std::uint8_t* row = buffers.ImageBuffer.data();
 
     ui::Abort abort = ui::Abort::No;
     for (int y = 0; y < outputRows; ++y) {
-        steps::ReadLineWindow(session, steps::SourceRecordFor(session, y, outputRows));
+        steps::ReadLineWindow(files, source, run, buffers,
+                              steps::SourceRecordFor(source, run, y, outputRows));
         run.LastIndex = engine::ProcessSpan(colour.Engine, run.LastIndex, run.MatchCutoff,
                                             ui::PixelsPerBlock(run.Matrix),
-                                            session.LineBuffer.data(), row, computedWidth);
+                                            buffers.LineBuffer.data(), row, computedWidth);
         if (computedWidth < outputWidth) row[computedWidth] = row[computedWidth - 1];
 
         m.SetColour(10);
-        ui::PrintAt(m, 14, 19, steps::ProgressLine(session, outputRows - run.LinesDone));
+        ui::PrintAt(m, 14, 19, steps::ProgressLine(run, outputRows - run.LinesDone));
         ++run.LinesDone;
 
         files.Write(rasterHandle, row, static_cast<std::size_t>(outputWidth));
@@ -134,7 +134,7 @@ bool SecondaryRun(ui::Session& session, ColourRun& colour, SecondaryMode mode) {
         m.PaceWork(RenderingTime / outputRows);
         const auto key = m.PollKey();
         if (key && key->Is(static_cast<char>(host::keys::Esc))) {
-            abort = steps::AbortPrompt(session);
+            abort = steps::AbortPrompt(m, display, run, buffers);
             if (abort == ui::Abort::Confirmed) break;
         }
     }
@@ -143,8 +143,8 @@ bool SecondaryRun(ui::Session& session, ColourRun& colour, SecondaryMode mode) {
     files.Close(rasterHandle);
     if (abort == ui::Abort::Confirmed) return false;
 
-    SavePalette(session, colour);
-    session.report.written.push_back({RasterName, PaletteName, outputWidth, outputRows, 0});
+    SavePalette(files, run, buffers, colour);
+    report.Written.push_back({RasterName, PaletteName, outputWidth, outputRows, 0});
     return true;
 }
 

@@ -3,10 +3,13 @@
 #pragma once
 #include <optional>
 
+#include "host/dos_files.h"
 #include "host/key.h"
+#include "host/machine.h"
 #include "steps/colour_run.h"
 #include "steps/steps.h"
-#include "ui/session.h"
+#include "ui/records.h"
+#include "ui/run_report.h"
 
 namespace steps {
 
@@ -21,10 +24,16 @@ std::optional<SecondaryMode> SecondaryModeFor(host::Key key);
 // The menu: A to F render, Q quits, other keys beep and redraw. Renderings need the work disk
 // to hold the whole raster. A completed rendering leads to the quit routine, an aborted one
 // back to the menu with the engine's palette kept.
-steps::Step SecondaryMenu(ui::Session& session, ColourRun& colour);
+// The work disk's RequiredBytes is the rendering's raster.
+steps::Step SecondaryMenu(host::Machine& m, host::DosFiles& files, const ui::Display& display,
+                          const ui::Source& source, ui::WorkDisk& disk, ui::RunParameters& run,
+                          ui::PictureBuffers& buffers, ui::RunReport& report, ColourRun& colour);
 
 // Renders one picture; returns false when the user aborted it. The engine carries on from
-// its current palette and LastIndex. Open, create and write failures raise host::FileError.
-bool SecondaryRun(ui::Session& session, ColourRun& colour, SecondaryMode mode);
+// its current palette and the run's LastIndex. Open, create and write failures raise
+// host::FileError. A completed pair is added to the report.
+bool SecondaryRun(host::Machine& m, host::DosFiles& files, const ui::Display& display,
+                  const ui::Source& source, ui::RunParameters& run, ui::PictureBuffers& buffers,
+                  ui::RunReport& report, ColourRun& colour, SecondaryMode mode);
 
 }  // namespace steps

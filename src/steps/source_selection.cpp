@@ -4,7 +4,6 @@
 #include <string_view>
 
 #include "formats/work_files.h"
-#include "steps/program.h"
 #include "ui/file_picker.h"
 #include "ui/path_text.h"
 #include "ui/text_screen.h"
@@ -17,11 +16,11 @@ namespace {
 constexpr int PathRow = 8;
 
 struct CaptureKind {
-    char key;
-    std::string_view mask;
-    std::string_view palettePrefix;
-    ui::SourceFormat sourceFormat;
-    int height;
+    char Key;
+    std::string_view Mask;
+    std::string_view PalettePrefix;
+    ui::SourceFormat Format;
+    int Height;
 };
 constexpr CaptureKind CaptureKinds[] = {
     {'E', "EGA350SC.???", "EGAPAL16", ui::SourceFormat::EgaCapture, 350},
@@ -31,7 +30,7 @@ constexpr CaptureKind CaptureKinds[] = {
 
 const CaptureKind& CaptureKindOf(char key) {
     for (const CaptureKind& kind : CaptureKinds) {
-        if (kind.key == key) return kind;
+        if (kind.Key == key) return kind;
     }
     return CaptureKinds[0];
 }
@@ -43,21 +42,19 @@ std::string PaletteFileFor(const CaptureKind& kind, std::string_view dir,
     const std::size_t dot = capture.rfind('.');
     const std::string_view extension =
         dot == std::string_view::npos ? std::string_view() : capture.substr(dot);
-    return std::string(dir) + std::string(kind.palettePrefix) + std::string(extension);
+    return std::string(dir) + std::string(kind.PalettePrefix) + std::string(extension);
 }
 
 }  // namespace
 
-Step SelectCapture(ui::Session& session) {
-    host::Machine& m = session.machine;
-    ui::SessionState& st = session.state;
-    const CaptureKind& kind = CaptureKindOf(st.SourceKind);
-    st.SourceFormat = kind.sourceFormat;
-    st.SourceColours = 16;
+Step SelectCapture(host::Machine& m, const host::DosFiles& files, ui::PickerState& picker,
+                   ui::Source& source) {
+    const CaptureKind& kind = CaptureKindOf(source.Kind);
+    source.Format = kind.Format;
+    source.Colours = 16;
     for (;;) {
         ui::ClearBand(m, 9, 22);
-        st.FileMask = std::string(kind.mask);
-        const ui::PickerResult picked = PickFile(session, st.SourceDir, st.FileMask);
+        const ui::PickerResult picked = PickFile(m, files, picker, source.Dir, kind.Mask);
         if (picked == ui::PickerResult::Left) return Step::MainMenu;
         if (picked == ui::PickerResult::ChangeDirectory) {
             // This prompt insists on the trailing separator.
@@ -66,57 +63,56 @@ Step SelectCapture(ui::Session& session) {
                 m.Beep();
                 answer = ui::AskPathLine(m, PathRow, "PATH ->");
             }
-            st.SourceDir = std::move(answer);
+            source.Dir = std::move(answer);
             continue;
         }
-        st.SourcePath = st.SourceDir + st.ChosenName;
-        st.PaletteFile = PaletteFileFor(kind, st.SourceDir, st.ChosenName);
-        if (!FileExists(session, st.PaletteFile)) {
+        source.ChosenName = picker.ChosenName;
+        source.Path = source.Dir + source.ChosenName;
+        source.PaletteFile = PaletteFileFor(kind, source.Dir, source.ChosenName);
+        if (!files.FileExists(source.PaletteFile)) {
             m.Beep();
             continue;
         }
-        st.ImageWidth = 640;
-        st.ImageHeight = kind.height;
-        st.RowLength = st.ImageWidth;
-        st.RowCount = st.ImageHeight;
+        source.ImageWidth = 640;
+        source.ImageHeight = kind.Height;
+        source.RowLength = source.ImageWidth;
+        source.RowCount = source.ImageHeight;
         return Step::AskOutputName;
     }
 }
 
-Step SelectGif(ui::Session& session) {
-    host::Machine& m = session.machine;
-    ui::SessionState& st = session.state;
+Step SelectGif(host::Machine& m, host::DosFiles& files, ui::PickerState& picker, ui::Source& source,
+               ui::WorkDisk& disk) {
     for (;;) {
         ui::ClearBand(m, 9, 22);
-        st.FileMask = "*.gif";
-        ShowWorkDiskLine(session);
-        const ui::PickerResult picked = PickFile(session, st.SourceDir, st.FileMask);
+        ShowWorkDiskLine(m, files, disk);
+        const ui::PickerResult picked = PickFile(m, files, picker, source.Dir, "*.gif");
         if (picked == ui::PickerResult::Left) return Step::MainMenu;
         if (picked == ui::PickerResult::ChangeDirectory) {
             // This prompt keeps the directory on an empty answer and supplies the separator.
             std::string answer = ui::AskPathLine(m, PathRow, "PATH ->");
-            if (!answer.empty()) st.SourceDir = std::move(answer);
-            ui::EndWithSeparator(st.SourceDir);
-            AskWorkDisk(session);
+            if (!answer.empty()) source.Dir = std::move(answer);
+            ui::EndWithSeparator(source.Dir);
+            AskWorkDisk(m, disk);
             continue;
         }
-        st.GifName = st.ChosenName;
+        source.ChosenName = picker.ChosenName;
+        source.GifName = source.ChosenName;
         ui::ClearBand(m, 9, 22);
         return Step::ImportGif;
     }
 }
 
-Step AskOutputName(ui::Session& session, bool forWorkImage) {
-    host::Machine& m = session.machine;
-    ui::SessionState& st = session.state;
+Step AskOutputName(host::Machine& m, const host::DosFiles& files, ui::Source& source,
+                   const ui::WorkDisk& disk, ui::RunParameters& run, bool forWorkImage) {
     if (forWorkImage) {
-        st.SourceFormat = ui::SourceFormat::WorkImage;
-        st.GifName = formats::work_file::Raw;
-        st.SourcePath = formats::work_file::RawOn(st.WorkDisk);
-        st.SourceDir = st.WorkDisk;
+        source.Format = ui::SourceFormat::WorkImage;
+        source.GifName = formats::work_file::Raw;
+        source.Path = formats::work_file::RawOn(disk.Path);
+        source.Dir = disk.Path;
     }
     ui::ClearBand(m, 9, 22);
-    const std::string& shown = st.SourceKind == 'T' ? st.GifName : st.ChosenName;
+    const std::string& shown = source.Kind == 'T' ? source.GifName : source.ChosenName;
     ui::PrintCentred(m, "Selected File: " + ui::UpperCased(shown), 10, 2);
     ui::PrintCentred(m, "Output filename (NO extension, path is optional)", 13, 2);
     for (;;) {
@@ -130,14 +126,14 @@ Step AskOutputName(ui::Session& session, bool forWorkImage) {
         const std::string answer = ui::ReadPathLine(m);
         // An existing result is never overwritten; an empty name, or a folder alone ("sub/"),
         // would make files with no name at all (".BLD", ".PLT"), so it is refused the same way.
-        if (answer.empty() || answer.back() == '/' || FileExists(session, answer + ".bld") ||
-            FileExists(session, answer + ".plt")) {
+        if (answer.empty() || answer.back() == '/' || files.FileExists(answer + ".bld") ||
+            files.FileExists(answer + ".plt")) {
             m.Beep();
             continue;
         }
         m.Locate(1, 1);
         m.SetCursorVisible(false);
-        st.OutputName = answer;
+        run.OutputName = answer;
         return Step::LoadSourcePalette;
     }
 }

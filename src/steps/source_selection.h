@@ -1,13 +1,22 @@
 // The screens after a main-menu choice: capture and GIF selection, and the output name.
 #pragma once
+#include "host/dos_files.h"
+#include "host/machine.h"
 #include "steps/steps.h"
-#include "ui/session.h"
+#include "ui/file_picker.h"
+#include "ui/records.h"
 
 namespace steps {
 
-Step SelectCapture(ui::Session& session);  // keys E, X, V
-Step SelectGif(ui::Session& session);      // key G
-// forWorkImage: entered from the GIF import or an accepted reuse of the work files.
-Step AskOutputName(ui::Session& session, bool forWorkImage);
+// Keys E, X, V: a capture and its palette file from the picker.
+Step SelectCapture(host::Machine& m, const host::DosFiles& files, ui::PickerState& picker,
+                   ui::Source& source);
+// Key G: a GIF from the picker; another directory also asks for the work disk.
+Step SelectGif(host::Machine& m, host::DosFiles& files, ui::PickerState& picker, ui::Source& source,
+               ui::WorkDisk& disk);
+// forWorkImage: entered from the GIF import or an accepted reuse of the work files (the source
+// becomes the raster on the work disk). The name typed goes to the run's OutputName.
+Step AskOutputName(host::Machine& m, const host::DosFiles& files, ui::Source& source,
+                   const ui::WorkDisk& disk, ui::RunParameters& run, bool forWorkImage);
 
 }  // namespace steps

@@ -16,7 +16,7 @@ enum class Step {
     GenerationRun,         // parameters, passes, end prompt, save
     SecondaryMenu,
     Quit,
-    Exit,  // the run is over; Session::exitStatus holds how it ended
+    Exit,  // the run is over; Session::ExitStatus holds how it ended
 };
 
 }  // namespace steps

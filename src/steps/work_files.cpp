@@ -6,7 +6,6 @@
 
 #include "formats/memory_image.h"
 #include "formats/work_files.h"
-#include "steps/program.h"
 #include "ui/number_format.h"
 #include "ui/text_screen.h"
 
@@ -65,17 +64,17 @@ int ParseItem(const std::string& item, std::string_view name) {
     return static_cast<int>(negative ? -value : value);
 }
 
-std::string ReadWorkDisk(ui::Session& session) {
-    std::optional<std::string> disk = work_file::ReadDiskRecord(session.files);
+std::string ReadWorkDisk(host::DosFiles& files) {
+    std::optional<std::string> disk = work_file::ReadDiskRecord(files);
     if (!disk) throw host::FileError(InputPastEnd, "TEMP.DRV holds no directory");
     return *std::move(disk);
 }
 
 // The logical screen, then the image's own size when it is smaller. Sizes a raster reader
 // could not take are a damaged file.
-void ReadImageSize(ui::Session& session) {
+void ReadImageSize(host::DosFiles& files, ui::Source& source) {
     const std::string_view TempImg = work_file::ImageSize;
-    const std::vector<std::string> items = NumberItems(session.files.ReadTextLines(TempImg));
+    const std::vector<std::string> items = NumberItems(files.ReadTextLines(TempImg));
     if (items.size() < 2 || items.size() == 3)
         throw host::FileError(InputPastEnd, "TEMP.IMG holds too few numbers");
     const int width = ParseItem(items[0], TempImg);
@@ -88,61 +87,55 @@ void ReadImageSize(ui::Session& session) {
     if (width < 1 || width > MaxWidth || height < 1 || height > MaxHeight || rowLength < 1 ||
         rowLength > width || rowCount < 1 || rowCount > height)
         DamagedWorkFile(TempImg);
-    ui::SessionState& state = session.state;
-    state.ImageWidth = width;
-    state.ImageHeight = height;
-    state.RowLength = rowLength;
-    state.RowCount = rowCount;
+    source.ImageWidth = width;
+    source.ImageHeight = height;
+    source.RowLength = rowLength;
+    source.RowCount = rowCount;
 }
 
 }  // namespace
 
-void WriteWorkFiles(ui::Session& session) {
-    const ui::SessionState& state = session.state;
-    host::DosFiles& files = session.files;
-
-    session.PaletteBuffer[765] = session.PaletteBuffer[766] = session.PaletteBuffer[767] = 63;
-    formats::SaveMemoryImage(files, work_file::Palette, 0, 0, session.PaletteBuffer);
+void WriteWorkFiles(host::DosFiles& files, const ui::Source& source, const ui::WorkDisk& disk,
+                    ui::PictureBuffers& buffers) {
+    auto& palette = buffers.PaletteBuffer;
+    palette[765] = palette[766] = palette[767] = 63;
+    formats::SaveMemoryImage(files, work_file::Palette, 0, 0, palette);
 
     files.WriteTextFile(work_file::Offsets,
-                        NumberLine(CentreOffset(state.ImageWidth, 160.0f)) +
-                            NumberLine(CentreOffset(state.ImageHeight, 100.0f)));
+                        NumberLine(CentreOffset(source.ImageWidth, 160.0f)) +
+                            NumberLine(CentreOffset(source.ImageHeight, 100.0f)));
 
-    std::string size = NumberLine(state.ImageWidth) + NumberLine(state.ImageHeight);
-    if (state.RowLength != state.ImageWidth || state.RowCount != state.ImageHeight)
-        size += NumberLine(state.RowLength) + NumberLine(state.RowCount);
+    std::string size = NumberLine(source.ImageWidth) + NumberLine(source.ImageHeight);
+    if (source.RowLength != source.ImageWidth || source.RowCount != source.ImageHeight)
+        size += NumberLine(source.RowLength) + NumberLine(source.RowCount);
     files.WriteTextFile(work_file::ImageSize, size);
 
-    work_file::WriteDiskRecord(files, state.WorkDisk);
+    work_file::WriteDiskRecord(files, disk.Path);
 }
 
-steps::Step ReuseWorkFiles(ui::Session& session) {
-    ui::SessionState& state = session.state;
-    host::Machine& machine = session.machine;
-
-    if (!steps::FileExists(session, work_file::DiskRecord)) {
-        machine.Beep();
+steps::Step ReuseWorkFiles(host::Machine& m, host::DosFiles& files, ui::Source& source,
+                           ui::WorkDisk& disk, ui::PictureBuffers& buffers) {
+    if (!files.FileExists(work_file::DiskRecord)) {
+        m.Beep();
         return steps::Step::MainMenu;
     }
-    state.WorkDisk = ReadWorkDisk(session);
+    disk.Path = ReadWorkDisk(files);
     // An incomplete set is made anew by an import onto the work disk just read.
-    if (!steps::FileExists(session, work_file::RawOn(state.WorkDisk)) ||
-        !steps::FileExists(session, work_file::Palette) ||
-        !steps::FileExists(session, work_file::Offsets) ||
-        !steps::FileExists(session, work_file::ImageSize))
+    if (!files.FileExists(work_file::RawOn(disk.Path)) || !files.FileExists(work_file::Palette) ||
+        !files.FileExists(work_file::Offsets) || !files.FileExists(work_file::ImageSize))
         return steps::Step::SelectGif;
 
-    ui::ShowBoxedMessage(machine, "Use TEMP files ? [Y/N]", 15, 15);
-    if (!machine.WaitKey().Upper().Is('Y')) return steps::Step::MainMenu;
+    ui::ShowBoxedMessage(m, "Use TEMP files ? [Y/N]", 15, 15);
+    if (!m.WaitKey().Upper().Is('Y')) return steps::Step::MainMenu;
 
     // A palette cut short (a disk that filled while it was written) would leave the colours
     // of an earlier picture behind its end: it is a damaged file, not a palette.
     std::size_t received = 0;
-    const std::size_t length = formats::LoadMemoryImage(session.files, work_file::Palette,
-                                                        session.PaletteBuffer, &received);
+    const std::size_t length =
+        formats::LoadMemoryImage(files, work_file::Palette, buffers.PaletteBuffer, &received);
     if (received < length) throw host::FileError(InputPastEnd, "TEMP.PLT is cut short");
-    ReadImageSize(session);
-    state.SourceColours = 16;
+    ReadImageSize(files, source);
+    source.Colours = 16;
     return steps::Step::AskOutputNameForWork;
 }
 

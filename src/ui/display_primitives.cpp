@@ -14,9 +14,9 @@ void SetDacRegister(host::Machine& m, int index, int red, int green, int blue) {
 
 void GetDacRegister(host::Machine& m, int index, int& red, int& green, int& blue) {
     const host::Rgb6 c = m.Dac(index & 0xFF);
-    red = c.r;
-    green = c.g;
-    blue = c.b;
+    red = c.R;
+    green = c.G;
+    blue = c.B;
 }
 
 void SetDacTable(host::Machine& m, std::span<const std::uint8_t, 768> palette) {

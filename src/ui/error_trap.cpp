@@ -31,20 +31,20 @@ std::string ErrorMessageFor(int number) {
     }
 }
 
-ExitStatus ShowFatalMessage(Session& session, const std::string& text) {
-    host::Machine& m = session.machine;
+ExitStatus ShowFatalMessage(host::Machine& m, host::DosFiles& files, RunReport& report,
+                            const std::string& text) {
     // A failure in a graphics mode is reported on the text screen, where it can be read.
     if (m.Mode() != host::VideoMode::Text) m.SetMode(host::VideoMode::Text);
     ClearBand(m, 9, 22);
     m.Beep();
     ShowBoxedMessage(m, text, 14, 15);
-    session.report.fatalMessage = text;
+    report.FatalMessage = text;
     try {
         m.WaitKey();
     } catch (const host::ScriptExhausted&) {
         // The program ends here whatever key comes; a script that ran out changes nothing.
     }
-    session.files.CloseAll();
+    files.CloseAll();
     return ExitStatus::Fatal;
 }
 

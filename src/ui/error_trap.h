@@ -3,8 +3,10 @@
 #include <stdexcept>
 #include <string>
 
+#include "host/dos_files.h"
+#include "host/machine.h"
 #include "ui/exit_status.h"
-#include "ui/session.h"
+#include "ui/run_report.h"
 
 namespace ui {
 
@@ -22,7 +24,8 @@ class FatalError : public std::runtime_error {
 std::string ErrorMessageFor(int number);
 
 // Blanks the work area, beeps, shows text framed on row 14 and waits for a key. Returns the
-// exit status Fatal.
-ExitStatus ShowFatalMessage(Session& session, const std::string& text);
+// exit status Fatal. The text is kept in the report.
+ExitStatus ShowFatalMessage(host::Machine& m, host::DosFiles& files, RunReport& report,
+                            const std::string& text);
 
 }  // namespace ui

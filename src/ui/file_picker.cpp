@@ -46,23 +46,23 @@ void DrawPickerScreen(host::Machine& m, std::string_view directory) {
 
 // A new listing, taking entry number `entry` (from 1) of it; false when the directory no
 // longer holds that many matching names.
-bool SelectEntry(Session& session, std::string_view directory, std::string_view mask,
-                 std::size_t entry) {
-    session.pickerSearch.Names = MatchingNames(session.files, directory, mask);
-    const std::vector<std::string>& names = session.pickerSearch.Names;
+bool SelectEntry(const host::DosFiles& files, PickerState& picker, std::string_view directory,
+                 std::string_view mask, std::size_t entry) {
+    picker.Names = MatchingNames(files, directory, mask);
+    const std::vector<std::string>& names = picker.Names;
     if (entry < 1 || entry > names.size()) return false;
-    session.state.ChosenName = names[entry - 1];
+    picker.ChosenName = names[entry - 1];
     return true;
 }
 
 // The directory is counted again at Enter: when a name listed before it went meanwhile, the
 // entry at the chosen place is another file. The name shown is the one chosen, wherever it
 // stands now; false when it is gone.
-bool ChooseShownName(Session& session, const std::string& shown) {
-    if (session.state.ChosenName == shown) return true;
-    const std::vector<std::string>& names = session.pickerSearch.Names;
+bool ChooseShownName(PickerState& picker, const std::string& shown) {
+    if (picker.ChosenName == shown) return true;
+    const std::vector<std::string>& names = picker.Names;
     if (shown.empty() || std::find(names.begin(), names.end(), shown) == names.end()) return false;
-    session.state.ChosenName = shown;
+    picker.ChosenName = shown;
     return true;
 }
 
@@ -100,45 +100,44 @@ std::vector<std::string> MatchingNames(const host::DosFiles& files, std::string_
     const std::string dir = slash == std::string::npos ? std::string() : text.substr(0, slash + 1);
     std::vector<std::string> names;
     for (host::FoundFile& found : files.Find(dir, text.substr(dir.size())))
-        names.push_back(std::move(found.name));
+        names.push_back(std::move(found.Name));
     return names;
 }
 
-void ListFilePage(Session& session, std::string_view directory, std::string_view mask) {
-    host::Machine& m = session.machine;
-    SessionState& st = session.state;
-    if (st.PickerCount != 0) {
+void ListFilePage(host::Machine& m, const host::DosFiles& files, PickerState& picker,
+                  std::string_view directory, std::string_view mask) {
+    if (picker.Count != 0) {
         // After a full page the listing goes on where it stopped.
-        ++st.PickerPage;
-        st.PickerCount = 0;
+        ++picker.Page;
+        picker.Count = 0;
     } else {
-        st.PickerPage = 0;
-        session.pickerSearch.Names = MatchingNames(session.files, directory, mask);
+        picker.Page = 0;
+        picker.Names = MatchingNames(files, directory, mask);
     }
-    const std::vector<std::string>& names = session.pickerSearch.Names;
-    const std::size_t first = static_cast<std::size_t>(st.PickerPage) * PickerPageNames;
+    const std::vector<std::string>& names = picker.Names;
+    const std::size_t first = static_cast<std::size_t>(picker.Page) * PickerPageNames;
     const std::size_t end = std::min(names.size(), first + PickerPageNames);
     m.Locate(GridTop, 1);
     for (std::size_t i = first; i < end; ++i) {
         m.Print(CellText(names[i]));
-        ++st.PickerCount;
+        ++picker.Count;
     }
 }
 
-PickerResult PickFile(Session& session, std::string_view directory, std::string_view mask) {
-    host::Machine& m = session.machine;
-    SessionState& st = session.state;
-    st.PickerStatus = PickerResult::Chosen;
-    st.PickerCount = 0;
-    st.PickerPage = 0;
+PickerResult PickFile(host::Machine& m, const host::DosFiles& files, PickerState& picker,
+                      std::string_view directory, std::string_view mask) {
+    picker.FileMask = std::string(mask);
+    picker.Status = PickerResult::Chosen;
+    picker.Count = 0;
+    picker.Page = 0;
     const std::uint8_t bar = m.AdapterKind() == host::Adapter::Mono ? 0x70 : 0x4E;
     for (;;) {  // one pass per page drawn
         DrawPickerScreen(m, directory);
-        if (st.PickerCount != PickerPageNames) {
-            st.PickerCount = 0;
-            st.PickerPage = 0;
+        if (picker.Count != PickerPageNames) {
+            picker.Count = 0;
+            picker.Page = 0;
         }
-        ListFilePage(session, directory, mask);
+        ListFilePage(m, files, picker, directory, mask);
         m.Print(More);  // the cursor stands at the cell after the last name
 
         int row = GridTop, cell = 0;
@@ -147,29 +146,29 @@ PickerResult PickFile(Session& session, std::string_view directory, std::string_
             const host::Key key = m.WaitKey();
             if (!key.extended && key.code == host::keys::Enter) {
                 const int index = CellsPerRow * (row - GridTop) + cell + 1;
-                if (index <= st.PickerCount) {
+                if (index <= picker.Count) {
                     const std::size_t entry =
-                        static_cast<std::size_t>(st.PickerPage * PickerPageNames + index);
-                    const std::vector<std::string>& listed = session.pickerSearch.Names;
+                        static_cast<std::size_t>(picker.Page * PickerPageNames + index);
+                    const std::vector<std::string>& listed = picker.Names;
                     const std::string shown = entry <= listed.size() ? listed[entry - 1] : "";
-                    if (SelectEntry(session, directory, mask, entry) &&
-                        ChooseShownName(session, shown)) {
-                        return st.PickerStatus;
+                    if (SelectEntry(files, picker, directory, mask, entry) &&
+                        ChooseShownName(picker, shown)) {
+                        return picker.Status;
                     }
-                    st.PickerCount = 0;  // the name left the directory meanwhile
+                    picker.Count = 0;  // the name left the directory meanwhile
                 }
                 // Redrawn: the bottom-right cell of a full page lists the next page; an empty
                 // cell or the ««MORE»» of a last page starts again at the first.
                 break;
             }
             if (key.Is(' ')) {
-                st.ChosenName.clear();
-                st.PickerStatus = PickerResult::ChangeDirectory;
-                return st.PickerStatus;
+                picker.ChosenName.clear();
+                picker.Status = PickerResult::ChangeDirectory;
+                return picker.Status;
             }
             if (!key.extended && key.code == host::keys::Esc) {
-                st.PickerStatus = PickerResult::Left;
-                return st.PickerStatus;
+                picker.Status = PickerResult::Left;
+                return picker.Status;
             }
             int newRow = row, newCell = cell;
             if (MoveBar(key, newRow, newCell)) {

@@ -7,16 +7,16 @@
 namespace ui {
 
 struct WrittenPicture {
-    std::string picture;  // as the program named them, relative to where it ran
-    std::string palette;
-    int width = 0;
-    int height = 0;
-    int colours = 0;  // 0: not told
+    std::string Picture;  // as the program named them, relative to where it ran
+    std::string Palette;
+    int Width = 0;
+    int Height = 0;
+    int Colours = 0;  // 0: not told
 };
 
 struct RunReport {
-    std::vector<WrittenPicture> written;  // complete pairs only, in the order written
-    std::string fatalMessage;             // the text of the fatal message shown, if any
+    std::vector<WrittenPicture> Written;  // complete pairs only, in the order written
+    std::string FatalMessage;             // the text of the fatal message shown, if any
 };
 
 }  // namespace ui

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "ui/session.h"
+#include "host/machine.h"
 
 namespace ui {
 

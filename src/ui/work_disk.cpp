@@ -19,15 +19,13 @@ constexpr std::string_view FreeLabel = "Free Disk Space:";
 constexpr std::string_view ProbeName = "ruready.now";
 }  // namespace
 
-void MeasureWorkDiskSpace(Session& session) {
-    SessionState& st = session.state;
-    host::DosFiles& files = session.files;
+void MeasureWorkDiskSpace(host::DosFiles& files, WorkDisk& disk) {
     // No drive letters here: the "drive" is the file system holding the work-disk directory,
     // and the probe goes into that directory so that a missing or read-only one shows now.
-    const std::string probe = st.WorkDisk + std::string(ProbeName);
+    const std::string probe = disk.Path + std::string(ProbeName);
     const int handle = files.CreateFile(probe);
     try {
-        files.Write(handle, st.WorkDisk.data(), st.WorkDisk.size());
+        files.Write(handle, disk.Path.data(), disk.Path.size());
         files.Close(handle);
     } catch (const host::FileError&) {
         // A full or failing disk still gets its probe removed before the trap ends the run.
@@ -44,31 +42,28 @@ void MeasureWorkDiskSpace(Session& session) {
         throw;
     }
     files.Delete(probe);
-    st.FreeBytes = static_cast<float>(files.FreeBytes(st.WorkDisk));
+    disk.FreeBytes = static_cast<float>(files.FreeBytes(disk.Path));
 }
 
-void CheckWorkDiskSpace(Session& session) {
-    SessionState& st = session.state;
-    MeasureWorkDiskSpace(session);
-    if (st.FreeBytes < st.RequiredBytes)
-        throw FatalError(FormatSingle(st.RequiredBytes) + " free disk req'd.");
+void CheckWorkDiskSpace(host::DosFiles& files, WorkDisk& disk) {
+    MeasureWorkDiskSpace(files, disk);
+    if (disk.FreeBytes < disk.RequiredBytes)
+        throw FatalError(FormatSingle(disk.RequiredBytes) + " free disk req'd.");
 }
 
-void ShowWorkDiskLine(Session& session) {
-    host::Machine& m = session.machine;
+void ShowWorkDiskLine(host::Machine& m, host::DosFiles& files, WorkDisk& disk) {
     m.SetColour(14);
     // The directory gets the columns up to one blank before the label; a longer one shows its
     // end. Blanked first so that nothing of a longer earlier answer stays beside it.
     const auto showDisk = [&](int labelCol) {
         PrintAt(m, LineRow, 1, std::string(79, ' '));
         const auto dirWidth = static_cast<std::size_t>(labelCol - 1 - 6 - 1);
-        PrintAt(m, LineRow, 1,
-                "VDISK>" + std::string(TailToFit(UpperCased(session.state.WorkDisk), dirWidth)));
+        PrintAt(m, LineRow, 1, "VDISK>" + std::string(TailToFit(UpperCased(disk.Path), dirWidth)));
     };
     // Shown before the measurement, so a work disk that fails it is on the screen.
     showDisk(FreeLabelCol);
-    MeasureWorkDiskSpace(session);
-    const long freeBytes = std::lrint(session.state.FreeBytes);
+    MeasureWorkDiskSpace(files, disk);
+    const long freeBytes = std::lrint(disk.FreeBytes);
     // A free space of more than 9 digits widens its field to the left, with one blank kept
     // after the label: the number still ends in column 77 and the label moves left with it.
     const int digits = static_cast<int>(std::to_string(freeBytes).size());
@@ -78,10 +73,10 @@ void ShowWorkDiskLine(Session& session) {
     PrintAt(m, LineRow, labelCol, std::string(FreeLabel) + FormatField(freeBytes, width));
 }
 
-void AskWorkDisk(Session& session) {
-    std::string answer = AskPathLine(session.machine, LineRow, "VDISK->");
-    if (!answer.empty()) session.state.WorkDisk = std::move(answer);
-    EndWithSeparator(session.state.WorkDisk);
+void AskWorkDisk(host::Machine& m, WorkDisk& disk) {
+    std::string answer = AskPathLine(m, LineRow, "VDISK->");
+    if (!answer.empty()) disk.Path = std::move(answer);
+    EndWithSeparator(disk.Path);
 }
 
 }  // namespace ui

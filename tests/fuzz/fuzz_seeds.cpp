@@ -53,14 +53,14 @@ int main(int argc, char** argv) {
     }
     Write(gifs, "c32", ts::EncodeGif(ts::MakePicture(8, 8, 32)));
     ts::GifPicture local = ts::MakePicture(10, 6, 4);
-    local.image.localTable = ts::TestPalette(16);
-    local.commentsBeforeImage = {"a comment, with a comma"};
+    local.Image.LocalTable = ts::TestPalette(16);
+    local.CommentsBeforeImage = {"a comment, with a comma"};
     Write(gifs, "local", ts::EncodeGif(local));
     ts::GifPicture inset = ts::MakePicture(12, 9, 16, true);
-    inset.screenWidth = 40;
-    inset.screenHeight = 30;
-    inset.image.left = 3;
-    inset.image.top = 2;
+    inset.ScreenWidth = 40;
+    inset.ScreenHeight = 30;
+    inset.Image.Left = 3;
+    inset.Image.Top = 2;
     Write(gifs, "inset", ts::EncodeGif(inset));
     // The decoder alone: five bytes choosing the code size, the image and the source's block
     // size, then a GIF's image data.
@@ -82,8 +82,8 @@ int main(int argc, char** argv) {
     const int firstLengths[] = {1, 2, 254};
     Write(gifs, "noclear",
           ts::AssembleGif(wide, 4,
-                          ts::SubBlocks(ts::PackCodes(ts::EncodeLzw(wide.image.pixels, 4,
-                                                                    {.clearWhenFull = false})),
+                          ts::SubBlocks(ts::PackCodes(ts::EncodeLzw(wide.Image.Pixels, 4,
+                                                                    {.ClearWhenFull = false})),
                                         firstLengths)));
 
     // Work files as an import leaves them: flags, the lengths of TEMP.IMG and TEMP.DRV (0: the

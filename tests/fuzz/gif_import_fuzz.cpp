@@ -51,23 +51,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzzing::WriteInput("PIC.GIF", data, size);
 
     auto session = std::make_unique<ui::Session>(h.machine, h.files);
-    ui::SessionState& state = session->state;
-    state.SourceDir = fuzzing::ScratchDir();
-    state.WorkDisk = h.workDisk;
-    state.GifName = "PIC.GIF";
+    ui::Source& source = session->Source;
+    source.Dir = fuzzing::ScratchDir();
+    session->WorkDisk.Path = h.workDisk;
+    source.GifName = "PIC.GIF";
     try {
-        const steps::Step next = steps::ImportGif(*session);
+        const steps::Step next =
+            steps::ImportGif(session->Machine, session->Files, session->Display, session->Source,
+                             session->WorkDisk, session->Buffers, session->ExitStatus);
         if (next == steps::Step::AskOutputNameForWork) {
             // What the later steps rely on: a source they can read row by row.
-            if (state.RowLength < 1 || state.RowLength > state.ImageWidth ||
-                state.ImageWidth > 2048 || state.RowCount < 1 ||
-                state.RowCount > state.ImageHeight || state.SourceColours > 16)
+            if (source.RowLength < 1 || source.RowLength > source.ImageWidth ||
+                source.ImageWidth > 2048 || source.RowCount < 1 ||
+                source.RowCount > source.ImageHeight || source.Colours > 16)
                 std::abort();
             if (std::filesystem::file_size(h.workDisk + "TEMP.RAW") !=
-                static_cast<std::uintmax_t>(state.ImageWidth) * state.ImageHeight)
+                static_cast<std::uintmax_t>(source.ImageWidth) * source.ImageHeight)
                 std::abort();
         } else if (next != steps::Step::Exit ||
-                   session->exitStatus != ui::ExitStatus::GifWorkFileNotCreated) {
+                   session->ExitStatus != ui::ExitStatus::GifWorkFileNotCreated) {
             std::abort();
         }
     } catch (const ui::FatalError&) {

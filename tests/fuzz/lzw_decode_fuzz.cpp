@@ -13,7 +13,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The first bytes choose the image and the source's block size; the rest is the data.
     const int codeSize = data[0] % 10;
     const int width = 1 + (data[1] | (data[2] & 7) << 8);
-    const int height = 1 + data[3] % 64;
+    // Some images tall enough to fill the decoder's window of decoded pixels more than once.
+    const int height = (1 + data[3] % 64) * ((data[2] & 8) != 0 ? 64 : 1);
     const bool interlaced = (data[2] & 0x80) != 0;
     const std::size_t block = 1 + data[4] % 97;
     static const auto decoder = std::make_unique<lzw::LzwDecoder>();

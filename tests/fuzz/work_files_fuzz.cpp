@@ -66,22 +66,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     machine->SetPacing(false);
     machine->TypeAhead(host::KeyScript::Parse((flags & 4) ? "n" : "Y"));
     auto session = std::make_unique<ui::Session>(*machine, h.files);
-    session->state.WorkDisk = "/nowhere/";
+    const ui::Source& source = session->Source;
+    session->WorkDisk.Path = "/nowhere/";
     try {
-        const steps::Step next = steps::ReuseWorkFiles(*session);
-        const ui::SessionState& state = session->state;
+        const steps::Step next = steps::ReuseWorkFiles(
+            session->Machine, session->Files, session->Source, session->WorkDisk, session->Buffers);
         if (next == steps::Step::AskOutputNameForWork) {
             // What the generation relies on: rows that fit its line slots and the screen.
-            if (state.ImageWidth < 1 || state.ImageWidth > 2048 || state.ImageHeight < 1 ||
-                state.RowLength < 1 || state.RowLength > state.ImageWidth || state.RowCount < 1 ||
-                state.RowCount > state.ImageHeight || state.SourceColours != 16)
+            if (source.ImageWidth < 1 || source.ImageWidth > 2048 || source.ImageHeight < 1 ||
+                source.RowLength < 1 || source.RowLength > source.ImageWidth ||
+                source.RowCount < 1 || source.RowCount > source.ImageHeight || source.Colours != 16)
                 std::abort();
         } else if (next != steps::Step::MainMenu && next != steps::Step::SelectGif) {
             std::abort();
         }
         if (next != steps::Step::MainMenu &&
-            (state.WorkDisk.empty() ||
-             (state.WorkDisk.back() != '/' && state.WorkDisk.back() != '\\')))
+            (session->WorkDisk.Path.empty() ||
+             (session->WorkDisk.Path.back() != '/' && session->WorkDisk.Path.back() != '\\')))
             std::abort();
     } catch (const host::FileError&) {
     }

@@ -20,7 +20,7 @@ ColorMapObject* MakeMap(const std::vector<Rgb8>& table) {
     if (table.empty()) return nullptr;
     std::vector<GifColorType> colours(table.size());
     for (std::size_t i = 0; i < table.size(); ++i)
-        colours[i] = {table[i].r, table[i].g, table[i].b};
+        colours[i] = {table[i].R, table[i].G, table[i].B};
     ColorMapObject* map = GifMakeMapObject(static_cast<int>(table.size()), colours.data());
     if (map == nullptr) throw std::runtime_error("colour table size must be a power of two");
     return map;
@@ -57,9 +57,9 @@ void PutWord(std::vector<std::uint8_t>& out, int value) {
 
 void PutTable(std::vector<std::uint8_t>& out, const std::vector<Rgb8>& table) {
     for (const Rgb8& c : table) {
-        out.push_back(c.r);
-        out.push_back(c.g);
-        out.push_back(c.b);
+        out.push_back(c.R);
+        out.push_back(c.G);
+        out.push_back(c.B);
     }
 }
 
@@ -76,13 +76,13 @@ std::uint32_t Hash(std::uint32_t x) {
 
 GifPicture MakePicture(int width, int height, int colours, bool interlaced, unsigned seed) {
     GifPicture picture;
-    picture.screenWidth = width;
-    picture.screenHeight = height;
-    picture.globalTable = TestPalette(colours);
-    picture.image.width = width;
-    picture.image.height = height;
-    picture.image.interlaced = interlaced;
-    picture.image.pixels = TestPattern(width, height, colours, seed);
+    picture.ScreenWidth = width;
+    picture.ScreenHeight = height;
+    picture.GlobalTable = TestPalette(colours);
+    picture.Image.Width = width;
+    picture.Image.Height = height;
+    picture.Image.Interlaced = interlaced;
+    picture.Image.Pixels = TestPattern(width, height, colours, seed);
     return picture;
 }
 
@@ -91,31 +91,31 @@ std::vector<std::uint8_t> EncodeGif(const GifPicture& picture) {
     int error = 0;
     GifFileType* gif = EGifOpen(&out, WriteToVector, &error);
     if (gif == nullptr) throw std::runtime_error("giflib: EGifOpen");
-    EGifSetGifVersion(gif, picture.version89);
-    ColorMapObject* global = MakeMap(picture.globalTable);
-    ColorMapObject* local = MakeMap(picture.image.localTable);
-    const GifImage& image = picture.image;
-    const int resolution = global ? BitsFor(picture.globalTable.size()) : 8;
+    EGifSetGifVersion(gif, picture.Version89);
+    ColorMapObject* global = MakeMap(picture.GlobalTable);
+    ColorMapObject* local = MakeMap(picture.Image.LocalTable);
+    const GifImage& image = picture.Image;
+    const int resolution = global ? BitsFor(picture.GlobalTable.size()) : 8;
     try {
-        Check(EGifPutScreenDesc(gif, picture.screenWidth, picture.screenHeight, resolution, 0,
+        Check(EGifPutScreenDesc(gif, picture.ScreenWidth, picture.ScreenHeight, resolution, 0,
                                 global),
               "EGifPutScreenDesc");
-        for (const std::string& text : picture.commentsBeforeImage)
+        for (const std::string& text : picture.CommentsBeforeImage)
             Check(EGifPutComment(gif, text.c_str()), "EGifPutComment");
-        Check(EGifPutImageDesc(gif, image.left, image.top, image.width, image.height,
-                               image.interlaced, local),
+        Check(EGifPutImageDesc(gif, image.Left, image.Top, image.Width, image.Height,
+                               image.Interlaced, local),
               "EGifPutImageDesc");
-        std::vector<GifPixelType> row(static_cast<std::size_t>(image.width));
-        std::vector<int> order(static_cast<std::size_t>(image.height));
-        if (image.interlaced) {
-            order = InterlacedRowOrder(image.height);
+        std::vector<GifPixelType> row(static_cast<std::size_t>(image.Width));
+        std::vector<int> order(static_cast<std::size_t>(image.Height));
+        if (image.Interlaced) {
+            order = InterlacedRowOrder(image.Height);
         } else {
-            for (int y = 0; y < image.height; ++y) order[static_cast<std::size_t>(y)] = y;
+            for (int y = 0; y < image.Height; ++y) order[static_cast<std::size_t>(y)] = y;
         }
         for (int y : order) {
-            std::copy_n(image.pixels.begin() + static_cast<std::ptrdiff_t>(y) * image.width,
-                        image.width, row.begin());
-            Check(EGifPutLine(gif, row.data(), image.width), "EGifPutLine");
+            std::copy_n(image.Pixels.begin() + static_cast<std::ptrdiff_t>(y) * image.Width,
+                        image.Width, row.begin());
+            Check(EGifPutLine(gif, row.data(), image.Width), "EGifPutLine");
         }
     } catch (...) {
         EGifCloseFile(gif, &error);
@@ -140,20 +140,20 @@ GiflibImage DecodeWithGiflib(std::span<const std::uint8_t> file) {
         throw std::runtime_error("giflib: DGifSlurp");
     }
     GiflibImage result;
-    result.screenWidth = gif->SWidth;
-    result.screenHeight = gif->SHeight;
+    result.ScreenWidth = gif->SWidth;
+    result.ScreenHeight = gif->SHeight;
     const SavedImage& image = gif->SavedImages[0];
-    result.width = image.ImageDesc.Width;
-    result.height = image.ImageDesc.Height;
-    result.left = image.ImageDesc.Left;
-    result.top = image.ImageDesc.Top;
-    result.interlaced = image.ImageDesc.Interlace;
-    result.pixels.assign(image.RasterBits,
-                         image.RasterBits + static_cast<std::size_t>(result.width) * result.height);
+    result.Width = image.ImageDesc.Width;
+    result.Height = image.ImageDesc.Height;
+    result.Left = image.ImageDesc.Left;
+    result.Top = image.ImageDesc.Top;
+    result.Interlaced = image.ImageDesc.Interlace;
+    result.Pixels.assign(image.RasterBits,
+                         image.RasterBits + static_cast<std::size_t>(result.Width) * result.Height);
     if (gif->SColorMap != nullptr) {
         for (int i = 0; i < gif->SColorMap->ColorCount; ++i) {
             const GifColorType& c = gif->SColorMap->Colors[i];
-            result.globalTable.push_back({c.Red, c.Green, c.Blue});
+            result.GlobalTable.push_back({c.Red, c.Green, c.Blue});
         }
     }
     DGifCloseFile(gif, &error);
@@ -218,7 +218,7 @@ std::vector<LzwCode> EncodeLzw(std::span<const std::uint8_t> pixels, int codeSiz
         encoderNext = endCode + 1;
         firstAfterClear = true;
     };
-    if (options.leadingClear) {
+    if (options.LeadingClear) {
         clear();
     }
     if (!pixels.empty()) {
@@ -234,14 +234,14 @@ std::vector<LzwCode> EncodeLzw(std::span<const std::uint8_t> pixels, int codeSiz
             emit(prefix);
             if (encoderNext < 4096) {
                 dictionary[key] = encoderNext++;
-            } else if (options.clearWhenFull) {
+            } else if (options.ClearWhenFull) {
                 clear();
             }
             prefix = pixels[i];
         }
         emit(prefix);
     }
-    if (options.endCode) codes.push_back({endCode, width});
+    if (options.EndCode) codes.push_back({endCode, width});
     return codes;
 }
 
@@ -250,8 +250,8 @@ std::vector<std::uint8_t> PackCodes(std::span<const LzwCode> codes) {
     std::uint32_t accumulator = 0;
     int bits = 0;
     for (const LzwCode& code : codes) {
-        accumulator |= static_cast<std::uint32_t>(code.value) << bits;
-        bits += code.width;
+        accumulator |= static_cast<std::uint32_t>(code.Value) << bits;
+        bits += code.Width;
         while (bits >= 8) {
             out.push_back(static_cast<std::uint8_t>(accumulator & 0xFF));
             accumulator >>= 8;
@@ -284,36 +284,36 @@ std::vector<std::uint8_t> SubBlocks(std::span<const std::uint8_t> data,
 std::vector<std::uint8_t> AssembleGif(const GifPicture& picture, int codeSize,
                                       std::span<const std::uint8_t> imageData) {
     std::vector<std::uint8_t> out = {'G', 'I', 'F', '8', '7', 'a'};
-    if (picture.version89) out[4] = '9';
-    PutWord(out, picture.screenWidth);
-    PutWord(out, picture.screenHeight);
-    if (picture.globalTable.empty()) {
+    if (picture.Version89) out[4] = '9';
+    PutWord(out, picture.ScreenWidth);
+    PutWord(out, picture.ScreenHeight);
+    if (picture.GlobalTable.empty()) {
         out.push_back(0);
     } else {
-        const int bits = BitsFor(picture.globalTable.size());
+        const int bits = BitsFor(picture.GlobalTable.size());
         out.push_back(static_cast<std::uint8_t>(0x80 | ((bits - 1) << 4) | (bits - 1)));
     }
     out.push_back(0);  // background
     out.push_back(0);  // aspect
-    PutTable(out, picture.globalTable);
-    for (const std::string& text : picture.commentsBeforeImage) {
+    PutTable(out, picture.GlobalTable);
+    for (const std::string& text : picture.CommentsBeforeImage) {
         out.push_back(0x21);
         out.push_back(0xFE);
         const std::vector<std::uint8_t> bytes(text.begin(), text.end());
         const std::vector<std::uint8_t> blocks = SubBlocks(bytes);
         out.insert(out.end(), blocks.begin(), blocks.end());
     }
-    const GifImage& image = picture.image;
+    const GifImage& image = picture.Image;
     out.push_back(',');
-    PutWord(out, image.left);
-    PutWord(out, image.top);
-    PutWord(out, image.width);
-    PutWord(out, image.height);
-    std::uint8_t flags = image.interlaced ? 0x40 : 0;
-    if (!image.localTable.empty())
-        flags |= static_cast<std::uint8_t>(0x80 | (BitsFor(image.localTable.size()) - 1));
+    PutWord(out, image.Left);
+    PutWord(out, image.Top);
+    PutWord(out, image.Width);
+    PutWord(out, image.Height);
+    std::uint8_t flags = image.Interlaced ? 0x40 : 0;
+    if (!image.LocalTable.empty())
+        flags |= static_cast<std::uint8_t>(0x80 | (BitsFor(image.LocalTable.size()) - 1));
     out.push_back(flags);
-    PutTable(out, image.localTable);
+    PutTable(out, image.LocalTable);
     out.push_back(static_cast<std::uint8_t>(codeSize));
     out.insert(out.end(), imageData.begin(), imageData.end());
     out.push_back(';');

@@ -9,23 +9,23 @@
 namespace testing_support {
 
 struct Rgb8 {
-    std::uint8_t r = 0, g = 0, b = 0;
+    std::uint8_t R = 0, G = 0, B = 0;
     friend bool operator==(Rgb8, Rgb8) = default;
 };
 
 struct GifImage {
-    int width = 0, height = 0, left = 0, top = 0;
-    bool interlaced = false;
-    std::vector<std::uint8_t> pixels;  // width * height, top row first
-    std::vector<Rgb8> localTable;      // empty: none; otherwise 2, 4, ... 256 entries
+    int Width = 0, Height = 0, Left = 0, Top = 0;
+    bool Interlaced = false;
+    std::vector<std::uint8_t> Pixels;  // Width * Height, top row first
+    std::vector<Rgb8> LocalTable;      // empty: none; otherwise 2, 4, ... 256 entries
 };
 
 struct GifPicture {
-    int screenWidth = 0, screenHeight = 0;
-    std::vector<Rgb8> globalTable;                 // empty: none; otherwise 2, 4, ... 256 entries
-    std::vector<std::string> commentsBeforeImage;  // comment extensions before the image
-    bool version89 = false;
-    GifImage image;
+    int ScreenWidth = 0, ScreenHeight = 0;
+    std::vector<Rgb8> GlobalTable;                 // empty: none; otherwise 2, 4, ... 256 entries
+    std::vector<std::string> CommentsBeforeImage;  // comment extensions before the image
+    bool Version89 = false;
+    GifImage Image;
 };
 
 // A picture whose image fills its logical screen, with a test palette of `colours` entries
@@ -33,15 +33,15 @@ struct GifPicture {
 GifPicture MakePicture(int width, int height, int colours, bool interlaced = false,
                        unsigned seed = 1);
 
-// The whole file as giflib's encoder writes it (GIF87a unless version89).
+// The whole file as giflib's encoder writes it (GIF87a unless Version89).
 std::vector<std::uint8_t> EncodeGif(const GifPicture& picture);
 
 struct GiflibImage {
-    int screenWidth = 0, screenHeight = 0;
-    int width = 0, height = 0, left = 0, top = 0;
-    bool interlaced = false;
-    std::vector<std::uint8_t> pixels;  // top row first, whatever the interlacing
-    std::vector<Rgb8> globalTable;
+    int ScreenWidth = 0, ScreenHeight = 0;
+    int Width = 0, Height = 0, Left = 0, Top = 0;
+    bool Interlaced = false;
+    std::vector<std::uint8_t> Pixels;  // top row first, whatever the interlacing
+    std::vector<Rgb8> GlobalTable;
 };
 // The first image of a file as giflib's DGifSlurp reads it; throws std::runtime_error when
 // giflib refuses the file.
@@ -55,13 +55,13 @@ std::vector<std::uint8_t> TestPattern(int width, int height, int colours, unsign
 
 // ---- Hand-made code streams ----
 struct LzwCode {
-    int value = 0;
-    int width = 0;
+    int Value = 0;
+    int Width = 0;
 };
 struct LzwOptions {
-    bool leadingClear = true;    // start with a clear code
-    bool clearWhenFull = false;  // false: the table fills and the stream goes on without a clear
-    bool endCode = true;         // finish with the end code
+    bool LeadingClear = true;    // start with a clear code
+    bool ClearWhenFull = false;  // false: the table fills and the stream goes on without a clear
+    bool EndCode = true;         // finish with the end code
 };
 // A small LZW encoder that keeps its code widths in step with a GIF decoder.
 std::vector<LzwCode> EncodeLzw(std::span<const std::uint8_t> pixels, int codeSize,

@@ -22,12 +22,12 @@ ReferenceEngine::ReferenceEngine(const std::array<std::uint8_t, 768>& palette, i
 }
 
 void ReferenceEngine::ReadWindow(const ReferenceRaster& raster, int record) {
-    const long fileSize = static_cast<long>(raster.bytes.size());
+    const long fileSize = static_cast<long>(raster.Bytes.size());
     for (int k = 0; k < 3; ++k) {
-        const long start = static_cast<long>(record - 1 + k) * raster.rowLength;
-        for (int i = 0; i < raster.rowLength; ++i) {
+        const long start = static_cast<long>(record - 1 + k) * raster.RowLength;
+        for (int i = 0; i < raster.RowLength; ++i) {
             if (start + i >= fileSize) break;
-            slots_[k][i] = raster.bytes[start + i];
+            slots_[k][i] = raster.Bytes[start + i];
         }
     }
 }
@@ -92,23 +92,23 @@ int ReferenceRecord(int imageHeight, int rowCount, int matrix, int y, int output
 ReferenceResult ReferenceGeneration(const ReferenceRaster& raster,
                                     const std::array<std::uint8_t, 768>& palette, int lastIndex,
                                     int cutoff, int matrix, int rowsToRun) {
-    ReferenceEngine engine(palette, lastIndex, cutoff, matrix, raster.imageWidth);
+    ReferenceEngine engine(palette, lastIndex, cutoff, matrix, raster.ImageWidth);
     ReferenceResult result;
-    result.picture.assign(64000, 0);
+    result.Picture.assign(64000, 0);
     std::vector<int> columns(320);
-    for (int x = 0; x < 320; ++x) columns[x] = raster.imageWidth * x / 320;
+    for (int x = 0; x < 320; ++x) columns[x] = raster.ImageWidth * x / 320;
     const int passes[4][2] = {{0, 8}, {4, 8}, {2, 4}, {1, 2}};
     int done = 0;
     for (const auto& pass : passes) {
         for (int y = pass[0]; y < 200 && done < rowsToRun; y += pass[1], ++done) {
             engine.ReadWindow(raster,
-                              ReferenceRecord(raster.imageHeight, raster.rowCount, matrix, y, 200));
-            engine.ConvertRow(columns, result.picture.data() + y * 320);
-            result.lastIndexAfterRow.push_back(engine.LastIndex());
+                              ReferenceRecord(raster.ImageHeight, raster.RowCount, matrix, y, 200));
+            engine.ConvertRow(columns, result.Picture.data() + y * 320);
+            result.LastIndexAfterRow.push_back(engine.LastIndex());
         }
     }
-    result.palette = engine.Palette();
-    result.lastIndex = engine.LastIndex();
+    result.Palette = engine.Palette();
+    result.LastIndex = engine.LastIndex();
     return result;
 }
 

@@ -8,14 +8,14 @@
 
 namespace testing_support {
 
-// A source raster as stored on disk (rowCount rows of rowLength bytes; the file may hold fewer
+// A source raster as stored on disk (RowCount rows of RowLength bytes; the file may hold fewer
 // bytes) and the picture size the output is scaled from.
 struct ReferenceRaster {
-    std::vector<std::uint8_t> bytes;
-    int rowLength = 0;
-    int rowCount = 0;
-    int imageWidth = 0;
-    int imageHeight = 0;
+    std::vector<std::uint8_t> Bytes;
+    int RowLength = 0;
+    int RowCount = 0;
+    int ImageWidth = 0;
+    int ImageHeight = 0;
 };
 
 class ReferenceEngine {
@@ -50,11 +50,11 @@ class ReferenceEngine {
 int ReferenceRecord(int imageHeight, int rowCount, int matrix, int y, int outputRows);
 
 struct ReferenceResult {
-    std::vector<std::uint8_t> picture;  // 64,000 bytes, row 0 first
-    std::array<std::uint8_t, 768> palette{};
-    int lastIndex = 0;
+    std::vector<std::uint8_t> Picture;  // 64,000 bytes, row 0 first
+    std::array<std::uint8_t, 768> Palette{};
+    int LastIndex = 0;
     // LastIndex after each converted row, in the order the rows were converted.
-    std::vector<int> lastIndexAfterRow;
+    std::vector<int> LastIndexAfterRow;
 };
 
 // The 320x200 generation in four passes (rows 0,8,..; 4,12,..; 2,6,..; 1,3,..). `rowsToRun`

@@ -98,7 +98,7 @@ class WatchedBackend : public host::HeadlessBackend {
 
 std::string Cells(const host::Machine& m, int row, int from, int length) {
     std::string s;
-    for (int c = from; c < from + length; ++c) s += static_cast<char>(m.CellAt(row, c).ch);
+    for (int c = from; c < from + length; ++c) s += static_cast<char>(m.CellAt(row, c).Ch);
     return s;
 }
 
@@ -110,20 +110,20 @@ std::string Upper(std::string s) {
 ScenarioRun RunScenario(const std::filesystem::path& dir, const Scenario& scenario) {
     ScopedChdir inDir(dir);
     ScenarioRun run;
-    run.backend = std::make_unique<WatchedBackend>(scenario.adapter, scenario.onPoll,
-                                                   scenario.onWait, scenario.onPace);
-    run.machine = std::make_unique<host::Machine>(*run.backend);
-    run.machine->SetPacing(static_cast<bool>(scenario.onPace));
-    run.machine->TypeAhead(host::KeyScript::Parse(scenario.keys));
-    run.files = std::make_unique<host::DosFiles>();
-    if (scenario.beforeRun) scenario.beforeRun(*run.files);
-    run.session = std::make_unique<ui::Session>(*run.machine, *run.files);
-    run.colour = std::make_unique<steps::ColourRun>();
-    if (scenario.prepare) scenario.prepare(*run.session);
-    if (scenario.prepareColour) scenario.prepareColour(*run.colour);
-    run.exitStatus = ui::StatusCode(
-        scenario.firstStep ? app::RunToExitFrom(*run.session, *run.colour, *scenario.firstStep)
-                           : app::RunToExit(*run.session, *run.colour));
+    run.Backend = std::make_unique<WatchedBackend>(scenario.Adapter, scenario.OnPoll,
+                                                   scenario.OnWait, scenario.OnPace);
+    run.Machine = std::make_unique<host::Machine>(*run.Backend);
+    run.Machine->SetPacing(static_cast<bool>(scenario.OnPace));
+    run.Machine->TypeAhead(host::KeyScript::Parse(scenario.Keys));
+    run.Files = std::make_unique<host::DosFiles>();
+    if (scenario.BeforeRun) scenario.BeforeRun(*run.Files);
+    run.Session = std::make_unique<ui::Session>(*run.Machine, *run.Files);
+    run.Colour = std::make_unique<steps::ColourRun>();
+    if (scenario.Prepare) scenario.Prepare(*run.Session);
+    if (scenario.PrepareColour) scenario.PrepareColour(*run.Colour);
+    run.ExitStatus = ui::StatusCode(
+        scenario.FirstStep ? app::RunToExitFrom(*run.Session, *run.Colour, *scenario.FirstStep)
+                           : app::RunToExit(*run.Session, *run.Colour));
     return run;
 }
 

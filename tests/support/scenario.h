@@ -57,40 +57,40 @@ std::string Cells(const host::Machine& m, int row, int from, int length);
 std::string Upper(std::string s);
 
 struct Scenario {
-    host::Adapter adapter = host::Adapter::Vga;
-    std::string keys;
+    host::Adapter Adapter = host::Adapter::Vga;
+    std::string Keys;
     // Runs before the program starts, with the working directory already changed.
-    std::function<void(host::DosFiles&)> beforeRun;
-    // With a first step, start-up is skipped: the loop starts there, after `prepare` has set
+    std::function<void(host::DosFiles&)> BeforeRun;
+    // With a first step, start-up is skipped: the loop starts there, after `Prepare` has set
     // the session up (the state a real run would have reached).
-    std::optional<steps::Step> firstStep;
-    std::function<void(ui::Session&)> prepare;
+    std::optional<steps::Step> FirstStep;
+    std::function<void(ui::Session&)> Prepare;
     // The same for the conversion state (the engine and its column table).
-    std::function<void(steps::ColourRun&)> prepareColour;
+    std::function<void(steps::ColourRun&)> PrepareColour;
     // Called at every keyboard poll that reaches the backend, that is once the key script is
     // used up: a test can watch what a rendering shows row by row.
-    std::function<void(host::Machine&)> onPoll;
+    std::function<void(host::Machine&)> OnPoll;
     // Called once, when the program first waits for a key after the script is used up: a test
     // can change the files under the program, raise a signal, or type ahead more keys (the
     // run goes on with them; without any it ends as a used-up script does).
-    std::function<void(host::Machine&)> onWait;
+    std::function<void(host::Machine&)> OnWait;
     // With it the run is paced and this is called for every row of a rendering, with the
     // row's share of the time the rendering is watched; without it nothing is paced.
-    std::function<void(host::Machine&, std::chrono::microseconds)> onPace;
+    std::function<void(host::Machine&, std::chrono::microseconds)> OnPace;
 };
 
 struct ScenarioRun {
-    std::unique_ptr<host::HeadlessBackend> backend;
-    std::unique_ptr<host::Machine> machine;
-    std::unique_ptr<host::DosFiles> files;
-    std::unique_ptr<ui::Session> session;
-    std::unique_ptr<steps::ColourRun> colour;
-    int exitStatus = -1;
+    std::unique_ptr<host::HeadlessBackend> Backend;
+    std::unique_ptr<host::Machine> Machine;
+    std::unique_ptr<host::DosFiles> Files;
+    std::unique_ptr<ui::Session> Session;
+    std::unique_ptr<steps::ColourRun> Colour;
+    int ExitStatus = -1;
 
     // Row of the current screen (text rows, or the graphics shadow grid), 1-based, UTF-8.
-    std::string Row(int row) const { return machine->RowText(row); }
-    std::string Screen() const { return machine->DumpText(); }
-    int Beeps() const { return machine->BeepCount(); }
+    std::string Row(int row) const { return Machine->RowText(row); }
+    std::string Screen() const { return Machine->DumpText(); }
+    int Beeps() const { return Machine->BeepCount(); }
 };
 
 // Runs the program in dir (the working directory) until it ends.

@@ -20,13 +20,13 @@ MemoryImage ParseMemoryImage(const std::string& path, std::span<const std::uint8
     }
     const formats::MemoryImageHeader header =
         formats::DecodeMemoryImageHeader(bytes.first<MemoryImageHeaderBytes>());
-    if (header.tag != formats::MemoryImageTag) {
+    if (header.Tag != formats::MemoryImageTag) {
         char found[8];
-        std::snprintf(found, sizeof found, "%02Xh", header.tag);
+        std::snprintf(found, sizeof found, "%02Xh", header.Tag);
         throw ToolError(path,
                         std::string("not a memory-image file (first byte ") + found + ", not FDh)");
     }
-    const std::size_t length = header.length;
+    const std::size_t length = header.Length;
     const std::size_t present = bytes.size() - MemoryImageHeaderBytes;
     if (present < length) {
         throw ToolError(path, "damaged: its header announces " + std::to_string(length) +
@@ -37,7 +37,7 @@ MemoryImage ParseMemoryImage(const std::string& path, std::span<const std::uint8
                                   " needs " + std::to_string(minimumLength));
     }
     const auto data = bytes.subspan(MemoryImageHeaderBytes, length);
-    return MemoryImage{header.segment, header.offset, {data.begin(), data.end()}};
+    return MemoryImage{header.Segment, header.Offset, {data.begin(), data.end()}};
 }
 
 MemoryImage ReadMemoryImage(const std::string& path, std::size_t minimumLength,

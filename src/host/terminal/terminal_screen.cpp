@@ -98,11 +98,11 @@ void TerminalScreen::Update(const TerminalFrame& frame, int visibleRows, std::st
             }
             hid = true;
             if (row_ != r || col_ != c) AppendMove(out, r, c);
-            if (attr_ != cell.attr) {
-                AppendAttribute(cell.attr, out);
-                attr_ = cell.attr;
+            if (attr_ != cell.Attr) {
+                AppendAttribute(cell.Attr, out);
+                attr_ = cell.Attr;
             }
-            const char32_t cp = Hidden(cell.attr) ? U' ' : Cp437ToUnicode(cell.ch);
+            const char32_t cp = Hidden(cell.Attr) ? U' ' : Cp437ToUnicode(cell.Ch);
             AppendUtf8(out, cp);
             // Past the last column the terminal's cursor may wait to wrap: place it afresh.
             row_ = r;

@@ -279,25 +279,25 @@ struct WindowBackend::Impl {
         lastPresent = now;
         // Sending a frame to the display costs far more than rendering it: an unchanged
         // picture (a poll loop waiting for a key) is not sent again.
-        const std::size_t bytes = static_cast<std::size_t>(image->width) * image->height * 3;
+        const std::size_t bytes = static_cast<std::size_t>(image->Width) * image->Height * 3;
         const bool flash = now < flashUntil;
-        if (!exposed && flash == flashShown && shown->width == image->width &&
-            shown->height == image->height &&
-            std::memcmp(shown->rgb.data(), image->rgb.data(), bytes) == 0) {
+        if (!exposed && flash == flashShown && shown->Width == image->Width &&
+            shown->Height == image->Height &&
+            std::memcmp(shown->Rgb.data(), image->Rgb.data(), bytes) == 0) {
             return;
         }
-        shown->width = image->width;
-        shown->height = image->height;
-        std::memcpy(shown->rgb.data(), image->rgb.data(), bytes);
-        if (texture == nullptr || textureWidth != image->width || textureHeight != image->height) {
+        shown->Width = image->Width;
+        shown->Height = image->Height;
+        std::memcpy(shown->Rgb.data(), image->Rgb.data(), bytes);
+        if (texture == nullptr || textureWidth != image->Width || textureHeight != image->Height) {
             if (texture != nullptr) sdl.DestroyTexture(texture);
             texture = sdl.CreateTexture(renderer, SDL_PIXELFORMAT_RGB24,
-                                        SDL_TEXTUREACCESS_STREAMING, image->width, image->height);
+                                        SDL_TEXTUREACCESS_STREAMING, image->Width, image->Height);
             if (texture == nullptr) throw SdlFailure(sdl, "cannot draw in the window");
-            textureWidth = image->width;
-            textureHeight = image->height;
+            textureWidth = image->Width;
+            textureHeight = image->Height;
         }
-        sdl.UpdateTexture(texture, nullptr, image->rgb.data(), image->width * 3);
+        sdl.UpdateTexture(texture, nullptr, image->Rgb.data(), image->Width * 3);
         if (flash) {
             sdl.SetRenderDrawColor(renderer, FlashColour.r, FlashColour.g, FlashColour.b, 255);
         } else {
