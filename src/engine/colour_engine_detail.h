@@ -168,6 +168,23 @@ inline const RegionIndex::Region* RegionList(ColourEngine& engine, Average avera
     return region.TooLong ? nullptr : &region;
 }
 
+// A search that tries the average's region list before the whole palette.
+template <class Search>
+struct RegionsThenWhole {
+    Search& search;
+    Average average;
+    void Nearest(ColourEngine& engine, int lastIndex) {
+        int found;
+        unsigned distance;
+        if (search.InRegion(engine, average, lastIndex, found, distance)) {
+            engine.FoundIndex = found;
+            engine.BestDistance = static_cast<std::uint16_t>(distance);
+        } else {
+            search.Nearest(engine, lastIndex);
+        }
+    }
+};
+
 // Pixels between two that still ask the remembered answers when the region lists go first, to
 // tell whether the answers would have served.
 inline constexpr int AnswerSampleEvery = 32;
@@ -205,8 +222,20 @@ inline SpanCounts SpanLoopIn(ColourEngine& engine, int lastIndex, int cutoff,
             found = engine.FoundIndex;
             distance = engine.BestDistance;
         } else {
-            if (Order == ShortcutOrder::AnswersFirst || x % AnswerSampleEvery == 0 ||
-                !search.InRegion(engine, average, lastIndex, found, distance)) {
+            if constexpr (Order == ShortcutOrder::AnswersFirst) {
+                SetAverage(engine, average);
+                ++asked;
+                remembered += CachedNearest(engine, lastIndex, search);
+                found = engine.FoundIndex;
+                distance = engine.BestDistance;
+            } else if (x % AnswerSampleEvery == 0) {
+                SetAverage(engine, average);
+                ++asked;
+                RegionsThenWhole<Search> regionsThenWhole{search, average};
+                remembered += CachedNearest(engine, lastIndex, regionsThenWhole);
+                found = engine.FoundIndex;
+                distance = engine.BestDistance;
+            } else if (!search.InRegion(engine, average, lastIndex, found, distance)) {
                 SetAverage(engine, average);
                 ++asked;
                 remembered += CachedNearest(engine, lastIndex, search);
