@@ -1,7 +1,9 @@
 // The colour engine's cost per output pixel. engine_worst is the case that bounds a run: a
 // noisy 16-colour source, 3x3 blocks and a full palette, so every pixel is compared with all
 // 255 candidates and none is ever skipped by an early match; no answer is remembered from one
-// iteration to the next.
+// iteration to the next. The palette's region lists depend on the palette alone and stay, as
+// they do over a picture once its palette is full; engine_worst_new_palette makes them again
+// in every iteration, the cost of a palette seen for the first time.
 #include <benchmark/benchmark.h>
 
 #include <array>
@@ -50,12 +52,19 @@ void ReportPerPixel(benchmark::State& state) {
         RowPixels, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
-void SpanBench(benchmark::State& state, SearchKind kind, int matrix) {
+// Which of the engine's memories every iteration starts without.
+enum class Cold { Answers, AnswersAndRegions };
+
+void SpanBench(benchmark::State& state, SearchKind kind, int matrix, Cold cold) {
     Scene scene = MakeScene();
     for (auto _ : state) {
         // Every iteration starts cold: no answer remembered from the one before.
         state.PauseTiming();
-        engine::ForgetNearest(scene.engine);
+        if (cold == Cold::Answers) {
+            engine::ForgetAnswers(scene.engine);
+        } else {
+            engine::ForgetNearest(scene.engine);
+        }
         state.ResumeTiming();
         const int last = engine::ProcessSpanUsing(
             kind, scene.engine, 255, 1, matrix, scene.window.data(), scene.dest.data(), RowPixels);
@@ -67,21 +76,27 @@ void SpanBench(benchmark::State& state, SearchKind kind, int matrix) {
 }
 
 void engine_worst(benchmark::State& state) {
-    SpanBench(state, engine::ActiveSearchKind(), 9);
+    SpanBench(state, engine::ActiveSearchKind(), 9, Cold::Answers);
 }
 BENCHMARK(engine_worst);
 
 void engine_worst_2x2(benchmark::State& state) {
-    SpanBench(state, engine::ActiveSearchKind(), 4);
+    SpanBench(state, engine::ActiveSearchKind(), 4, Cold::Answers);
 }
 BENCHMARK(engine_worst_2x2);
+
+void engine_worst_new_palette(benchmark::State& state) {
+    SpanBench(state, engine::ActiveSearchKind(), 9, Cold::AnswersAndRegions);
+}
+BENCHMARK(engine_worst_new_palette);
 
 void RegisterPerKind() {
     for (SearchKind kind :
          {SearchKind::Scalar, SearchKind::Sse2, SearchKind::Avx2, SearchKind::Avx512}) {
         if (!engine::SearchKindAvailable(kind)) continue;
         const std::string name = engine::SearchKindName(kind);
-        benchmark::RegisterBenchmark(("engine_worst/" + name).c_str(), SpanBench, kind, 9);
+        benchmark::RegisterBenchmark(("engine_worst/" + name).c_str(), SpanBench, kind, 9,
+                                     Cold::Answers);
     }
 }
 

@@ -4,6 +4,7 @@
 // Then the 800x600 secondary rendering that follows such a run.
 #include <benchmark/benchmark.h>
 #include <gif_lib.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -105,8 +106,8 @@ BENCHMARK(BM_EngineFourPasses)->Unit(benchmark::kMillisecond);
 // The program's passes on a capture file, without the 256-colour mode (output to ImageBuffer,
 // the progress line printed after each row).
 void BM_GenerationPassesFromFile(benchmark::State& state) {
-    const std::filesystem::path dir =
-        std::filesystem::temp_directory_path() / "huewarp-generation-bench";
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() /
+                                      ("huewarp-generation-bench-" + std::to_string(getpid()));
     std::filesystem::create_directories(dir);
     const std::string file = (dir / "XGA480SC.001").string();
     {
@@ -191,8 +192,8 @@ Source LoadSource() {
 // job does; each iteration first repeats that run (not timed), so every rendering starts from
 // the state the program would be in.
 void BM_Secondary800x600(benchmark::State& state) {
-    const std::filesystem::path dir =
-        std::filesystem::temp_directory_path() / "huewarp-secondary-bench";
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() /
+                                      ("huewarp-secondary-bench-" + std::to_string(getpid()));
     std::filesystem::create_directories(dir);
     const Source source = LoadSource();
     const std::string file = (dir / "TEMP.RAW").string();

@@ -600,8 +600,10 @@ namespace {
 struct CachedAndFull {
     ColourEngine cached, full;
     explicit CachedAndFull(const std::array<std::uint8_t, 768>& table,
-                           const std::vector<int>& columns) {
-        full.UseCache = false;
+                           const std::vector<int>& columns,
+                           engine::ShortcutOrder order = engine::ShortcutOrder::Adaptive) {
+        cached.Shortcuts = order;
+        full.Shortcuts = engine::ShortcutOrder::None;
         for (ColourEngine* e : {&cached, &full}) {
             engine::LoadPaletteTables(*e, table);
             LoadColumns(*e, columns);
@@ -704,4 +706,144 @@ TEST_P(ColourEngineKinds, GoingBackToALowerLastIndexForgetsTheAnswers) {
         FillWindow(window, random, 4);
         engines.Span(GetParam(), 10, 30, 4, window, 200, "low again");
     }
+}
+
+// ---- Region lists ----
+
+namespace {
+
+using engine::RegionIndex;
+using engine::ShortcutOrder;
+
+// Lists of the current generation: how many are in use and how many are too long to be used.
+struct RegionCounts {
+    int used = 0, tooLong = 0;
+};
+RegionCounts CountRegions(const ColourEngine& e) {
+    RegionCounts counts;
+    for (const RegionIndex::Region& region : e.Regions.Regions) {
+        if (region.Generation != e.Regions.Generation || region.Covered == 0) continue;
+        ++(region.TooLong ? counts.tooLong : counts.used);
+    }
+    return counts;
+}
+
+bool KindHasRegionLists(SearchKind kind) {
+    return kind == SearchKind::Avx2 || kind == SearchKind::Avx512;
+}
+
+// A palette whose first sixteen entries (the source's colours) lie around `centre` and the rest
+// as `rest` says.
+enum class Spread { Uniform, Lattice, Cluster };
+std::array<std::uint8_t, 768> RegionPalette(std::mt19937& random, Spread spread) {
+    std::array<std::uint8_t, 768> table{};
+    std::uniform_int_distribution<int> any(0, 63), near(24, 31), step(0, 7);
+    for (int i = 0; i < 256; ++i) {
+        for (int c = 0; c < 3; ++c) {
+            int v = any(random);
+            // Lattice: components on region boundaries and between them, so that entries
+            // tie, the same colour recurs and averages sit on a boundary.
+            if (spread == Spread::Lattice) v = std::min(63, step(random) * 8 + (i % 2) * 4);
+            // Cluster: most entries crowd one region, too many for its list.
+            if (spread == Spread::Cluster && i % 4 != 0) v = near(random);
+            table[3 * i + c] = static_cast<std::uint8_t>(v);
+        }
+    }
+    return table;
+}
+
+}  // namespace
+
+// Spans in each order against the whole plain search, over palettes full from the start
+// (uniform, on a lattice with many ties, crowded into one region), over a palette growing from
+// sixteen colours past the size the lists start at to the 255 cap, and over a caller going back
+// to a lower last index after the lists were made.
+TEST_P(ColourEngineKinds, RegionListsEqualTheFullSearch) {
+    std::mt19937 random(9090);
+    struct Case {
+        const char* name;
+        Spread spread;
+        int firstLastIndex, cutoff, rows;
+    };
+    const Case cases[] = {{"uniform, full", Spread::Uniform, 255, 1, 60},
+                          {"lattice, full", Spread::Lattice, 255, 1, 60},
+                          {"cluster, full", Spread::Cluster, 255, 1, 60},
+                          {"uniform, growing", Spread::Uniform, 15, 12, 80},
+                          {"lattice, growing", Spread::Lattice, 15, 3, 80}};
+    RegionCounts seen;
+    for (const ShortcutOrder order :
+         {ShortcutOrder::RegionsFirst, ShortcutOrder::Adaptive, ShortcutOrder::AnswersFirst}) {
+        for (const Case& c : cases) {
+            const auto table = RegionPalette(random, c.spread);
+            std::vector<int> columns(320);
+            for (int x = 0; x < 320; ++x) columns[x] = x * 637 / 319;
+            CachedAndFull engines(table, columns, order);
+            int lastIndex = c.firstLastIndex;
+            for (int row = 0; row < c.rows && !HasFailure(); ++row) {
+                Window window;
+                FillWindow(window, random, 16);
+                const std::string where = std::string(c.name) + " order " +
+                                          std::to_string(static_cast<int>(order)) + " row " +
+                                          std::to_string(row);
+                lastIndex = engines.Span(GetParam(), lastIndex, c.cutoff, 3 + row % 2 * 6, window,
+                                         320, where);
+                // Back to a lower last index and forward again, over lists already made.
+                if (row == c.rows / 2) {
+                    engines.Span(GetParam(), 100, 1000, 9, window, 320, where + " back");
+                    lastIndex = engines.Span(GetParam(), 90, 5, 4, window, 320, where + " over");
+                }
+            }
+            const RegionCounts counts = CountRegions(engines.cached);
+            seen.used += counts.used;
+            seen.tooLong += counts.tooLong;
+        }
+    }
+    // The cases reach both kinds of list where the search has them.
+    if (KindHasRegionLists(GetParam())) {
+        EXPECT_GT(seen.used, 0);
+        EXPECT_GT(seen.tooLong, 0);
+    }
+}
+
+// Entries at the same distance from the average, with nearer-than-the-bound entries between
+// them so that they sit 1 to 28 lanes apart in the region's list: the latest one wins.
+TEST_P(ColourEngineKinds, RegionListTiesGoToTheLaterEntry) {
+    for (const int gap : {1, 2, 7, 8, 15, 16, 17, 28}) {
+        ModelPalette palette;
+        for (Rgb& e : palette.entries) e = {63, 0, 63};
+        palette.entries[3] = {8, 20, 30};  // the block: 3 and 4 twice each, average (10, 20, 30)
+        palette.entries[4] = {12, 20, 30};
+        const int first = 40, last = first + gap;
+        palette.entries[first] = {12, 20, 30};
+        for (int i = first + 1; i < last; ++i) palette.entries[i] = {10, 20, 33};  // 9 away
+        palette.entries[last] = {8, 20, 30};
+        CachedAndFull engines(PaletteTable(palette), std::vector<int>(320, 0),
+                              ShortcutOrder::RegionsFirst);
+        Window window;
+        window.At(0, 0) = window.At(1, 1) = 3;
+        window.At(0, 1) = window.At(1, 0) = 4;
+        engines.Span(GetParam(), 255, 1, 4, window, 320, "gap " + std::to_string(gap));
+        EXPECT_EQ(engines.cached.FoundIndex, last) << "gap " << gap;
+        EXPECT_EQ(engines.cached.BestDistance, 4) << "gap " << gap;
+    }
+}
+
+// An entry that comes in after a list was made, at exactly the list's bound from the region: it
+// can tie with the best entry at the region's far corner, and then it wins.
+TEST_P(ColourEngineKinds, RegionListTakesAnEntryAtExactlyItsBound) {
+    ModelPalette palette;
+    for (Rgb& e : palette.entries) e = {63, 63, 63};
+    palette.entries[1] = {0, 0, 0};       // a corner of the region 0-7: 147 from (7, 7, 7)
+    palette.entries[2] = {21, 21, 21};    // with six of entry 1, averages to (7, 7, 7)
+    palette.entries[100] = {14, 14, 14};  // 147 from (7, 7, 7) too, and from the region
+    CachedAndFull engines(PaletteTable(palette), std::vector<int>(320, 0),
+                          ShortcutOrder::RegionsFirst);
+    Window window;
+    window.Block(0, 3, 1);
+    for (int slot = 0; slot < 3; ++slot) window.At(slot, 2) = 2;
+    engines.Span(GetParam(), 100, 1000, 9, window, 320, "list made");
+    EXPECT_EQ(engines.cached.FoundIndex, 1);
+    engines.Span(GetParam(), 101, 1000, 9, window, 320, "entry 100 in");
+    EXPECT_EQ(engines.cached.FoundIndex, 100);
+    EXPECT_EQ(engines.cached.BestDistance, 147);
 }

@@ -18,6 +18,11 @@ void LoadPaletteTables(ColourEngine& engine, std::span<const std::uint8_t, 768> 
 }
 
 void ForgetNearest(ColourEngine& engine) {
+    ForgetAnswers(engine);
+    ForgetRegions(engine.Regions);
+}
+
+void ForgetAnswers(ColourEngine& engine) {
     NearestCache& cache = engine.Cache;
     cache.Reach = 0;
     if (++cache.Generation == 0) {
@@ -45,11 +50,10 @@ void LoadColumnTable(ColourEngine& engine, std::span<const std::int16_t, ColumnT
 
 void BlockAverage(ColourEngine& engine, const std::uint8_t* window, int column, int matrix) {
     const auto colour = [&engine](std::uint8_t v) { return detail::PackColour(engine, v); };
-    if (matrix == 9) {
-        detail::AverageBlock<9>(engine, window, column, engine.PictureWidth - 1, colour);
-    } else {
-        detail::AverageBlock<4>(engine, window, column, engine.PictureWidth - 1, colour);
-    }
+    const int lastColumn = engine.PictureWidth - 1;
+    detail::SetAverage(engine, matrix == 9
+                                   ? detail::AverageBlock<9>(window, column, lastColumn, colour)
+                                   : detail::AverageBlock<4>(window, column, lastColumn, colour));
 }
 
 void NearestColourScalar(ColourEngine& engine, int lastIndex) {
@@ -59,19 +63,8 @@ void NearestColourScalar(ColourEngine& engine, int lastIndex) {
 namespace detail {
 
 void NearestInRange(ColourEngine& engine, int first, int candidates, unsigned best, int found) {
-    const int red = engine.AverageRed, green = engine.AverageGreen, blue = engine.AverageBlue;
-    for (int i = first; i < candidates; ++i) {
-        // Give up on a candidate as soon as part of its distance is already too far.
-        unsigned distance = engine.Squares[std::abs(engine.Red[i] - red)];
-        if (distance > best) continue;
-        distance += engine.Squares[std::abs(engine.Green[i] - green)];
-        if (distance > best) continue;
-        distance += engine.Squares[std::abs(engine.Blue[i] - blue)];
-        if (distance <= best) {
-            best = distance;
-            found = i;
-        }
-    }
+    SearchRange(engine, {engine.AverageRed, engine.AverageGreen, engine.AverageBlue}, first,
+                candidates, best, found);
     engine.BestDistance = static_cast<std::uint16_t>(best);
     engine.FoundIndex = found;
 }
@@ -106,6 +99,7 @@ bool CpuHas(SearchKind kind) {
 
 struct ScalarSearch {
     void Nearest(ColourEngine& engine, int lastIndex) { NearestColourScalar(engine, lastIndex); }
+    bool InRegion(ColourEngine&, detail::Average, int, int&, unsigned&) { return false; }
     void Added(const ColourEngine&, int) {}
 };
 

@@ -6,6 +6,8 @@
 #include <functional>
 #include <span>
 
+#include "engine/region_index.h"
+
 namespace engine {
 
 // The line window: three slots, each holding one source row from its first byte. Slots are
@@ -28,6 +30,8 @@ struct NearestCache {
     int Reach = 0;  // the most candidates an answer of this generation was found among
 };
 
+enum class ShortcutOrder { None, AnswersFirst, RegionsFirst, Adaptive };
+
 struct ColourEngine {
     std::array<std::uint8_t, 256> Red{}, Green{}, Blue{};
     std::array<std::uint16_t, 256> Squares{};
@@ -37,10 +41,12 @@ struct ColourEngine {
     std::uint8_t AverageRed = 0, AverageGreen = 0, AverageBlue = 0;
     int FoundIndex = 0;
     std::uint16_t BestDistance = 0;
-    // The span loops remember earlier answers; off, every pixel is searched in full (the
-    // equivalence tests compare the two).
-    bool UseCache = true;
+    // How the span loops shorten the search: remembered answers and, in the AVX2 and AVX-512
+    // builds, the average's region list. Every order gives the answer of the whole search
+    // (None, which the equivalence tests compare the others with).
+    ShortcutOrder Shortcuts = ShortcutOrder::Adaptive;
     NearestCache Cache;
+    RegionIndex Regions;
 };
 
 // Components keep their low six bits, as a colour register does; this also keeps every
@@ -61,8 +67,12 @@ void NearestColour(ColourEngine& engine, int lastIndex);
 // Stores the average at index. The span loops add their colours themselves; a colour stored
 // here may replace one that earlier answers relied on, so they are forgotten.
 void AddColour(ColourEngine& engine, int index);
-// Forgets the remembered answers: needed after writing Red, Green or Blue directly.
+// Forgets the remembered answers and the region lists: needed after writing Red, Green or
+// Blue directly.
 void ForgetNearest(ColourEngine& engine);
+// Forgets the remembered answers only; the region lists, which depend on the palette alone,
+// stay.
+void ForgetAnswers(ColourEngine& engine);
 
 // Hears of every colour the palette gains, as it is added: its index and components (0-63).
 // A picture drawn on the visible screen needs each new colour in its register at once.

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstdlib>
 
 #include "engine/colour_engine.h"
 
@@ -24,8 +25,37 @@ inline void StoreAverage(ColourEngine& engine, int index) {
     engine.Blue[index] = engine.AverageBlue;
 }
 
+// A block's average, 0-63 each.
+struct Average {
+    std::uint8_t Red, Green, Blue;
+};
+
+inline void SetAverage(ColourEngine& engine, Average average) {
+    engine.AverageRed = average.Red;
+    engine.AverageGreen = average.Green;
+    engine.AverageBlue = average.Blue;
+}
+
 // The plain search over entries first .. candidates-1, going on from an answer (found, best)
 // among the entries before them; ties go to the later entry.
+inline void SearchRange(const ColourEngine& engine, Average average, int first, int candidates,
+                        unsigned& best, int& found) {
+    const int red = average.Red, green = average.Green, blue = average.Blue;
+    for (int i = first; i < candidates; ++i) {
+        // Give up on a candidate as soon as part of its distance is already too far.
+        unsigned distance = engine.Squares[std::abs(engine.Red[i] - red)];
+        if (distance > best) continue;
+        distance += engine.Squares[std::abs(engine.Green[i] - green)];
+        if (distance > best) continue;
+        distance += engine.Squares[std::abs(engine.Blue[i] - blue)];
+        if (distance <= best) {
+            best = distance;
+            found = i;
+        }
+    }
+}
+
+// SearchRange for the current average, the answer left in the engine.
 void NearestInRange(ColourEngine& engine, int first, int candidates, unsigned best, int found);
 
 // One remembered answer in 64 bits: the average (18 bits), the number of candidates (8), the
@@ -53,7 +83,7 @@ inline constexpr int FewNewEntries = 24;
 // found among n candidates is extended over the entries from n on (each of them later than
 // the answer, so an equal distance takes it over, as in the full search).
 template <class Search>
-inline void CachedNearest(ColourEngine& engine, int lastIndex, Search& search) {
+inline bool CachedNearest(ColourEngine& engine, int lastIndex, Search& search) {
     const int candidates = lastIndex < 1 ? 1 : lastIndex;
     const std::uint32_t key = static_cast<std::uint32_t>(engine.AverageRed) << 12 |
                               static_cast<std::uint32_t>(engine.AverageGreen) << 6 |
@@ -67,7 +97,7 @@ inline void CachedNearest(ColourEngine& engine, int lastIndex, Search& search) {
         if (known == candidates) {
             engine.FoundIndex = CachedAnswer::Index(entry);
             engine.BestDistance = static_cast<std::uint16_t>(CachedAnswer::Distance(entry));
-            return;
+            return true;
         }
         if (candidates - known <= FewNewEntries) {
             NearestInRange(engine, known, candidates,
@@ -82,6 +112,7 @@ inline void CachedNearest(ColourEngine& engine, int lastIndex, Search& search) {
     slot = CachedAnswer::Pack(key, candidates, engine.FoundIndex, engine.BestDistance,
                               cache.Generation);
     if (candidates > cache.Reach) cache.Reach = candidates;
+    return false;
 }
 
 // The working palette packed, rebuilt for every span and kept up to date as colours are added.
@@ -93,11 +124,18 @@ struct PackedPalette {
     void Set(const ColourEngine& engine, int i) { Colours[i] = PackColour(engine, i); }
 };
 
-// Sums the packed colours (`colour(v)` for pixel byte v) of the block's pixels and divides,
-// dropping the remainder. Columns past lastColumn read lastColumn.
+// The average of a block from the sum of its packed colours, dropping the remainder.
+template <int Matrix>
+inline Average AverageOf(std::uint32_t sum) {
+    return {static_cast<std::uint8_t>((sum & 1023) / Matrix),
+            static_cast<std::uint8_t>((sum >> 10 & 1023) / Matrix),
+            static_cast<std::uint8_t>((sum >> 20) / Matrix)};
+}
+
+// Sums the packed colours (`colour(v)` for pixel byte v) of the block's pixels and divides.
+// Columns past lastColumn read lastColumn.
 template <int Matrix, class Colour>
-inline void AverageBlock(ColourEngine& engine, const std::uint8_t* window, int column,
-                         int lastColumn, Colour colour) {
+inline Average AverageBlock(const std::uint8_t* window, int column, int lastColumn, Colour colour) {
     static_assert(Matrix == 4 || Matrix == 9);
     constexpr int side = Matrix == 4 ? 2 : 3;
     std::uint32_t sum = 0;
@@ -112,43 +150,121 @@ inline void AverageBlock(ColourEngine& engine, const std::uint8_t* window, int c
             for (int dx = 0; dx < side; ++dx) sum += colour(row[std::min(column + dx, lastColumn)]);
         }
     }
-    engine.AverageRed = static_cast<std::uint8_t>((sum & 1023) / Matrix);
-    engine.AverageGreen = static_cast<std::uint8_t>((sum >> 10 & 1023) / Matrix);
-    engine.AverageBlue = static_cast<std::uint8_t>((sum >> 20) / Matrix);
+    return AverageOf<Matrix>(sum);
 }
 
-// The row loop. `search.Nearest` sets FoundIndex and BestDistance from the current average;
-// `search.Added` hears of every new colour, for searches that keep tables of their own.
-template <int Matrix, class Search>
-inline int SpanLoop(ColourEngine& engine, int lastIndex, int cutoff, const std::uint8_t* window,
-                    std::uint8_t* dest, int width, const ColourAdded& added, Search& search) {
+// The list for the region of an average, brought up to entries 0 .. candidates-1; null when
+// that region's list is longer than the lanes, is not made yet or the palette is short:
+// search the whole palette then.
+inline const RegionIndex::Region* RegionList(ColourEngine& engine, Average average,
+                                             int candidates) {
+    if (candidates < RegionIndex::FewestEntries) return nullptr;
+    RegionIndex& index = engine.Regions;
+    const int number = RegionOf(average.Red, average.Green, average.Blue);
+    RegionIndex::Region& region = index.Regions[number];
+    if (region.Generation != index.Generation || region.Covered != candidates) [[unlikely]] {
+        PrepareRegion(engine, region, number, candidates);
+    }
+    return region.TooLong ? nullptr : &region;
+}
+
+// Pixels between two that still ask the remembered answers when the region lists go first, to
+// tell whether the answers would have served.
+inline constexpr int AnswerSampleEvery = 32;
+
+// The row loop, in one of two orders. `search.Nearest` sets FoundIndex and BestDistance from
+// the current average; `search.InRegion` may answer from the average's region list instead
+// (false when it cannot); `search.Added` hears of every new colour, for searches that keep
+// tables of their own. Returns how many pixels asked the remembered answers and how many of
+// those found one.
+//
+// Remembered answers are cheaper than a region list when averages repeat, and a wasted look-up
+// when they do not (a noisy picture). With the region lists first, every AnswerSampleEvery-th
+// pixel still asks the answers, so that the adaptive order can tell when to go back.
+struct SpanCounts {
+    int LastIndex, Asked, Remembered;
+};
+
+template <int Matrix, ShortcutOrder Order, class Search>
+inline SpanCounts SpanLoopIn(ColourEngine& engine, int lastIndex, int cutoff,
+                             const std::uint8_t* window, std::uint8_t* dest, int width,
+                             const ColourAdded& added, Search& search) {
     // The cutoff is compared as the 16-bit unsigned number it always was.
     const auto limit = static_cast<std::uint16_t>(cutoff);
     PackedPalette palette(engine);
-    const bool useCache = engine.UseCache;
+    const auto colour = [&palette](std::uint8_t v) { return palette.Colours[v]; };
     const int lastColumn = engine.PictureWidth - 1;
+    int asked = 0, remembered = 0;
     for (int x = 0; x < width; ++x) {
-        AverageBlock<Matrix>(engine, window, engine.Columns[x], lastColumn,
-                             [&palette](std::uint8_t v) { return palette.Colours[v]; });
-        if (useCache) {
-            CachedNearest(engine, lastIndex, search);
-        } else {
+        const Average average = AverageBlock<Matrix>(window, engine.Columns[x], lastColumn, colour);
+        int found;
+        unsigned distance;
+        if constexpr (Order == ShortcutOrder::None) {
+            SetAverage(engine, average);
             search.Nearest(engine, lastIndex);
+            found = engine.FoundIndex;
+            distance = engine.BestDistance;
+        } else {
+            if (Order == ShortcutOrder::AnswersFirst || x % AnswerSampleEvery == 0 ||
+                !search.InRegion(engine, average, lastIndex, found, distance)) {
+                SetAverage(engine, average);
+                ++asked;
+                remembered += CachedNearest(engine, lastIndex, search);
+                found = engine.FoundIndex;
+                distance = engine.BestDistance;
+            }
         }
-        if (engine.BestDistance >= limit && lastIndex != 255) {
+        if (distance >= limit && lastIndex != 255) {
             ++lastIndex;
-            engine.FoundIndex = lastIndex;
+            found = lastIndex;
+            SetAverage(engine, average);
             StoreAverage(engine, lastIndex);
             // A caller that went back to a lower last index may overwrite an entry that
-            // earlier answers were found among.
-            if (lastIndex < engine.Cache.Reach) ForgetNearest(engine);
-            if (added) added(lastIndex, engine.AverageRed, engine.AverageGreen, engine.AverageBlue);
+            // earlier answers or region lists were made from.
+            if (lastIndex < std::max(engine.Cache.Reach, engine.Regions.Reach)) {
+                ForgetNearest(engine);
+            }
+            if (added) added(lastIndex, average.Red, average.Green, average.Blue);
             palette.Set(engine, lastIndex);
             search.Added(engine, lastIndex);
         }
-        dest[x] = static_cast<std::uint8_t>(engine.FoundIndex);
+        dest[x] = static_cast<std::uint8_t>(found);
+        // The engine is left holding the last pixel's state.
+        if (x == width - 1) {
+            SetAverage(engine, average);
+            engine.FoundIndex = found;
+            engine.BestDistance = static_cast<std::uint16_t>(distance);
+        }
     }
-    return lastIndex;
+    return {lastIndex, asked, remembered};
+}
+
+// In Adaptive order a span goes to the region lists first when fewer than half of the previous
+// span's look-ups found a remembered answer.
+template <int Matrix, class Search>
+inline int SpanLoop(ColourEngine& engine, int lastIndex, int cutoff, const std::uint8_t* window,
+                    std::uint8_t* dest, int width, const ColourAdded& added, Search& search) {
+    ShortcutOrder order = engine.Shortcuts;
+    if (order == ShortcutOrder::Adaptive) {
+        order = engine.Regions.GoFirst ? ShortcutOrder::RegionsFirst : ShortcutOrder::AnswersFirst;
+    }
+    SpanCounts counts;
+    switch (order) {
+        case ShortcutOrder::None:
+            counts = SpanLoopIn<Matrix, ShortcutOrder::None>(engine, lastIndex, cutoff, window,
+                                                             dest, width, added, search);
+            break;
+        case ShortcutOrder::RegionsFirst:
+            counts = SpanLoopIn<Matrix, ShortcutOrder::RegionsFirst>(
+                engine, lastIndex, cutoff, window, dest, width, added, search);
+            break;
+        default:
+            counts = SpanLoopIn<Matrix, ShortcutOrder::AnswersFirst>(
+                engine, lastIndex, cutoff, window, dest, width, added, search);
+            break;
+    }
+    if (counts.Asked > 0) engine.Regions.GoFirst = 2 * counts.Remembered < counts.Asked;
+    return counts.LastIndex;
 }
 
 // Arguments already brought into range by ProcessSpanUsing: lastIndex 0..255, width

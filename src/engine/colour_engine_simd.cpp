@@ -58,10 +58,10 @@ struct alignas(64) SearchTables {
     std::array<std::int16_t, 256> Power;
 
     void Set(const ColourEngine& engine, int i) {
-        const int red = engine.Red[i], green = engine.Green[i], blue = engine.Blue[i];
-        RedGreen[i] = static_cast<std::uint16_t>(red | green << 8);
-        BlueOnly[i] = static_cast<std::uint16_t>(blue);
-        Power[i] = static_cast<std::int16_t>(red * red + green * green + blue * blue);
+        const SearchLane lane = SearchLaneOf(engine.Red[i], engine.Green[i], engine.Blue[i]);
+        RedGreen[i] = lane.RedGreen;
+        BlueOnly[i] = lane.BlueOnly;
+        Power[i] = lane.Power;
     }
     explicit SearchTables(const ColourEngine& engine) {
         for (int i = 0; i < 256; ++i) Set(engine, i);
@@ -111,6 +111,7 @@ HUEWARP_KERNEL("sse2") int MaxLane128(__m128i v) {
 struct Sse2Search {
     explicit Sse2Search(const ColourEngine&) {}
     void Added(const ColourEngine&, int) {}
+    bool InRegion(ColourEngine&, Average, int, int&, unsigned&) { return false; }
     __attribute__((target("sse2"))) void Nearest(ColourEngine& engine, int lastIndex);
 };
 
@@ -180,6 +181,8 @@ struct Avx2Search {
     explicit Avx2Search(const ColourEngine& engine) : tables(engine) {}
     void Added(const ColourEngine& engine, int index) { tables.Set(engine, index); }
     __attribute__((target("avx2"))) void Nearest(ColourEngine& engine, int lastIndex);
+    __attribute__((target("avx2"))) bool InRegion(ColourEngine& engine, Average average,
+                                                  int lastIndex, int& found, unsigned& distance);
 };
 
 // One step of 16 candidates; `outside` marks lanes past the last candidate (tail step only).
@@ -217,6 +220,50 @@ __attribute__((target("avx2"))) void Avx2Search::Nearest(ColourEngine& engine, i
     TakeKey(engine, SmallestKey256(SmallerKeys256(bestValue, bestIndex)));
 }
 
+// ---- Region lists (see region_index.h) ----
+//
+// A list's distances are computed whole: the bytes' absolute differences multiplied by
+// themselves and added in pairs, at most 3 * 63 * 63 = 11907. Lanes past the list hold a
+// colour at least 12288 away from any average (see RegionIndex), so no mask is needed. The
+// minimum comes from one minpos over the lanes folded to eight; of the lanes holding it, the
+// last is the latest entry.
+
+HUEWARP_KERNEL("avx2")
+__m256i RegionDistances256(const RegionIndex::Region& region, int base, __m256i redGreen,
+                           __m256i blue) {
+    const __m256i rg = _mm256_abs_epi8(_mm256_sub_epi8(Load256(&region.RedGreen[base]), redGreen));
+    const __m256i b = _mm256_abs_epi8(_mm256_sub_epi8(Load256(&region.BlueOnly[base]), blue));
+    return _mm256_add_epi16(_mm256_maddubs_epi16(rg, rg), _mm256_maddubs_epi16(b, b));
+}
+
+HUEWARP_KERNEL("avx2") int SmallestOf256(__m256i v) {
+    return _mm_cvtsi128_si32(_mm_minpos_epu16(
+               _mm_min_epu16(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1)))) &
+           0xFFFF;
+}
+
+__attribute__((target("avx2"))) bool Avx2Search::InRegion(ColourEngine& engine, Average average,
+                                                          int lastIndex, int& found,
+                                                          unsigned& distance) {
+    const RegionIndex::Region* region = RegionList(engine, average, Candidates(lastIndex));
+    if (region == nullptr) return false;
+    const __m256i redGreen =
+        _mm256_set1_epi16(static_cast<short>(average.Red | average.Green << 8));
+    const __m256i blue = _mm256_set1_epi16(average.Blue);
+    const __m256i first = RegionDistances256(*region, 0, redGreen, blue);
+    const __m256i second = RegionDistances256(*region, 16, redGreen, blue);
+    const int smallest = SmallestOf256(_mm256_min_epu16(first, second));
+    const __m256i atSmallest = _mm256_set1_epi16(static_cast<short>(smallest));
+    const std::uint64_t lanes =
+        static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi16(first, atSmallest))) |
+        static_cast<std::uint64_t>(static_cast<std::uint32_t>(
+            _mm256_movemask_epi8(_mm256_cmpeq_epi16(second, atSmallest))))
+            << 32;
+    found = region->Entry[(63 - __builtin_clzll(lanes)) / 2];
+    distance = static_cast<unsigned>(smallest);
+    return true;
+}
+
 // ---- AVX-512BW: 32 candidates a step ----
 
 #define HUEWARP_AVX512 "avx2,avx512f,avx512bw"
@@ -238,6 +285,9 @@ struct Avx512Search {
     explicit Avx512Search(const ColourEngine& engine) : tables(engine) {}
     void Added(const ColourEngine& engine, int index) { tables.Set(engine, index); }
     __attribute__((target(HUEWARP_AVX512))) void Nearest(ColourEngine& engine, int lastIndex);
+    __attribute__((target(HUEWARP_AVX512))) bool InRegion(ColourEngine& engine, Average average,
+                                                          int lastIndex, int& found,
+                                                          unsigned& distance);
 };
 
 // One step of 32 candidates; only the lanes in `lanes` take part.
@@ -276,6 +326,28 @@ __attribute__((target(HUEWARP_AVX512))) void Avx512Search::Nearest(ColourEngine&
     const __m512i keys = _mm512_min_epu32(_mm512_unpacklo_epi16(reversed, flipped),
                                           _mm512_unpackhi_epi16(reversed, flipped));
     TakeKey(engine, SmallestKey256(_mm256_min_epu32(LowHalf512(keys), HighHalf512(keys))));
+}
+
+__attribute__((target(HUEWARP_AVX512))) bool Avx512Search::InRegion(ColourEngine& engine,
+                                                                    Average average, int lastIndex,
+                                                                    int& found,
+                                                                    unsigned& distance) {
+    const RegionIndex::Region* region = RegionList(engine, average, Candidates(lastIndex));
+    if (region == nullptr) return false;
+    const __m512i redGreen =
+        _mm512_set1_epi16(static_cast<short>(average.Red | average.Green << 8));
+    const __m512i blue = _mm512_set1_epi16(average.Blue);
+    const __m512i rg = _mm512_abs_epi8(_mm512_sub_epi8(Load512(region->RedGreen.data()), redGreen));
+    const __m512i b = _mm512_abs_epi8(_mm512_sub_epi8(Load512(region->BlueOnly.data()), blue));
+    const __m512i distances =
+        _mm512_add_epi16(_mm512_maddubs_epi16(rg, rg), _mm512_maddubs_epi16(b, b));
+    const int smallest =
+        SmallestOf256(_mm256_min_epu16(LowHalf512(distances), HighHalf512(distances)));
+    const __mmask32 lanes =
+        _mm512_cmpeq_epi16_mask(distances, _mm512_set1_epi16(static_cast<short>(smallest)));
+    found = region->Entry[31 - __builtin_clz(static_cast<unsigned>(lanes))];
+    distance = static_cast<unsigned>(smallest);
+    return true;
 }
 
 // ---- The span loops, one per instruction set, each with its search inlined ----
