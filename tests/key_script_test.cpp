@@ -9,9 +9,9 @@ using host::KeyScript;
 
 TEST(KeyScript, CharactersAndNamedKeys) {
     auto script = KeyScript::Parse("a {Enter}{esc}{Up}{F10}{{}{pgdn}");
-    const Key expected[] = {Key::Char('a'), Key::Char(' '),    Key::Char(13),
-                            Key::Char(27),  Key::Extended(72), Key::Extended(68),
-                            Key::Char('{'), Key::Char('}'),    Key::Extended(81)};
+    const Key expected[] = {Key::Char('a'), Key::Char(' '),        Key::Char(13),
+                            Key::Char(27),  Key::ExtendedScan(72), Key::ExtendedScan(68),
+                            Key::Char('{'), Key::Char('}'),        Key::ExtendedScan(81)};
     for (const Key& k : expected) EXPECT_EQ(script.Take(), k);
     EXPECT_TRUE(script.Empty());
     EXPECT_EQ(script.Take(), std::nullopt);

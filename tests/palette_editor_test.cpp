@@ -182,8 +182,9 @@ TEST_F(PaletteEditor, UndoRightAfterEntryChangesNothing) {
 // Keys without an action of their own only print the value lines again; r, g and b move the
 // arrow. Extended keys count as their second character.
 TEST_F(PaletteEditor, OtherKeysRewriteTheValueLines) {
-    backend.keys = {host::Key::Char('x'), host::Key::Char('G'), host::Key::Extended(host::keys::Up),
-                    host::Key::Extended(host::keys::Insert), host::Key::Char(host::keys::Esc)};
+    backend.keys = {host::Key::Char('x'), host::Key::Char('G'),
+                    host::Key::ExtendedScan(host::keys::Up),
+                    host::Key::ExtendedScan(host::keys::Insert), host::Key::Char(host::keys::Esc)};
     std::vector<std::string> seen;
     std::vector<bool> drawn;
     backend.beforeKey = [&](host::Machine& m, std::size_t) {

@@ -407,7 +407,7 @@ TEST(SecondaryModes, KeysChooseTheSixPictures) {
         }
     }
     for (host::Key key : {host::Key::Char('G'), host::Key::Char('Q'), host::Key::Char(27),
-                          host::Key::Extended(static_cast<std::uint8_t>(host::keys::F1 + 2))}) {
+                          host::Key::ExtendedScan(static_cast<std::uint8_t>(host::keys::F1 + 2))}) {
         EXPECT_FALSE(steps::SecondaryModeFor(key));
     }
 }

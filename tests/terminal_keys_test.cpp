@@ -25,7 +25,7 @@ Key Ch(char c) {
     return Key::Char(static_cast<std::uint8_t>(c));
 }
 Key Ext(std::uint8_t scan) {
-    return Key::Extended(scan);
+    return Key::ExtendedScan(scan);
 }
 std::uint8_t F(int n) {
     return static_cast<std::uint8_t>(keys::F1 + n - 1);
@@ -107,7 +107,7 @@ TEST(TerminalKeys, DecodesTheFirstKeyOfTheInput) {
         EXPECT_EQ(got.length, c.length) << c.name;
         if (c.kind == Kind::Key) {
             EXPECT_EQ(got.key, c.key)
-                << c.name << ": code " << int(got.key.code) << " extended " << got.key.extended;
+                << c.name << ": code " << int(got.key.Code) << " extended " << got.key.Extended;
         }
     }
 }

@@ -15,7 +15,7 @@ using host::TerminalScreen;
 // The frame of a blank screen: spaces, light grey on black, no cursor.
 std::unique_ptr<TerminalFrame> BlankFrame() {
     auto frame = std::make_unique<TerminalFrame>();
-    frame->cells.fill(Cell{' ', 0x07});
+    frame->Cells.fill(Cell{' ', 0x07});
     return frame;
 }
 
@@ -125,16 +125,16 @@ TEST(TerminalScreen, CursorIsPlacedShapedAndHidden) {
     EXPECT_EQ(out.rfind("\x1b[?25l", 0), 0u) << "hidden while invisible";
     EXPECT_EQ(Count(out, "\x1b[?25h"), 0u);
 
-    frame->cursorVisible = true;
-    frame->cursorRow = 16;
-    frame->cursorCol = 22;
-    frame->blockCursor = true;
+    frame->CursorVisible = true;
+    frame->CursorRow = 16;
+    frame->CursorCol = 22;
+    frame->BlockCursor = true;
     out.clear();
     screen.Update(*frame, 25, out);
     EXPECT_EQ(out, "\x1b[16;22H\x1b[1 q\x1b[?25h");
 
-    frame->blockCursor = false;
-    frame->cursorCol = 23;
+    frame->BlockCursor = false;
+    frame->CursorCol = 23;
     out.clear();
     screen.Update(*frame, 25, out);
     EXPECT_EQ(out, "\x1b[16;23H\x1b[3 q");
@@ -146,7 +146,7 @@ TEST(TerminalScreen, CursorIsPlacedShapedAndHidden) {
     EXPECT_EQ(out.rfind("\x1b[?25l", 0), 0u) << out;
     EXPECT_EQ(out.substr(out.size() - 6), "\x1b[?25h") << out;
 
-    frame->cursorVisible = false;
+    frame->CursorVisible = false;
     out.clear();
     screen.Update(*frame, 25, out);
     EXPECT_EQ(out, "\x1b[?25l");
@@ -155,7 +155,7 @@ TEST(TerminalScreen, CursorIsPlacedShapedAndHidden) {
 TEST(TerminalScreen, RowsBeyondTheTerminalAreNotDrawn) {
     TerminalScreen screen(true);
     auto frame = BlankFrame();
-    frame->rows = 30;  // the 640x480 mode's text grid
+    frame->Rows = 30;  // the 640x480 mode's text grid
     frame->At(30, 1) = Cell{'Z', 0x0f};
     frame->At(25, 1) = Cell{'Y', 0x0f};
     std::string out;
@@ -174,20 +174,20 @@ TEST(TerminalScreen, CaptureFrameShowsTextCellsOrTheShadowGrid) {
     m.SetCursorVisible(true);
     auto frame = std::make_unique<TerminalFrame>();
     host::CaptureFrame(m, *frame);
-    EXPECT_EQ(frame->rows, 25);
+    EXPECT_EQ(frame->Rows, 25);
     EXPECT_EQ(frame->At(2, 35), (Cell{'H', 0x0a}));
-    EXPECT_TRUE(frame->cursorVisible);
-    EXPECT_EQ(frame->cursorCol, 42);
-    EXPECT_TRUE(frame->blockCursor);
+    EXPECT_TRUE(frame->CursorVisible);
+    EXPECT_EQ(frame->CursorCol, 42);
+    EXPECT_TRUE(frame->BlockCursor);
 
     ASSERT_TRUE(m.SetMode(host::VideoMode::Linear320x200));
     m.Locate(25, 1);
     m.Print("### Colors");
     host::CaptureFrame(m, *frame);
-    EXPECT_EQ(frame->rows, 25);
-    EXPECT_EQ(frame->cols, 40);
+    EXPECT_EQ(frame->Rows, 25);
+    EXPECT_EQ(frame->Cols, 40);
     EXPECT_EQ(frame->At(25, 5).Ch, 'C');
-    EXPECT_FALSE(frame->cursorVisible);
+    EXPECT_FALSE(frame->CursorVisible);
 }
 
 }  // namespace

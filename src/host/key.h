@@ -6,22 +6,22 @@
 namespace host {
 
 struct Key {
-    std::uint8_t code = 0;
-    bool extended = false;
+    std::uint8_t Code = 0;
+    bool Extended = false;
 
     static constexpr Key Char(std::uint8_t c) { return Key{c, false}; }
-    static constexpr Key Extended(std::uint8_t scan) { return Key{scan, true}; }
+    static constexpr Key ExtendedScan(std::uint8_t scan) { return Key{scan, true}; }
     // A character typed that code page 437 has no glyph for: refused with a beep where text
     // is read, never turned into another character.
     static constexpr Key NoGlyph() { return Key{0, true}; }
 
     // True for the plain character c (an extended key never matches a character).
-    constexpr bool Is(char c) const { return !extended && code == static_cast<std::uint8_t>(c); }
-    constexpr bool IsExtended(std::uint8_t scan) const { return extended && code == scan; }
+    constexpr bool Is(char c) const { return !Extended && Code == static_cast<std::uint8_t>(c); }
+    constexpr bool IsExtended(std::uint8_t scan) const { return Extended && Code == scan; }
     // The key upper-cased as a one-key answer is compared; extended keys stay as they are.
     constexpr Key Upper() const {
-        if (!extended && code >= 'a' && code <= 'z')
-            return Key{static_cast<std::uint8_t>(code - 32), false};
+        if (!Extended && Code >= 'a' && Code <= 'z')
+            return Key{static_cast<std::uint8_t>(Code - 32), false};
         return *this;
     }
     friend constexpr bool operator==(Key, Key) = default;

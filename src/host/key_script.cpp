@@ -24,14 +24,14 @@ std::optional<Key> NamedKey(const std::string& name) {
         {"esc", Key::Char(keys::Esc)},
         {"tab", Key::Char(keys::Tab)},
         {"backspace", Key::Char(keys::Backspace)},
-        {"up", Key::Extended(keys::Up)},
-        {"down", Key::Extended(keys::Down)},
-        {"left", Key::Extended(keys::Left)},
-        {"right", Key::Extended(keys::Right)},
-        {"home", Key::Extended(keys::Home)},
-        {"end", Key::Extended(keys::End)},
-        {"pgup", Key::Extended(keys::PgUp)},
-        {"pgdn", Key::Extended(keys::PgDn)},
+        {"up", Key::ExtendedScan(keys::Up)},
+        {"down", Key::ExtendedScan(keys::Down)},
+        {"left", Key::ExtendedScan(keys::Left)},
+        {"right", Key::ExtendedScan(keys::Right)},
+        {"home", Key::ExtendedScan(keys::Home)},
+        {"end", Key::ExtendedScan(keys::End)},
+        {"pgup", Key::ExtendedScan(keys::PgUp)},
+        {"pgdn", Key::ExtendedScan(keys::PgDn)},
     }};
     for (const auto& [n, key] : KeyNames)
         if (name == n) return key;
@@ -39,7 +39,7 @@ std::optional<Key> NamedKey(const std::string& name) {
         int n = 0;
         auto [p, ec] = std::from_chars(name.data() + 1, name.data() + name.size(), n);
         if (ec == std::errc() && p == name.data() + name.size() && n >= 1 && n <= 10)
-            return Key::Extended(static_cast<std::uint8_t>(keys::F1 + n - 1));
+            return Key::ExtendedScan(static_cast<std::uint8_t>(keys::F1 + n - 1));
     }
     return std::nullopt;
 }

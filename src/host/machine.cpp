@@ -277,23 +277,23 @@ std::string Machine::ReadLine() {
             Beep();
             continue;
         }
-        if (key.extended) continue;
-        if (key.code == keys::Enter) break;
-        if (key.code == keys::Backspace) {
+        if (key.Extended) continue;
+        if (key.Code == keys::Enter) break;
+        if (key.Code == keys::Backspace) {
             if (!text.empty()) {
                 text.pop_back();
                 --cursorCol_;
                 PutChar(' ');
                 --cursorCol_;
             }
-        } else if (key.code == keys::Esc) {
+        } else if (key.Code == keys::Esc) {
             cursorCol_ = startCol;
             for (std::size_t i = 0; i < text.size(); ++i) PutChar(' ');
             cursorCol_ = startCol;
             text.clear();
-        } else if (key.code >= 32 && cursorCol_ < GridCols()) {
-            text += static_cast<char>(key.code);
-            PutChar(key.code);
+        } else if (key.Code >= 32 && cursorCol_ < GridCols()) {
+            text += static_cast<char>(key.Code);
+            PutChar(key.Code);
         }
     }
     cursorVisible_ = wasVisible;

@@ -71,7 +71,7 @@ void PaletteEditor(host::Machine& m) {
     editor.ShowValues();
     for (;;) {
         // An extended key counts as its second character, as the keyboard reports it.
-        const int key = m.WaitKey().code;
+        const int key = m.WaitKey().Code;
         if (key == 'U' || key == 'u') {
             ui::SetDacRegister(m, editor.EditColour, editor.UndoRed, editor.UndoGreen,
                                editor.UndoBlue);

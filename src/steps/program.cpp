@@ -138,7 +138,7 @@ Step MainMenu(host::Machine& m, ui::Source& source) {
         ui::PrintCentred(m, "[T]EMP files previously created ", 16, 10);
         ui::PrintCentred(m, "[Q]uit to DOS                   ", 18, 2);
         const host::Key key = m.WaitKey().Upper();
-        source.Kind = key.extended ? 0 : static_cast<char>(key.code);
+        source.Kind = key.Extended ? 0 : static_cast<char>(key.Code);
         ui::ClearBand(m, 9, 22);
         switch (source.Kind) {
             case 'Q':

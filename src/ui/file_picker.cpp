@@ -144,7 +144,7 @@ PickerResult PickFile(host::Machine& m, const host::DosFiles& files, PickerState
         PaintBar(m, row, cell, bar);
         for (;;) {
             const host::Key key = m.WaitKey();
-            if (!key.extended && key.code == host::keys::Enter) {
+            if (!key.Extended && key.Code == host::keys::Enter) {
                 const int index = CellsPerRow * (row - GridTop) + cell + 1;
                 if (index <= picker.Count) {
                     const std::size_t entry =
@@ -166,7 +166,7 @@ PickerResult PickFile(host::Machine& m, const host::DosFiles& files, PickerState
                 picker.Status = PickerResult::ChangeDirectory;
                 return picker.Status;
             }
-            if (!key.extended && key.code == host::keys::Esc) {
+            if (!key.Extended && key.Code == host::keys::Esc) {
                 picker.Status = PickerResult::Left;
                 return picker.Status;
             }

@@ -23,7 +23,7 @@ TerminalInput Ignore(std::size_t length) {
     return {Kind::Ignored, Key{}, length};
 }
 TerminalInput Extended(std::uint8_t scan, std::size_t length) {
-    return MakeKey(Key::Extended(scan), length);
+    return MakeKey(Key::ExtendedScan(scan), length);
 }
 
 // Cursor and function keys named by the final letter of ESC [ or ESC O sequences.

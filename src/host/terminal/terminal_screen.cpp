@@ -33,29 +33,29 @@ void AppendMove(std::string& out, int row, int col) {
 
 void CaptureFrame(const Machine& machine, TerminalFrame& frame) {
     if (machine.Mode() == VideoMode::Text) {
-        frame.rows = Machine::TextRows;
-        frame.cols = Machine::TextCols;
-        for (int r = 1; r <= frame.rows; ++r) {
-            for (int c = 1; c <= frame.cols; ++c) frame.At(r, c) = machine.CellAt(r, c);
+        frame.Rows = Machine::TextRows;
+        frame.Cols = Machine::TextCols;
+        for (int r = 1; r <= frame.Rows; ++r) {
+            for (int c = 1; c <= frame.Cols; ++c) frame.At(r, c) = machine.CellAt(r, c);
         }
-        frame.cursorVisible = machine.CursorVisible() && machine.CursorRow() >= 1 &&
-                              machine.CursorRow() <= frame.rows && machine.CursorCol() >= 1 &&
-                              machine.CursorCol() <= frame.cols;
-        frame.cursorRow = machine.CursorRow();
-        frame.cursorCol = machine.CursorCol();
+        frame.CursorVisible = machine.CursorVisible() && machine.CursorRow() >= 1 &&
+                              machine.CursorRow() <= frame.Rows && machine.CursorCol() >= 1 &&
+                              machine.CursorCol() <= frame.Cols;
+        frame.CursorRow = machine.CursorRow();
+        frame.CursorCol = machine.CursorCol();
         // A cursor covering half the cell or more reads as a block.
-        frame.blockCursor = machine.CursorEndLine() - machine.CursorStartLine() + 1 >= 8;
+        frame.BlockCursor = machine.CursorEndLine() - machine.CursorStartLine() + 1 >= 8;
         return;
     }
     // A graphics mode has no text cells: its shadow text grid is what a terminal can show.
-    frame.rows = machine.GridRows();
-    frame.cols = machine.GridCols();
-    for (int r = 1; r <= frame.rows; ++r) {
-        for (int c = 1; c <= frame.cols; ++c) {
+    frame.Rows = machine.GridRows();
+    frame.Cols = machine.GridCols();
+    for (int r = 1; r <= frame.Rows; ++r) {
+        for (int c = 1; c <= frame.Cols; ++c) {
             frame.At(r, c) = Cell{static_cast<std::uint8_t>(machine.ShadowChar(r, c)), 7};
         }
     }
-    frame.cursorVisible = false;
+    frame.CursorVisible = false;
 }
 
 void TerminalScreen::Invalidate() {
@@ -84,10 +84,10 @@ void TerminalScreen::AppendAttribute(std::uint8_t attr, std::string& out) const 
 }
 
 void TerminalScreen::Update(const TerminalFrame& frame, int visibleRows, std::string& out) {
-    const int rows = frame.rows < visibleRows ? frame.rows : visibleRows;
+    const int rows = frame.Rows < visibleRows ? frame.Rows : visibleRows;
     bool hid = false;
     for (int r = 1; r <= rows; ++r) {
-        for (int c = 1; c <= frame.cols; ++c) {
+        for (int c = 1; c <= frame.Cols; ++c) {
             const int i = (r - 1) * TerminalFrame::MaxCols + (c - 1);
             const Cell cell = frame.At(r, c);
             if (known_[i] && shown_[i] == cell) continue;
@@ -106,23 +106,23 @@ void TerminalScreen::Update(const TerminalFrame& frame, int visibleRows, std::st
             AppendUtf8(out, cp);
             // Past the last column the terminal's cursor may wait to wrap: place it afresh.
             row_ = r;
-            col_ = c < frame.cols ? c + 1 : 0;
+            col_ = c < frame.Cols ? c + 1 : 0;
             shown_[i] = cell;
             known_[i] = true;
         }
     }
 
-    const bool visible = frame.cursorVisible && frame.cursorRow <= rows;
+    const bool visible = frame.CursorVisible && frame.CursorRow <= rows;
     if (visible) {
-        if (row_ != frame.cursorRow || col_ != frame.cursorCol) {
-            AppendMove(out, frame.cursorRow, frame.cursorCol);
-            row_ = frame.cursorRow;
-            col_ = frame.cursorCol;
+        if (row_ != frame.CursorRow || col_ != frame.CursorCol) {
+            AppendMove(out, frame.CursorRow, frame.CursorCol);
+            row_ = frame.CursorRow;
+            col_ = frame.CursorCol;
         }
-        const int shape = frame.blockCursor ? 1 : 0;
+        const int shape = frame.BlockCursor ? 1 : 0;
         if (cursorShape_ != shape) {
             // Blinking block or blinking underline, like the PC's cursor.
-            out += frame.blockCursor ? "\x1b[1 q" : "\x1b[3 q";
+            out += frame.BlockCursor ? "\x1b[1 q" : "\x1b[3 q";
             cursorShape_ = shape;
         }
         if (cursorShown_ != 1) {

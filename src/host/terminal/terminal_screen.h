@@ -13,16 +13,16 @@ namespace host {
 struct TerminalFrame {
     static constexpr int MaxRows = 30;
     static constexpr int MaxCols = 80;
-    int rows = Machine::TextRows;
-    int cols = Machine::TextCols;
-    std::array<Cell, MaxRows * MaxCols> cells{};
-    bool cursorVisible = false;
-    int cursorRow = 1;  // 1-based
-    int cursorCol = 1;
-    bool blockCursor = false;
+    int Rows = Machine::TextRows;
+    int Cols = Machine::TextCols;
+    std::array<Cell, MaxRows * MaxCols> Cells{};
+    bool CursorVisible = false;
+    int CursorRow = 1;  // 1-based
+    int CursorCol = 1;
+    bool BlockCursor = false;
 
-    Cell& At(int row, int col) { return cells[(row - 1) * MaxCols + (col - 1)]; }
-    const Cell& At(int row, int col) const { return cells[(row - 1) * MaxCols + (col - 1)]; }
+    Cell& At(int row, int col) { return Cells[(row - 1) * MaxCols + (col - 1)]; }
+    const Cell& At(int row, int col) const { return Cells[(row - 1) * MaxCols + (col - 1)]; }
 };
 
 void CaptureFrame(const Machine& machine, TerminalFrame& frame);

@@ -83,7 +83,7 @@ std::runtime_error SdlFailure(const SdlApi& sdl, const char* what) {
 }
 
 Key Scan(std::uint8_t scan) {
-    return Key::Extended(scan);
+    return Key::ExtendedScan(scan);
 }
 
 // Keys that SDL reports without text. Printable characters come from text input instead, so
