@@ -202,6 +202,22 @@ struct SpanCounts {
     int LastIndex, Asked, Remembered;
 };
 
+// Stores the average as a new colour at the next index; returns that index.
+template <class Search>
+inline int AddAverage(ColourEngine& engine, int lastIndex, Average average,
+                      const ColourAdded& added, PackedPalette& palette, Search& search) {
+    ++lastIndex;
+    SetAverage(engine, average);
+    StoreAverage(engine, lastIndex);
+    // A caller that went back to a lower last index may overwrite an entry that earlier
+    // answers or region lists were made from.
+    if (lastIndex < std::max(engine.Cache.Reach, engine.Regions.Reach)) ForgetNearest(engine);
+    if (added) added(lastIndex, average.Red, average.Green, average.Blue);
+    palette.Set(engine, lastIndex);
+    search.Added(engine, lastIndex);
+    return lastIndex;
+}
+
 template <int Matrix, ShortcutOrder Order, class Search>
 inline SpanCounts SpanLoopIn(ColourEngine& engine, int lastIndex, int cutoff,
                              const std::uint8_t* window, std::uint8_t* dest, int width,
@@ -214,21 +230,25 @@ inline SpanCounts SpanLoopIn(ColourEngine& engine, int lastIndex, int cutoff,
     int asked = 0, remembered = 0;
     for (int x = 0; x < width; ++x) {
         const Average average = AverageBlock<Matrix>(window, engine.Columns[x], lastColumn, colour);
-        int found;
-        unsigned distance;
-        if constexpr (Order == ShortcutOrder::None) {
+        if constexpr (Order != ShortcutOrder::RegionsFirst) {
+            // The answer goes through the engine's own fields, which are left holding the
+            // last pixel's.
             SetAverage(engine, average);
-            search.Nearest(engine, lastIndex);
-            found = engine.FoundIndex;
-            distance = engine.BestDistance;
-        } else {
-            if constexpr (Order == ShortcutOrder::AnswersFirst) {
-                SetAverage(engine, average);
+            if constexpr (Order == ShortcutOrder::None) {
+                search.Nearest(engine, lastIndex);
+            } else {
                 ++asked;
                 remembered += CachedNearest(engine, lastIndex, search);
-                found = engine.FoundIndex;
-                distance = engine.BestDistance;
-            } else if (x % AnswerSampleEvery == 0) {
+            }
+            if (engine.BestDistance >= limit && lastIndex != 255) {
+                lastIndex = AddAverage(engine, lastIndex, average, added, palette, search);
+                engine.FoundIndex = lastIndex;
+            }
+            dest[x] = static_cast<std::uint8_t>(engine.FoundIndex);
+        } else {
+            int found;
+            unsigned distance;
+            if (x % AnswerSampleEvery == 0) {
                 SetAverage(engine, average);
                 ++asked;
                 RegionsThenWhole<Search> regionsThenWhole{search, average};
@@ -242,27 +262,16 @@ inline SpanCounts SpanLoopIn(ColourEngine& engine, int lastIndex, int cutoff,
                 found = engine.FoundIndex;
                 distance = engine.BestDistance;
             }
-        }
-        if (distance >= limit && lastIndex != 255) {
-            ++lastIndex;
-            found = lastIndex;
-            SetAverage(engine, average);
-            StoreAverage(engine, lastIndex);
-            // A caller that went back to a lower last index may overwrite an entry that
-            // earlier answers or region lists were made from.
-            if (lastIndex < std::max(engine.Cache.Reach, engine.Regions.Reach)) {
-                ForgetNearest(engine);
+            if (distance >= limit && lastIndex != 255) {
+                lastIndex = AddAverage(engine, lastIndex, average, added, palette, search);
+                found = lastIndex;
             }
-            if (added) added(lastIndex, average.Red, average.Green, average.Blue);
-            palette.Set(engine, lastIndex);
-            search.Added(engine, lastIndex);
-        }
-        dest[x] = static_cast<std::uint8_t>(found);
-        // The engine is left holding the last pixel's state.
-        if (x == width - 1) {
-            SetAverage(engine, average);
-            engine.FoundIndex = found;
-            engine.BestDistance = static_cast<std::uint16_t>(distance);
+            dest[x] = static_cast<std::uint8_t>(found);
+            if (x == width - 1) {
+                SetAverage(engine, average);
+                engine.FoundIndex = found;
+                engine.BestDistance = static_cast<std::uint16_t>(distance);
+            }
         }
     }
     return {lastIndex, asked, remembered};
