@@ -162,9 +162,10 @@ inline const RegionIndex::Region* RegionList(ColourEngine& engine, Average avera
     RegionIndex& index = engine.Regions;
     const int number = RegionOf(average.Red, average.Green, average.Blue);
     RegionIndex::Region& region = index.Regions[number];
-    if (region.Generation != index.Generation || region.Covered != candidates) [[unlikely]] {
-        PrepareRegion(engine, region, number, candidates);
+    if (region.Ready == RegionIndex::ReadyStamp(index.Generation, candidates)) [[likely]] {
+        return &region;
     }
+    PrepareRegion(engine, region, number, candidates);
     return region.TooLong ? nullptr : &region;
 }
 

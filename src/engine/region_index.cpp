@@ -96,6 +96,7 @@ void PrepareRegion(ColourEngine& engine, RegionIndex::Region& region, int number
         region.Asked = 0;
         region.TooLong = true;
         region.Covered = 0;
+        region.Ready = 0;
     }
     if (region.Asked < RegionIndex::AskedBeforeMaking) {
         if (++region.Asked < RegionIndex::AskedBeforeMaking) return;
@@ -108,6 +109,7 @@ void PrepareRegion(ColourEngine& engine, RegionIndex::Region& region, int number
         Build(engine, region, RegionView(number), candidates);
     }
     region.Covered = static_cast<std::uint16_t>(candidates);
+    region.Ready = region.TooLong ? 0 : RegionIndex::ReadyStamp(index.Generation, candidates);
     index.Reach = std::max(index.Reach, candidates);
 }
 
@@ -117,7 +119,7 @@ void ForgetRegions(RegionIndex& index) {
     index.Reach = 0;
     if (++index.Generation == 0) {
         // Lists of the generation that comes round again must not be taken for new ones.
-        for (RegionIndex::Region& region : index.Regions) region.Generation = 0;
+        for (RegionIndex::Region& region : index.Regions) region.Generation = region.Ready = 0;
         index.Generation = 1;
     }
 }

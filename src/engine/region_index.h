@@ -39,8 +39,15 @@ struct RegionIndex {
                                  // AskedBeforeMaking
         std::uint8_t Count;
         bool TooLong;  // or not made yet
+        // ReadyStamp(Generation, Covered) while the list can be used, else 0: one comparison
+        // tells a search it may use the list as it stands.
+        std::uint32_t Ready;
     };
     std::array<Region, RegionCount> Regions{};
+    static std::uint32_t ReadyStamp(std::uint16_t generation, int candidates) {
+        return static_cast<std::uint32_t>(generation) << 16 |
+               static_cast<std::uint32_t>(candidates);
+    }
     // Loading a palette or changing an entry below Reach starts a new generation; a region
     // of an older one is made again when a search lands in it.
     std::uint16_t Generation = 1;
