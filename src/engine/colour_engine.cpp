@@ -5,6 +5,11 @@
 
 #include "engine/colour_engine_detail.h"
 
+#if (defined(__x86_64__) || defined(__i386__)) && __has_include(<sys/platform/x86.h>)
+#include <sys/platform/x86.h>
+#define HUEWARP_GLIBC_CPU_FEATURES 1
+#endif
+
 namespace engine {
 
 void LoadPaletteTables(ColourEngine& engine, std::span<const std::uint8_t, 768> palette) {
@@ -78,8 +83,22 @@ void AddColour(ColourEngine& engine, int index) {
 
 namespace {
 
+// The C library's record of the processor, made when the program was loaded: asking the
+// processor itself (CPUID) at start-up costs a tenth of a millisecond in a virtual machine.
 bool CpuHas(SearchKind kind) {
-#if defined(__x86_64__) || defined(__i386__)
+#if HUEWARP_GLIBC_CPU_FEATURES
+    switch (kind) {
+        case SearchKind::Scalar:
+            return true;
+        case SearchKind::Sse2:
+            return CPU_FEATURE_ACTIVE(SSE2);
+        case SearchKind::Avx2:
+            return CPU_FEATURE_ACTIVE(AVX2);
+        case SearchKind::Avx512:
+            return CPU_FEATURE_ACTIVE(AVX512F) && CPU_FEATURE_ACTIVE(AVX512BW);
+    }
+    return false;
+#elif defined(__x86_64__) || defined(__i386__)
     __builtin_cpu_init();
     switch (kind) {
         case SearchKind::Scalar:
