@@ -5,7 +5,9 @@
 
 #include "engine/colour_engine_detail.h"
 
-#if (defined(__x86_64__) || defined(__i386__)) && __has_include(<sys/platform/x86.h>)
+// The header is written for C; GCC takes its _Bool in C++ as well, Clang does not.
+#if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__) && !defined(__clang__) && \
+    __has_include(<sys/platform/x86.h>)
 #include <sys/platform/x86.h>
 #define HUEWARP_GLIBC_CPU_FEATURES 1
 #endif
