@@ -58,14 +58,15 @@ enum class Cold { Answers, AnswersAndRegions };
 void SpanBench(benchmark::State& state, SearchKind kind, int matrix, Cold cold) {
     Scene scene = MakeScene();
     for (auto _ : state) {
-        // Every iteration starts cold: no answer remembered from the one before.
-        state.PauseTiming();
+        // Every iteration starts cold: no answer remembered from the one before. Forgetting is
+        // a counter's step (the table is cleared only when the counter wraps), so it is timed
+        // with the span: pausing the clock around it would cost more than it, about 0.5 ns a
+        // pixel here, and be counted as the engine's.
         if (cold == Cold::Answers) {
             engine::ForgetAnswers(scene.engine);
         } else {
             engine::ForgetNearest(scene.engine);
         }
-        state.ResumeTiming();
         const int last = engine::ProcessSpanUsing(
             kind, scene.engine, 255, 1, matrix, scene.window.data(), scene.dest.data(), RowPixels);
         benchmark::DoNotOptimize(last);

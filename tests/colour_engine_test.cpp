@@ -589,6 +589,72 @@ TEST_P(ColourEngineKinds, RandomRowsMatchTheModel) {
     }
 }
 
+// Rows of a 16-colour source, the usual picture: the vector searches average the whole span's
+// blocks at once from such rows. Pictures narrower than the slots and column tables reaching
+// past them (blocks at the edge read the last column), every last index (below 15 the span may
+// add a colour a pixel is, so blocks are averaged one by one), odd span widths, and slots that
+// hold other bytes past the picture, which the blocks never read.
+TEST_P(ColourEngineKinds, SixteenColourRowsMatchTheModel) {
+    std::mt19937 random(1616);
+    struct Case {
+        int pictureWidth, width;
+        bool spread;  // columns anywhere in the slots rather than rising across the picture
+    };
+    const Case cases[] = {{640, 800, false},
+                          {640, 320, false},
+                          {1, 7, false},
+                          {17, 40, false},
+                          {33, 97, true},
+                          {LineSlotBytes, 800, false},
+                          {LineSlotBytes, 320, true},
+                          {300, 800, true},
+                          {5, 10, true}};
+    for (const Case& c : cases) {
+        for (const int lastIndex : {0, 14, 15, 100, 255}) {
+            for (const int matrix : {4, 9}) {
+                const std::string where = "picture " + std::to_string(c.pictureWidth) + " width " +
+                                          std::to_string(c.width) + " last " +
+                                          std::to_string(lastIndex) + " matrix " +
+                                          std::to_string(matrix);
+                std::uniform_int_distribution<int> component(0, 63), pixel(0, 15);
+                std::array<std::uint8_t, 768> table{};
+                for (std::uint8_t& v : table) v = static_cast<std::uint8_t>(component(random));
+                std::array<std::int16_t, ColumnTableSize> entries{};
+                std::vector<int> columns(c.width);
+                for (int x = 0; x < c.width; ++x) {
+                    columns[x] =
+                        c.spread ? std::uniform_int_distribution<int>(0, LineSlotBytes - 1)(random)
+                                 : x * (c.pictureWidth + 2) / c.width;
+                    entries[x] = static_cast<std::int16_t>(columns[x]);
+                }
+                ColourEngine engine;
+                engine::LoadPaletteTables(engine, table);
+                engine::LoadColumnTable(engine, entries, c.pictureWidth);
+                testing_support::ReferenceEngine reference(table, lastIndex, 6, matrix,
+                                                           c.pictureWidth);
+                int last = lastIndex;
+                for (int row = 0; row < 3; ++row) {
+                    Window window;
+                    for (int slot = 0; slot < 3; ++slot) {
+                        for (int x = 0; x < LineSlotBytes; ++x) {
+                            window.At(slot, x) = static_cast<std::uint8_t>(
+                                x < c.pictureWidth ? pixel(random) : 16 + x % 200);
+                        }
+                    }
+                    std::vector<std::uint8_t> expected(c.width);
+                    reference.SetSlots(window.bytes, LineSlotStride);
+                    reference.ConvertRow(columns, expected.data());
+                    const SpanRun run =
+                        RunSpan(GetParam(), engine, last, 6, matrix, window, c.width);
+                    ASSERT_EQ(run.dest, expected) << where << " row " << row;
+                    ASSERT_EQ(run.lastIndex, reference.LastIndex()) << where << " row " << row;
+                    last = run.lastIndex;
+                }
+            }
+        }
+    }
+}
+
 }  // namespace
 
 // ---- Remembered answers ----
@@ -806,9 +872,10 @@ TEST_P(ColourEngineKinds, RegionListsEqualTheFullSearch) {
 }
 
 // Entries at the same distance from the average, with nearer-than-the-bound entries between
-// them so that they sit 1 to 28 lanes apart in the region's list: the latest one wins.
+// them so that they sit 1 to 13 lanes apart in the region's list (8 apart: the two halves the
+// lanes are folded from): the latest one wins.
 TEST_P(ColourEngineKinds, RegionListTiesGoToTheLaterEntry) {
-    for (const int gap : {1, 2, 7, 8, 15, 16, 17, 28}) {
+    for (const int gap : {1, 2, 7, 8, 9, 13}) {
         ModelPalette palette;
         for (Rgb& e : palette.entries) e = {63, 0, 63};
         palette.entries[3] = {8, 20, 30};  // the block: 3 and 4 twice each, average (10, 20, 30)
@@ -825,6 +892,9 @@ TEST_P(ColourEngineKinds, RegionListTiesGoToTheLaterEntry) {
         engines.Span(GetParam(), 255, 1, 4, window, 320, "gap " + std::to_string(gap));
         EXPECT_EQ(engines.cached.FoundIndex, last) << "gap " << gap;
         EXPECT_EQ(engines.cached.BestDistance, 4) << "gap " << gap;
+        if (KindHasRegionLists(GetParam())) {
+            EXPECT_EQ(CountRegions(engines.cached).used, 1) << "gap " << gap;
+        }
     }
 }
 
@@ -833,9 +903,9 @@ TEST_P(ColourEngineKinds, RegionListTiesGoToTheLaterEntry) {
 TEST_P(ColourEngineKinds, RegionListTakesAnEntryAtExactlyItsBound) {
     ModelPalette palette;
     for (Rgb& e : palette.entries) e = {63, 63, 63};
-    palette.entries[1] = {0, 0, 0};       // a corner of the region 0-7: 147 from (7, 7, 7)
-    palette.entries[2] = {21, 21, 21};    // with six of entry 1, averages to (7, 7, 7)
-    palette.entries[100] = {14, 14, 14};  // 147 from (7, 7, 7) too, and from the region
+    palette.entries[1] = {0, 0, 0};    // a corner of the region 0-3: 27 from (3, 3, 3)
+    palette.entries[2] = {9, 9, 9};    // with six of entry 1, averages to (3, 3, 3)
+    palette.entries[100] = {6, 6, 6};  // 27 from (3, 3, 3) too, and from the region
     CachedAndFull engines(PaletteTable(palette), std::vector<int>(320, 0),
                           ShortcutOrder::RegionsFirst);
     Window window;
@@ -845,5 +915,22 @@ TEST_P(ColourEngineKinds, RegionListTakesAnEntryAtExactlyItsBound) {
     EXPECT_EQ(engines.cached.FoundIndex, 1);
     engines.Span(GetParam(), 101, 1000, 9, window, 320, "entry 100 in");
     EXPECT_EQ(engines.cached.FoundIndex, 100);
-    EXPECT_EQ(engines.cached.BestDistance, 147);
+    EXPECT_EQ(engines.cached.BestDistance, 27);
+}
+
+// Averages far from every candidate (their pixels are entries past the last index): the
+// region's bound is larger than a list's answer can show, so the whole palette is searched and
+// the distance comes out in full.
+TEST_P(ColourEngineKinds, RegionFarFromEveryCandidateIsSearchedWhole) {
+    ModelPalette palette;
+    for (Rgb& e : palette.entries) e = {63, 63, 63};
+    for (int i = 1; i <= 10; ++i) palette.entries[i] = {40, 40, 40};  // 4800 from (0, 0, 0)
+    palette.entries[200] = {0, 0, 0};
+    CachedAndFull engines(PaletteTable(palette), std::vector<int>(320, 0),
+                          ShortcutOrder::RegionsFirst);
+    Window window;
+    window.Fill(200);
+    engines.Span(GetParam(), 100, 20000, 9, window, 320, "far");
+    EXPECT_EQ(engines.cached.FoundIndex, 10);
+    EXPECT_EQ(engines.cached.BestDistance, 4800);
 }

@@ -129,9 +129,10 @@ int ProcessSpanScalar(ColourEngine& engine, int lastIndex, int cutoff, int matri
                       const ColourAdded& added) {
     ScalarSearch search;
     if (matrix == 9) {
-        return detail::SpanLoop<9>(engine, lastIndex, cutoff, window, dest, width, added, search);
+        return detail::DirectSpanLoop<9>(engine, lastIndex, cutoff, window, dest, width, added,
+                                         search);
     }
-    return detail::SpanLoop<4>(engine, lastIndex, cutoff, window, dest, width, added, search);
+    return detail::DirectSpanLoop<4>(engine, lastIndex, cutoff, window, dest, width, added, search);
 }
 
 }  // namespace

@@ -156,17 +156,16 @@ inline Average AverageBlock(const std::uint8_t* window, int column, int lastColu
 // The list for the region of an average, brought up to entries 0 .. candidates-1; null when
 // that region's list is longer than the lanes, is not made yet or the palette is short:
 // search the whole palette then.
-inline const RegionIndex::Region* RegionList(ColourEngine& engine, Average average,
-                                             int candidates) {
+inline const RegionIndex::List* RegionList(ColourEngine& engine, Average average, int candidates) {
     if (candidates < RegionIndex::FewestEntries) return nullptr;
     RegionIndex& index = engine.Regions;
     const int number = RegionOf(average.Red, average.Green, average.Blue);
-    RegionIndex::Region& region = index.Regions[number];
-    if (region.Ready == RegionIndex::ReadyStamp(index.Generation, candidates)) [[likely]] {
-        return &region;
+    const RegionIndex::Region& region = index.Regions[number];
+    if (region.Ready != RegionIndex::ReadyStamp(index.Generation, candidates)) [[unlikely]] {
+        PrepareRegion(engine, number, candidates);
+        if (region.TooLong) return nullptr;
     }
-    PrepareRegion(engine, region, number, candidates);
-    return region.TooLong ? nullptr : &region;
+    return &index.Lists[number];
 }
 
 // A search that tries the average's region list before the whole palette.
@@ -204,9 +203,9 @@ struct SpanCounts {
 };
 
 // Stores the average as a new colour at the next index; returns that index.
-template <class Search>
+template <class Search, class Blocks>
 inline int AddAverage(ColourEngine& engine, int lastIndex, Average average,
-                      const ColourAdded& added, PackedPalette& palette, Search& search) {
+                      const ColourAdded& added, Blocks& blocks, Search& search) {
     ++lastIndex;
     SetAverage(engine, average);
     StoreAverage(engine, lastIndex);
@@ -214,23 +213,19 @@ inline int AddAverage(ColourEngine& engine, int lastIndex, Average average,
     // answers or region lists were made from.
     if (lastIndex < std::max(engine.Cache.Reach, engine.Regions.Reach)) ForgetNearest(engine);
     if (added) added(lastIndex, average.Red, average.Green, average.Blue);
-    palette.Set(engine, lastIndex);
+    blocks.Added(engine, lastIndex);
     search.Added(engine, lastIndex);
     return lastIndex;
 }
 
-template <int Matrix, ShortcutOrder Order, class Search>
-inline SpanCounts SpanLoopIn(ColourEngine& engine, int lastIndex, int cutoff,
-                             const std::uint8_t* window, std::uint8_t* dest, int width,
-                             const ColourAdded& added, Search& search) {
+template <ShortcutOrder Order, class Search, class Blocks>
+inline SpanCounts SpanLoopIn(ColourEngine& engine, int lastIndex, int cutoff, std::uint8_t* dest,
+                             int width, const ColourAdded& added, Search& search, Blocks& blocks) {
     // The cutoff is compared as the 16-bit unsigned number it always was.
     const auto limit = static_cast<std::uint16_t>(cutoff);
-    PackedPalette palette(engine);
-    const auto colour = [&palette](std::uint8_t v) { return palette.Colours[v]; };
-    const int lastColumn = engine.PictureWidth - 1;
     int asked = 0, remembered = 0;
     for (int x = 0; x < width; ++x) {
-        const Average average = AverageBlock<Matrix>(window, engine.Columns[x], lastColumn, colour);
+        const Average average = blocks.At(x);
         if constexpr (Order != ShortcutOrder::RegionsFirst) {
             // The answer goes through the engine's own fields, which are left holding the
             // last pixel's.
@@ -242,7 +237,7 @@ inline SpanCounts SpanLoopIn(ColourEngine& engine, int lastIndex, int cutoff,
                 remembered += CachedNearest(engine, lastIndex, search);
             }
             if (engine.BestDistance >= limit && lastIndex != 255) {
-                lastIndex = AddAverage(engine, lastIndex, average, added, palette, search);
+                lastIndex = AddAverage(engine, lastIndex, average, added, blocks, search);
                 engine.FoundIndex = lastIndex;
             }
             dest[x] = static_cast<std::uint8_t>(engine.FoundIndex);
@@ -264,7 +259,7 @@ inline SpanCounts SpanLoopIn(ColourEngine& engine, int lastIndex, int cutoff,
                 distance = engine.BestDistance;
             }
             if (distance >= limit && lastIndex != 255) {
-                lastIndex = AddAverage(engine, lastIndex, average, added, palette, search);
+                lastIndex = AddAverage(engine, lastIndex, average, added, blocks, search);
                 found = lastIndex;
             }
             dest[x] = static_cast<std::uint8_t>(found);
@@ -279,10 +274,11 @@ inline SpanCounts SpanLoopIn(ColourEngine& engine, int lastIndex, int cutoff,
 }
 
 // In Adaptive order a span goes to the region lists first when fewer than half of the previous
-// span's look-ups found a remembered answer.
-template <int Matrix, class Search>
-inline int SpanLoop(ColourEngine& engine, int lastIndex, int cutoff, const std::uint8_t* window,
-                    std::uint8_t* dest, int width, const ColourAdded& added, Search& search) {
+// span's look-ups found a remembered answer. `blocks.At(x)` gives the average of output pixel
+// x's block; `blocks.Added` hears of every new colour, for blocks that average from the palette.
+template <class Search, class Blocks>
+inline int SpanLoop(ColourEngine& engine, int lastIndex, int cutoff, std::uint8_t* dest, int width,
+                    const ColourAdded& added, Search& search, Blocks& blocks) {
     ShortcutOrder order = engine.Shortcuts;
     if (order == ShortcutOrder::Adaptive) {
         order = engine.Regions.GoFirst ? ShortcutOrder::RegionsFirst : ShortcutOrder::AnswersFirst;
@@ -290,20 +286,49 @@ inline int SpanLoop(ColourEngine& engine, int lastIndex, int cutoff, const std::
     SpanCounts counts;
     switch (order) {
         case ShortcutOrder::None:
-            counts = SpanLoopIn<Matrix, ShortcutOrder::None>(engine, lastIndex, cutoff, window,
-                                                             dest, width, added, search);
+            counts = SpanLoopIn<ShortcutOrder::None>(engine, lastIndex, cutoff, dest, width, added,
+                                                     search, blocks);
             break;
         case ShortcutOrder::RegionsFirst:
-            counts = SpanLoopIn<Matrix, ShortcutOrder::RegionsFirst>(
-                engine, lastIndex, cutoff, window, dest, width, added, search);
+            counts = SpanLoopIn<ShortcutOrder::RegionsFirst>(engine, lastIndex, cutoff, dest, width,
+                                                             added, search, blocks);
             break;
         default:
-            counts = SpanLoopIn<Matrix, ShortcutOrder::AnswersFirst>(
-                engine, lastIndex, cutoff, window, dest, width, added, search);
+            counts = SpanLoopIn<ShortcutOrder::AnswersFirst>(engine, lastIndex, cutoff, dest, width,
+                                                             added, search, blocks);
             break;
     }
     if (counts.Asked > 0) engine.Regions.GoFirst = 2 * counts.Remembered < counts.Asked;
     return counts.LastIndex;
+}
+
+// Each block averaged from the window, from the working palette packed (kept up to date as
+// colours are added: a pixel may be an entry the span adds).
+template <int Matrix>
+struct DirectBlocks {
+    const std::uint8_t* window;
+    const std::int16_t* columns;
+    int lastColumn;
+    PackedPalette palette;
+    DirectBlocks(const ColourEngine& engine, const std::uint8_t* source)
+        : window(source),
+          columns(engine.Columns.data()),
+          lastColumn(engine.PictureWidth - 1),
+          palette(engine) {}
+    Average At(int x) const {
+        return AverageBlock<Matrix>(window, columns[x], lastColumn,
+                                    [this](std::uint8_t v) { return palette.Colours[v]; });
+    }
+    void Added(const ColourEngine& engine, int index) { palette.Set(engine, index); }
+};
+
+// The span loop over blocks averaged one by one.
+template <int Matrix, class Search>
+inline int DirectSpanLoop(ColourEngine& engine, int lastIndex, int cutoff,
+                          const std::uint8_t* window, std::uint8_t* dest, int width,
+                          const ColourAdded& added, Search& search) {
+    DirectBlocks<Matrix> blocks(engine, window);
+    return SpanLoop(engine, lastIndex, cutoff, dest, width, added, search, blocks);
 }
 
 // Arguments already brought into range by ProcessSpanUsing: lastIndex 0..255, width

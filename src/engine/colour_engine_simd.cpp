@@ -28,6 +28,7 @@
 #pragma GCC diagnostic pop
 #endif
 #define HUEWARP_X86_SEARCH 1
+#include "engine/block_averages.h"
 #endif
 
 namespace engine::detail {
@@ -224,44 +225,45 @@ __attribute__((target("avx2"))) void Avx2Search::Nearest(ColourEngine& engine, i
 //
 // A list's distances are computed whole: the bytes' absolute differences multiplied by
 // themselves and added in pairs, at most 3 * 63 * 63 = 11907. Lanes past the list hold a
-// colour at least 12288 away from any average (see RegionIndex), so no mask is needed. The
-// minimum comes from one minpos over the lanes folded to eight; of the lanes holding it, the
-// last is the latest entry.
+// colour at least 12288 away from any average (see RegionIndex), so no mask is needed. Each
+// lane's distance, held at LargestBound + 1 at most, goes above four bits that put the later
+// entries first: the smallest of these keys, which one minpos finds, is the answer, ties
+// included. The AVX-512 build runs the same code: sixteen lanes are one AVX2 register.
 
-HUEWARP_KERNEL("avx2")
-__m256i RegionDistances256(const RegionIndex::Region& region, int base, __m256i redGreen,
-                           __m256i blue) {
-    const __m256i rg = _mm256_abs_epi8(_mm256_sub_epi8(Load256(&region.RedGreen[base]), redGreen));
-    const __m256i b = _mm256_abs_epi8(_mm256_sub_epi8(Load256(&region.BlueOnly[base]), blue));
-    return _mm256_add_epi16(_mm256_maddubs_epi16(rg, rg), _mm256_maddubs_epi16(b, b));
+// Lane i's four low bits: 15 - i, so that of equal distances the later entry's key is smaller.
+static_assert(RegionIndex::Lanes == 16 && (RegionIndex::LargestBound + 1) << 4 <= 0xFFFF);
+HUEWARP_KERNEL("avx2") __m256i LaneOrder256() {
+    return _mm256_setr_epi16(15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
 }
 
-HUEWARP_KERNEL("avx2") int SmallestOf256(__m256i v) {
-    return _mm_cvtsi128_si32(_mm_minpos_epu16(
-               _mm_min_epu16(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1)))) &
-           0xFFFF;
+HUEWARP_KERNEL("avx2")
+bool NearestInList(ColourEngine& engine, Average average, int lastIndex, int& found,
+                   unsigned& distance) {
+    const RegionIndex::List* list = RegionList(engine, average, Candidates(lastIndex));
+    if (list == nullptr) return false;
+    const __m256i redGreen =
+        _mm256_set1_epi16(static_cast<short>(average.Red | average.Green << 8));
+    const __m256i blue = _mm256_set1_epi16(average.Blue);
+    const __m256i listBlue =
+        _mm256_cvtepu8_epi16(_mm_load_si128(reinterpret_cast<const __m128i*>(list->Blue.data())));
+    const __m256i rg = _mm256_abs_epi8(_mm256_sub_epi8(Load256(list->RedGreen.data()), redGreen));
+    const __m256i b = _mm256_abs_epi8(_mm256_sub_epi8(listBlue, blue));
+    const __m256i distances =
+        _mm256_add_epi16(_mm256_maddubs_epi16(rg, rg), _mm256_maddubs_epi16(b, b));
+    const __m256i held = _mm256_min_epu16(
+        distances, _mm256_set1_epi16(static_cast<short>(RegionIndex::LargestBound + 1)));
+    const __m256i keys = _mm256_or_si256(_mm256_slli_epi16(held, 4), LaneOrder256());
+    const int key = _mm_cvtsi128_si32(_mm_minpos_epu16(
+        _mm_min_epu16(_mm256_castsi256_si128(keys), _mm256_extracti128_si256(keys, 1))));
+    found = list->Entry[15 - (key & 15)];
+    distance = static_cast<unsigned>(key & 0xFFFF) >> 4;
+    return true;
 }
 
 __attribute__((target("avx2"))) bool Avx2Search::InRegion(ColourEngine& engine, Average average,
                                                           int lastIndex, int& found,
                                                           unsigned& distance) {
-    const RegionIndex::Region* region = RegionList(engine, average, Candidates(lastIndex));
-    if (region == nullptr) return false;
-    const __m256i redGreen =
-        _mm256_set1_epi16(static_cast<short>(average.Red | average.Green << 8));
-    const __m256i blue = _mm256_set1_epi16(average.Blue);
-    const __m256i first = RegionDistances256(*region, 0, redGreen, blue);
-    const __m256i second = RegionDistances256(*region, 16, redGreen, blue);
-    const int smallest = SmallestOf256(_mm256_min_epu16(first, second));
-    const __m256i atSmallest = _mm256_set1_epi16(static_cast<short>(smallest));
-    const std::uint64_t lanes =
-        static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi16(first, atSmallest))) |
-        static_cast<std::uint64_t>(static_cast<std::uint32_t>(
-            _mm256_movemask_epi8(_mm256_cmpeq_epi16(second, atSmallest))))
-            << 32;
-    found = region->Entry[(63 - __builtin_clzll(lanes)) / 2];
-    distance = static_cast<unsigned>(smallest);
-    return true;
+    return NearestInList(engine, average, lastIndex, found, distance);
 }
 
 // ---- AVX-512BW: 32 candidates a step ----
@@ -332,35 +334,37 @@ __attribute__((target(HUEWARP_AVX512))) bool Avx512Search::InRegion(ColourEngine
                                                                     Average average, int lastIndex,
                                                                     int& found,
                                                                     unsigned& distance) {
-    const RegionIndex::Region* region = RegionList(engine, average, Candidates(lastIndex));
-    if (region == nullptr) return false;
-    const __m512i redGreen =
-        _mm512_set1_epi16(static_cast<short>(average.Red | average.Green << 8));
-    const __m512i blue = _mm512_set1_epi16(average.Blue);
-    const __m512i rg = _mm512_abs_epi8(_mm512_sub_epi8(Load512(region->RedGreen.data()), redGreen));
-    const __m512i b = _mm512_abs_epi8(_mm512_sub_epi8(Load512(region->BlueOnly.data()), blue));
-    const __m512i distances =
-        _mm512_add_epi16(_mm512_maddubs_epi16(rg, rg), _mm512_maddubs_epi16(b, b));
-    const int smallest =
-        SmallestOf256(_mm256_min_epu16(LowHalf512(distances), HighHalf512(distances)));
-    const __mmask32 lanes =
-        _mm512_cmpeq_epi16_mask(distances, _mm512_set1_epi16(static_cast<short>(smallest)));
-    found = region->Entry[31 - __builtin_clz(static_cast<unsigned>(lanes))];
-    distance = static_cast<unsigned>(smallest);
-    return true;
+    return NearestInList(engine, average, lastIndex, found, distance);
 }
 
 // ---- The span loops, one per instruction set, each with its search inlined ----
 
-#define HUEWARP_SPAN(name, isa)                                                                  \
+// The AVX2 and AVX-512 span loop: the whole span's block averages at once where the pixels
+// allow (see block_averages.h), else one block at a time.
+// Without a target of its own, so that each span function inlines the search into it.
+template <int Matrix, class Search>
+inline int TabledSpanLoop(ColourEngine& engine, int lastIndex, int cutoff,
+                          const std::uint8_t* window, std::uint8_t* dest, int width,
+                          const ColourAdded& added, Search& search) {
+    if (lastIndex >= 15) {
+        BlockAverages table;
+        if (FillBlockAverages<Matrix>(engine, window, width, table)) {
+            TabledBlocks blocks{table, engine.Columns.data()};
+            return SpanLoop(engine, lastIndex, cutoff, dest, width, added, search, blocks);
+        }
+    }
+    return DirectSpanLoop<Matrix>(engine, lastIndex, cutoff, window, dest, width, added, search);
+}
+
+#define HUEWARP_SPAN(name, isa, loop)                                                            \
     __attribute__((target(isa), flatten)) int name##Span(                                        \
         ColourEngine& engine, int lastIndex, int cutoff, int matrix, const std::uint8_t* window, \
         std::uint8_t* dest, int width, const ColourAdded& added) {                               \
         name##Search search(engine);                                                             \
         if (matrix == 9) {                                                                       \
-            return SpanLoop<9>(engine, lastIndex, cutoff, window, dest, width, added, search);   \
+            return loop<9>(engine, lastIndex, cutoff, window, dest, width, added, search);       \
         }                                                                                        \
-        return SpanLoop<4>(engine, lastIndex, cutoff, window, dest, width, added, search);       \
+        return loop<4>(engine, lastIndex, cutoff, window, dest, width, added, search);           \
     }                                                                                            \
     __attribute__((target(isa), flatten)) void name##Nearest(ColourEngine& engine,               \
                                                              int lastIndex) {                    \
@@ -368,9 +372,9 @@ __attribute__((target(HUEWARP_AVX512))) bool Avx512Search::InRegion(ColourEngine
         search.Nearest(engine, lastIndex);                                                       \
     }
 
-HUEWARP_SPAN(Sse2, "sse2")
-HUEWARP_SPAN(Avx2, "avx2")
-HUEWARP_SPAN(Avx512, HUEWARP_AVX512)
+HUEWARP_SPAN(Sse2, "sse2", DirectSpanLoop)
+HUEWARP_SPAN(Avx2, "avx2", TabledSpanLoop)
+HUEWARP_SPAN(Avx512, HUEWARP_AVX512, TabledSpanLoop)
 
 }  // namespace
 

@@ -42,42 +42,46 @@ struct RegionView {
     }
 };
 
+// A region's record and its list, taken together.
+struct RegionAndList {
+    RegionIndex::Region& region;
+    RegionIndex::List& list;
+};
+
 // False when the list is full.
-bool Append(const ColourEngine& e, RegionIndex::Region& region, int i) {
-    if (region.Count == RegionIndex::Lanes) return false;
-    const int lane = region.Count++;
-    const SearchLane values = SearchLaneOf(e.Red[i], e.Green[i], e.Blue[i]);
-    region.RedGreen[lane] = values.RedGreen;
-    region.BlueOnly[lane] = values.BlueOnly;
-    region.Entry[lane] = static_cast<std::uint8_t>(i);
+bool Append(const ColourEngine& e, RegionAndList r, int i) {
+    if (r.region.Count == RegionIndex::Lanes) return false;
+    const int lane = r.region.Count++;
+    r.list.RedGreen[lane] = SearchLaneOf(e.Red[i], e.Green[i], e.Blue[i]).RedGreen;
+    r.list.Blue[lane] = e.Blue[i];
+    r.list.Entry[lane] = static_cast<std::uint8_t>(i);
     return true;
 }
 
-void Build(const ColourEngine& e, RegionIndex::Region& region, const RegionView& view,
-           int candidates) {
+void Build(const ColourEngine& e, RegionAndList r, const RegionView& view, int candidates) {
     int bound = 0xFFFF;
     for (int i = 0; i < candidates; ++i) bound = std::min(bound, view.Farthest(e, i));
     std::array<std::uint16_t, 256> near;
     for (int i = 0; i < candidates; ++i) near[i] = static_cast<std::uint16_t>(view.Nearest(e, i));
-    region.Count = 0;
-    region.TooLong = false;
-    region.RedGreen.fill(RegionIndex::UnusedRedGreen);
-    region.BlueOnly.fill(RegionIndex::UnusedBlue);
-    for (int i = 0; i < candidates && !region.TooLong; ++i) {
-        if (near[i] <= bound) region.TooLong = !Append(e, region, i);
+    r.region.Count = 0;
+    r.region.TooLong = bound > RegionIndex::LargestBound;
+    r.list.RedGreen.fill(RegionIndex::UnusedRedGreen);
+    r.list.Blue.fill(RegionIndex::UnusedBlue);
+    for (int i = 0; i < candidates && !r.region.TooLong; ++i) {
+        if (near[i] <= bound) r.region.TooLong = !Append(e, r, i);
     }
-    region.Bound = static_cast<std::uint16_t>(bound);
-    region.BuiltFor = static_cast<std::uint16_t>(candidates);
+    r.region.Bound = static_cast<std::uint16_t>(bound);
+    r.region.BuiltFor = static_cast<std::uint16_t>(candidates);
 }
 
 // The entries from Covered on, each later than every entry in the list. Those kept by an
 // earlier, larger bound stay: a list may hold more than it must, never less.
-void Extend(const ColourEngine& e, RegionIndex::Region& region, const RegionView& view,
-            int candidates) {
-    for (int i = region.Covered; i < candidates; ++i) {
-        region.Bound = static_cast<std::uint16_t>(std::min<int>(region.Bound, view.Farthest(e, i)));
-        if (view.Nearest(e, i) <= region.Bound && !Append(e, region, i)) {
-            Build(e, region, view, candidates);
+void Extend(const ColourEngine& e, RegionAndList r, const RegionView& view, int candidates) {
+    for (int i = r.region.Covered; i < candidates; ++i) {
+        r.region.Bound =
+            static_cast<std::uint16_t>(std::min<int>(r.region.Bound, view.Farthest(e, i)));
+        if (view.Nearest(e, i) <= r.region.Bound && !Append(e, r, i)) {
+            Build(e, r, view, candidates);
             return;
         }
     }
@@ -87,8 +91,10 @@ void Extend(const ColourEngine& e, RegionIndex::Region& region, const RegionView
 
 namespace detail {
 
-void PrepareRegion(ColourEngine& engine, RegionIndex::Region& region, int number, int candidates) {
+void PrepareRegion(ColourEngine& engine, int number, int candidates) {
     RegionIndex& index = engine.Regions;
+    RegionIndex::Region& region = index.Regions[number];
+    const RegionAndList r{region, index.Lists[number]};
     if (region.Generation != index.Generation) {
         // Wait until the region is asked often: a list costs about as much to make as dozens
         // of whole-palette searches.
@@ -100,13 +106,13 @@ void PrepareRegion(ColourEngine& engine, RegionIndex::Region& region, int number
     }
     if (region.Asked < RegionIndex::AskedBeforeMaking) {
         if (++region.Asked < RegionIndex::AskedBeforeMaking) return;
-        Build(engine, region, RegionView(number), candidates);
+        Build(engine, r, RegionView(number), candidates);
     } else if (region.Covered > candidates) {
-        Build(engine, region, RegionView(number), candidates);
+        Build(engine, r, RegionView(number), candidates);
     } else if (!region.TooLong) {
-        Extend(engine, region, RegionView(number), candidates);
+        Extend(engine, r, RegionView(number), candidates);
     } else if (candidates >= region.BuiltFor + RegrowEntries) {
-        Build(engine, region, RegionView(number), candidates);
+        Build(engine, r, RegionView(number), candidates);
     }
     region.Covered = static_cast<std::uint16_t>(candidates);
     region.Ready = region.TooLong ? 0 : RegionIndex::ReadyStamp(index.Generation, candidates);
