@@ -64,8 +64,25 @@ struct alignas(64) SearchTables {
         BlueOnly[i] = lane.BlueOnly;
         Power[i] = lane.Power;
     }
-    explicit SearchTables(const ColourEngine& engine) {
+    void Fill(const ColourEngine& engine) {
         for (int i = 0; i < 256; ++i) Set(engine, i);
+    }
+};
+
+// The tables, made at a span's first whole-palette search: a span the region lists answer
+// never needs them.
+struct LazyTables {
+    SearchTables tables;
+    bool made = false;
+    const SearchTables& Get(const ColourEngine& engine) {
+        if (!made) [[unlikely]] {
+            tables.Fill(engine);
+            made = true;
+        }
+        return tables;
+    }
+    void Set(const ColourEngine& engine, int i) {
+        if (made) tables.Set(engine, i);
     }
 };
 
@@ -178,8 +195,8 @@ inline void TakeKey(ColourEngine& engine, std::uint32_t key) {
 }
 
 struct Avx2Search {
-    SearchTables tables;
-    explicit Avx2Search(const ColourEngine& engine) : tables(engine) {}
+    LazyTables tables;
+    explicit Avx2Search(const ColourEngine&) {}
     void Added(const ColourEngine& engine, int index) { tables.Set(engine, index); }
     __attribute__((target("avx2"))) void Nearest(ColourEngine& engine, int lastIndex);
     __attribute__((target("avx2"))) bool InRegion(ColourEngine& engine, Average average,
@@ -203,6 +220,7 @@ void Step256(const SearchTables& tables, int base, __m256i redGreen, __m256i blu
 }
 
 __attribute__((target("avx2"))) void Avx2Search::Nearest(ColourEngine& engine, int lastIndex) {
+    const SearchTables& made = tables.Get(engine);
     const int count = Candidates(lastIndex);
     const __m256i redGreen =
         _mm256_set1_epi16(Coefficients(engine.AverageRed, engine.AverageGreen));
@@ -211,12 +229,12 @@ __attribute__((target("avx2"))) void Avx2Search::Nearest(ColourEngine& engine, i
     __m256i bestIndex = _mm256_setzero_si256();
     int base = 0;
     for (; base + 16 <= count; base += 16) {
-        Step256<false>(tables, base, redGreen, blue, __m256i{}, bestValue, bestIndex);
+        Step256<false>(made, base, redGreen, blue, __m256i{}, bestValue, bestIndex);
     }
     if (base < count) {
         const __m256i outside = _mm256_cmpgt_epi16(
             Load256(&Indices[base]), _mm256_set1_epi16(static_cast<short>(count - 1)));
-        Step256<true>(tables, base, redGreen, blue, outside, bestValue, bestIndex);
+        Step256<true>(made, base, redGreen, blue, outside, bestValue, bestIndex);
     }
     TakeKey(engine, SmallestKey256(SmallerKeys256(bestValue, bestIndex)));
 }
@@ -283,8 +301,8 @@ HUEWARP_KERNEL(HUEWARP_AVX512) __m256i HighHalf512(__m512i v) {
 }
 
 struct Avx512Search {
-    SearchTables tables;
-    explicit Avx512Search(const ColourEngine& engine) : tables(engine) {}
+    LazyTables tables;
+    explicit Avx512Search(const ColourEngine&) {}
     void Added(const ColourEngine& engine, int index) { tables.Set(engine, index); }
     __attribute__((target(HUEWARP_AVX512))) void Nearest(ColourEngine& engine, int lastIndex);
     __attribute__((target(HUEWARP_AVX512))) bool InRegion(ColourEngine& engine, Average average,
@@ -309,6 +327,7 @@ void Step512(const SearchTables& tables, int base, __m512i redGreen, __m512i blu
 
 __attribute__((target(HUEWARP_AVX512))) void Avx512Search::Nearest(ColourEngine& engine,
                                                                    int lastIndex) {
+    const SearchTables& made = tables.Get(engine);
     const int count = Candidates(lastIndex);
     const __m512i redGreen =
         _mm512_set1_epi16(Coefficients(engine.AverageRed, engine.AverageGreen));
@@ -317,10 +336,10 @@ __attribute__((target(HUEWARP_AVX512))) void Avx512Search::Nearest(ColourEngine&
     __m512i bestIndex = _mm512_setzero_si512();
     int base = 0;
     for (; base + 32 <= count; base += 32) {
-        Step512(tables, base, redGreen, blue, ~__mmask32{0}, bestValue, bestIndex);
+        Step512(made, base, redGreen, blue, ~__mmask32{0}, bestValue, bestIndex);
     }
     if (base < count) {
-        Step512(tables, base, redGreen, blue, (1u << (count - base)) - 1, bestValue, bestIndex);
+        Step512(made, base, redGreen, blue, (1u << (count - base)) - 1, bestValue, bestIndex);
     }
     const __m512i flipped =
         _mm512_xor_si512(bestValue, _mm512_set1_epi16(static_cast<short>(0x8000)));
