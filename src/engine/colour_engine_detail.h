@@ -73,11 +73,37 @@ struct CachedAnswer {
     static int Index(std::uint64_t v) { return static_cast<int>(v >> 26 & 0xFF); }
     static int Distance(std::uint64_t v) { return static_cast<int>(v >> 34 & 0x3FFF); }
     static std::uint16_t Generation(std::uint64_t v) { return static_cast<std::uint16_t>(v >> 48); }
+    // The index and the distance; the rest says which question the answer is for.
+    static constexpr std::uint64_t AnswerBits = 0xFFull << 26 | 0x3FFFull << 34;
 };
 
 // Past this many entries added since an answer, a full search is cheaper than the plain loop
 // over the new ones.
 inline constexpr int FewNewEntries = 24;
+
+// An average as the cache's key.
+inline std::uint32_t AverageKey(Average average) {
+    return static_cast<std::uint32_t>(average.Red) << 12 |
+           static_cast<std::uint32_t>(average.Green) << 6 | average.Blue;
+}
+
+inline std::uint64_t& CacheSlot(NearestCache& cache, std::uint32_t key) {
+    return cache.Entries[(key * 0x9E3779B1u) >> (32 - NearestCache::Bits)];
+}
+
+// The answer remembered for exactly the current candidates, when there is one.
+inline bool Remembered(NearestCache& cache, std::uint32_t key, int lastIndex, int& found,
+                       unsigned& distance) {
+    const int candidates = lastIndex < 1 ? 1 : lastIndex;
+    const std::uint64_t entry = CacheSlot(cache, key);
+    if ((entry ^ CachedAnswer::Pack(key, candidates, 0, 0, cache.Generation)) &
+        ~CachedAnswer::AnswerBits) {
+        return false;
+    }
+    found = CachedAnswer::Index(entry);
+    distance = static_cast<unsigned>(CachedAnswer::Distance(entry));
+    return true;
+}
 
 // NearestColour through the cache: the same index and distance as `search` alone. An answer
 // found among n candidates is extended over the entries from n on (each of them later than
@@ -85,11 +111,10 @@ inline constexpr int FewNewEntries = 24;
 template <class Search>
 inline bool CachedNearest(ColourEngine& engine, int lastIndex, Search& search) {
     const int candidates = lastIndex < 1 ? 1 : lastIndex;
-    const std::uint32_t key = static_cast<std::uint32_t>(engine.AverageRed) << 12 |
-                              static_cast<std::uint32_t>(engine.AverageGreen) << 6 |
-                              engine.AverageBlue;
+    const std::uint32_t key =
+        AverageKey({engine.AverageRed, engine.AverageGreen, engine.AverageBlue});
     NearestCache& cache = engine.Cache;
-    std::uint64_t& slot = cache.Entries[(key * 0x9E3779B1u) >> (32 - NearestCache::Bits)];
+    std::uint64_t& slot = CacheSlot(cache, key);
     const std::uint64_t entry = slot;
     const int known = CachedAnswer::Candidates(entry);
     if (CachedAnswer::Generation(entry) == cache.Generation && CachedAnswer::Key(entry) == key &&
@@ -224,26 +249,27 @@ inline SpanCounts SpanLoopIn(ColourEngine& engine, int lastIndex, int cutoff, st
     // The cutoff is compared as the 16-bit unsigned number it always was.
     const auto limit = static_cast<std::uint16_t>(cutoff);
     int asked = 0, remembered = 0;
+    int found = 0;
+    unsigned distance = 0;
+    Average average{};
     for (int x = 0; x < width; ++x) {
-        const Average average = blocks.At(x);
-        if constexpr (Order != ShortcutOrder::RegionsFirst) {
-            // The answer goes through the engine's own fields, which are left holding the
-            // last pixel's.
+        average = blocks.At(x);
+        if constexpr (Order == ShortcutOrder::None) {
             SetAverage(engine, average);
-            if constexpr (Order == ShortcutOrder::None) {
-                search.Nearest(engine, lastIndex);
+            search.Nearest(engine, lastIndex);
+            found = engine.FoundIndex;
+            distance = engine.BestDistance;
+        } else if constexpr (Order == ShortcutOrder::AnswersFirst) {
+            ++asked;
+            if (Remembered(engine.Cache, AverageKey(average), lastIndex, found, distance)) {
+                ++remembered;
             } else {
-                ++asked;
+                SetAverage(engine, average);
                 remembered += CachedNearest(engine, lastIndex, search);
+                found = engine.FoundIndex;
+                distance = engine.BestDistance;
             }
-            if (engine.BestDistance >= limit && lastIndex != 255) {
-                lastIndex = AddAverage(engine, lastIndex, average, added, blocks, search);
-                engine.FoundIndex = lastIndex;
-            }
-            dest[x] = static_cast<std::uint8_t>(engine.FoundIndex);
         } else {
-            int found;
-            unsigned distance;
             if (x % AnswerSampleEvery == 0) {
                 SetAverage(engine, average);
                 ++asked;
@@ -258,18 +284,17 @@ inline SpanCounts SpanLoopIn(ColourEngine& engine, int lastIndex, int cutoff, st
                 found = engine.FoundIndex;
                 distance = engine.BestDistance;
             }
-            if (distance >= limit && lastIndex != 255) {
-                lastIndex = AddAverage(engine, lastIndex, average, added, blocks, search);
-                found = lastIndex;
-            }
-            dest[x] = static_cast<std::uint8_t>(found);
-            if (x == width - 1) {
-                SetAverage(engine, average);
-                engine.FoundIndex = found;
-                engine.BestDistance = static_cast<std::uint16_t>(distance);
-            }
         }
+        if (distance >= limit && lastIndex != 255) {
+            lastIndex = AddAverage(engine, lastIndex, average, added, blocks, search);
+            found = lastIndex;
+        }
+        dest[x] = static_cast<std::uint8_t>(found);
     }
+    // The engine's fields are left holding the last pixel's average and answer.
+    SetAverage(engine, average);
+    engine.FoundIndex = found;
+    engine.BestDistance = static_cast<std::uint16_t>(distance);
     return {lastIndex, asked, remembered};
 }
 
