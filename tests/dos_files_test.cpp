@@ -191,6 +191,80 @@ TEST_F(DosFilesTest, ReadStopsAtTheEndAndLeavesTheRestOfTheBuffer) {
     EXPECT_EQ(buf, "GHIJ####");
 }
 
+// A handle opened for reading only reads through a block it holds: short reads after seeks,
+// reads across the block's end, large reads that bypass it and reads past the end of the file
+// all give the file's bytes, with Tell where the reads left off.
+TEST_F(DosFilesTest, ReadOnlyHandlesReadTheFilesBytesWhereverTheySeek) {
+    std::string bytes(200'000, '\0');
+    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 7 % 251);
+    WriteBytes("raster", bytes);
+    struct Step {
+        std::uint64_t seek;  // kNoSeek: read on from where the last read stopped
+        std::size_t length;
+    };
+    constexpr std::uint64_t kNoSeek = ~std::uint64_t{0};
+    const Step steps[] = {{0, 640},       {kNoSeek, 640},    {640, 640},     {65'000, 1'000},
+                          {kNoSeek, 800}, {10, 30'000},      {kNoSeek, 5},   {199'990, 640},
+                          {kNoSeek, 640}, {250'000, 10},     {131'072, 1},   {131'071, 2},
+                          {0, 61'440},    {kNoSeek, 61'440}, {kNoSeek, 640}, {65'536, 640}};
+    for (const bool readOnlyOpen : {true, false}) {
+        const int handle = readOnlyOpen ? files_.OpenRead(dir_ + "raster")
+                                        : files_.Open(dir_ + "raster", host::OpenMode::Read).Handle;
+        std::uint64_t at = 0;
+        for (const Step& step : steps) {
+            if (step.seek != kNoSeek) {
+                files_.Seek(handle, step.seek);
+                at = step.seek;
+            }
+            std::string got(step.length, '#');
+            const std::size_t n = files_.Read(handle, got.data(), got.size());
+            const std::size_t expected =
+                at >= bytes.size() ? 0 : std::min<std::size_t>(step.length, bytes.size() - at);
+            ASSERT_EQ(n, expected) << "at " << at;
+            EXPECT_EQ(got.substr(0, n), bytes.substr(std::min<std::size_t>(at, bytes.size()), n))
+                << "at " << at;
+            EXPECT_EQ(got.substr(n), std::string(step.length - n, '#')) << "at " << at;
+            at += n;
+            EXPECT_EQ(files_.Tell(handle), at);
+        }
+        files_.Close(handle);
+    }
+}
+
+// What is written to a file through another handle, or by creating it again, is what a handle
+// reading it sees next, even where it read the same bytes before.
+TEST_F(DosFilesTest, ReadOnlyHandlesSeeWhatOtherHandlesWrite) {
+    WriteBytes("TEMP.RAW", std::string(1000, 'a'));
+    const int reader = files_.OpenRead(dir_ + "TEMP.RAW");
+    std::string got(4, '#');
+    ASSERT_EQ(files_.Read(reader, got.data(), got.size()), 4u);
+    EXPECT_EQ(got, "aaaa");
+
+    const int writer = files_.OpenOrRaise(dir_ + "temp.raw", host::OpenMode::ReadWrite);
+    files_.Write(writer, "bcd", 3);
+    files_.Seek(reader, 0);
+    ASSERT_EQ(files_.Read(reader, got.data(), got.size()), 4u);
+    EXPECT_EQ(got, "bcda");
+
+    files_.Seek(writer, 1000);
+    files_.Write(writer, "end", 3);
+    files_.Seek(reader, 999);
+    ASSERT_EQ(files_.Read(reader, got.data(), got.size()), 4u);
+    EXPECT_EQ(got, "aend");
+    files_.Close(writer);
+
+    files_.Close(files_.CreateFile(dir_ + "TEMP.RAW"));
+    files_.Seek(reader, 999);
+    EXPECT_EQ(files_.Read(reader, got.data(), got.size()), 0u);
+    files_.Seek(reader, 0);
+    EXPECT_EQ(files_.Read(reader, got.data(), got.size()), 0u);
+
+    files_.WriteTextFile(dir_ + "TEMP.RAW", "xyz");
+    files_.Seek(reader, 0);
+    ASSERT_EQ(files_.Read(reader, got.data(), got.size()), 3u);
+    EXPECT_EQ(got.substr(0, 3), "xyz");
+}
+
 TEST_F(DosFilesTest, FifosAreNotOpenedAsFiles) {
     // Opening a FIFO would wait for a writer; this host reads only files and devices.
     const std::string fifo = Path("pipe.gif");

@@ -370,8 +370,8 @@ void DosFiles::InjectFault(FaultOp op, int nth, int err, std::string_view fileNa
     faults_[op] = Fault{nth, err, std::string(fileName), every};
 }
 
-int DosFiles::OpenHost(std::string_view name, int flags, FaultOp op, int& err,
-                       bool& parentMissing) {
+int DosFiles::OpenHost(std::string_view name, int flags, FaultOp op, int& err, bool& parentMissing,
+                       FileId* id) {
     parentMissing = false;
     const std::string path = Resolve(name);
     if (TakeFault(op, name, err)) return -1;
@@ -402,18 +402,22 @@ int DosFiles::OpenHost(std::string_view name, int flags, FaultOp op, int& err,
     }
     const int fl = ::fcntl(fd, F_GETFL);
     if (fl >= 0) ::fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
+    const FileId opened{static_cast<std::uint64_t>(st.st_dev),
+                        static_cast<std::uint64_t>(st.st_ino), S_ISREG(st.st_mode)};
+    if ((flags & O_ACCMODE) != O_RDONLY) ForgetReadAhead(opened);
+    if (id != nullptr) *id = opened;
     return fd;
 }
 
-int DosFiles::OpenHostOrRaise(std::string_view name, int flags, FaultOp op) {
+int DosFiles::OpenHostOrRaise(std::string_view name, int flags, FaultOp op, FileId* id) {
     int err = 0;
     bool parentMissing = false;
-    const int fd = OpenHost(name, flags, op, err, parentMissing);
+    const int fd = OpenHost(name, flags, op, err, parentMissing, id);
     if (fd < 0) Raise(err, parentMissing, name);
     return fd;
 }
 
-int DosFiles::AddHandle(int fd, std::string_view name) {
+int DosFiles::AddHandle(int fd, std::string_view name, FileId id, bool readOnly) {
     int handle = FirstHandle;
     for (const auto& [used, ignored] : handles_) {  // lowest free handle, as DOS hands them out
         if (used != handle) break;
@@ -421,7 +425,15 @@ int DosFiles::AddHandle(int fd, std::string_view name) {
     }
     handles_[handle] = fd;
     handleNames_[handle] = std::string(name);
+    handleFiles_[handle] = id;
+    if (readOnly && id.Regular) readAhead_.emplace(handle, ReadAhead(id));
     return handle;
+}
+
+void DosFiles::ForgetReadAhead(FileId id) {
+    for (auto& [handle, ahead] : readAhead_) {
+        if (ahead.Id() == id) ahead.Forget();
+    }
 }
 
 int DosFiles::FdOf(int handle) const {
@@ -437,13 +449,14 @@ DosFiles::Status DosFiles::Create(std::string_view name) {
     int err = 0;
     bool parentMissing = false;
     int fd = -1;
+    FileId id;
     try {
-        fd = OpenHost(name, O_RDWR | O_CREAT | O_TRUNC, FaultOp::Create, err, parentMissing);
+        fd = OpenHost(name, O_RDWR | O_CREAT | O_TRUNC, FaultOp::Create, err, parentMissing, &id);
     } catch (const FileError&) {
         return Status{0, 3};  // a name the host cannot stand for: path not found
     }
     if (fd < 0) return Status{0, DosCodeFromErrno(err, parentMissing)};
-    return Status{AddHandle(fd, name), 0};
+    return Status{AddHandle(fd, name, id, false), 0};
 }
 
 DosFiles::Status DosFiles::Open(std::string_view name, OpenMode mode) {
@@ -451,13 +464,14 @@ DosFiles::Status DosFiles::Open(std::string_view name, OpenMode mode) {
     int err = 0;
     bool parentMissing = false;
     int fd = -1;
+    FileId id;
     try {
-        fd = OpenHost(name, write ? O_RDWR : O_RDONLY, FaultOp::Open, err, parentMissing);
+        fd = OpenHost(name, write ? O_RDWR : O_RDONLY, FaultOp::Open, err, parentMissing, &id);
     } catch (const FileError&) {
         return Status{0, 3};
     }
     if (fd < 0) return Status{0, DosCodeFromErrno(err, parentMissing)};
-    return Status{AddHandle(fd, name), 0};
+    return Status{AddHandle(fd, name, id, !write), 0};
 }
 
 namespace {
@@ -478,11 +492,15 @@ int DosFiles::OpenOrRaise(std::string_view name, OpenMode mode) {
 }
 
 int DosFiles::OpenRead(std::string_view name) {
-    return AddHandle(OpenHostOrRaise(name, O_RDONLY, FaultOp::Open), name);
+    FileId id;
+    const int fd = OpenHostOrRaise(name, O_RDONLY, FaultOp::Open, &id);
+    return AddHandle(fd, name, id, true);
 }
 
 int DosFiles::CreateFile(std::string_view name) {
-    return AddHandle(OpenHostOrRaise(name, O_RDWR | O_CREAT | O_TRUNC, FaultOp::Create), name);
+    FileId id;
+    const int fd = OpenHostOrRaise(name, O_RDWR | O_CREAT | O_TRUNC, FaultOp::Create, &id);
+    return AddHandle(fd, name, id, false);
 }
 
 void DosFiles::Seek(int handle, std::uint64_t position) {
@@ -490,17 +508,31 @@ void DosFiles::Seek(int handle, std::uint64_t position) {
     if (position > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max())) {
         Raise(EINVAL, false, "seek");
     }
+    if (const auto ahead = readAhead_.find(handle); ahead != readAhead_.end()) {
+        ahead->second.Seek(position);
+        return;
+    }
     if (::lseek(fd, static_cast<off_t>(position), SEEK_SET) < 0) Raise(errno, false, "seek");
 }
 
 std::uint64_t DosFiles::Tell(int handle) {
-    const off_t at = ::lseek(FdOf(handle), 0, SEEK_CUR);
+    const int fd = FdOf(handle);
+    if (const auto ahead = readAhead_.find(handle); ahead != readAhead_.end()) {
+        return ahead->second.Position();
+    }
+    const off_t at = ::lseek(fd, 0, SEEK_CUR);
     if (at < 0) Raise(errno, false, "tell");
     return static_cast<std::uint64_t>(at);
 }
 
 std::size_t DosFiles::Read(int handle, void* buf, std::size_t n) {
-    return ReadFd(FdOf(handle), buf, n, "read");
+    const int fd = FdOf(handle);
+    if (const auto ahead = readAhead_.find(handle); ahead != readAhead_.end()) {
+        const long long got = ahead->second.Read(fd, buf, n);
+        if (got < 0) Raise(errno, false, "read");
+        return static_cast<std::size_t>(got);
+    }
+    return ReadFd(fd, buf, n, "read");
 }
 
 void DosFiles::WriteFd(int fd, const void* buf, std::size_t n, std::string_view what) {
@@ -521,6 +553,7 @@ void DosFiles::WriteFd(int fd, const void* buf, std::size_t n, std::string_view 
 
 void DosFiles::Write(int handle, const void* buf, std::size_t n) {
     const int fd = FdOf(handle);
+    if (!readAhead_.empty()) ForgetReadAhead(handleFiles_[handle]);
     WriteFd(fd, buf, n, handleNames_[handle]);
 }
 
@@ -528,6 +561,8 @@ void DosFiles::Close(int handle) {
     const int fd = FdOf(handle);
     handles_.erase(handle);
     handleNames_.erase(handle);
+    handleFiles_.erase(handle);
+    readAhead_.erase(handle);
     CloseFd(fd, "close");
 }
 
@@ -535,6 +570,8 @@ void DosFiles::CloseAll() {
     for (const auto& [handle, fd] : handles_) ::close(fd);
     handles_.clear();
     handleNames_.clear();
+    handleFiles_.clear();
+    readAhead_.clear();
 }
 
 // ---- Whole files ----

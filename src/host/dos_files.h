@@ -13,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+#include "host/read_ahead.h"
+
 namespace host {
 
 // Error numbers the program's messages are chosen by.
@@ -147,15 +149,22 @@ class DosFiles {
     bool TakeFault(FaultOp op, std::string_view name, int& err);
     // Opens the resolved name with the given flags; returns the fd, or -1 with err set
     // (parentMissing tells a missing file from a missing directory on ENOENT).
-    int OpenHost(std::string_view name, int flags, FaultOp op, int& err, bool& parentMissing);
+    // A file opened for writing is no longer read ahead through other handles. id, when
+    // given, receives which file it is.
+    int OpenHost(std::string_view name, int flags, FaultOp op, int& err, bool& parentMissing,
+                 FileId* id = nullptr);
     // The same, raising FileError on failure.
-    int OpenHostOrRaise(std::string_view name, int flags, FaultOp op);
+    int OpenHostOrRaise(std::string_view name, int flags, FaultOp op, FileId* id = nullptr);
     void WriteFd(int fd, const void* buf, std::size_t n, std::string_view what);
-    int AddHandle(int fd, std::string_view name);
+    // A handle opened for reading only is read ahead (see ReadAhead).
+    int AddHandle(int fd, std::string_view name, FileId id, bool readOnly);
+    void ForgetReadAhead(FileId id);
     int FdOf(int handle) const;
 
     std::map<int, int> handles_;              // program handle -> host fd
     std::map<int, std::string> handleNames_;  // program handle -> name it was opened by
+    std::map<int, FileId> handleFiles_;       // program handle -> the file it is open on
+    std::map<int, ReadAhead> readAhead_;      // handles opened for reading only
     struct Fault {
         int Countdown;
         int Err;

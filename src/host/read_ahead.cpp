@@ -1,0 +1,63 @@
+#include "host/read_ahead.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+namespace host {
+
+namespace {
+
+// pread until n bytes, the end of the file or an error (-1, errno set).
+long long ReadAt(int fd, unsigned char* buf, std::size_t n, std::uint64_t at) {
+    std::size_t done = 0;
+    while (done < n) {
+        const ssize_t got = ::pread(fd, buf + done, n - done, static_cast<off_t>(at + done));
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            return -1;
+        }
+        if (got == 0) break;
+        done += static_cast<std::size_t>(got);
+    }
+    return static_cast<long long>(done);
+}
+
+}  // namespace
+
+bool ReadAhead::Fill(int fd) {
+    const long long got = ReadAt(fd, block_.data(), block_.size(), position_);
+    if (got < 0) {
+        Forget();
+        return false;
+    }
+    blockStart_ = position_;
+    blockSize_ = static_cast<std::size_t>(got);
+    endOfFile_ = blockSize_ < block_.size();
+    return true;
+}
+
+long long ReadAhead::Read(int fd, void* buf, std::size_t n) {
+    auto* out = static_cast<unsigned char*>(buf);
+    if (n >= DirectBytes) {
+        const long long got = ReadAt(fd, out, n, position_);
+        if (got > 0) position_ += static_cast<std::uint64_t>(got);
+        return got;
+    }
+    const std::uint64_t blockEnd = blockStart_ + blockSize_;
+    const bool inside = position_ >= blockStart_ && position_ <= blockEnd;
+    // A block that ended with the file answers a read past its end without asking again.
+    if (!inside || (position_ + n > blockEnd && !endOfFile_)) {
+        if (!Fill(fd)) return -1;
+    }
+    const std::size_t available = static_cast<std::size_t>(
+        blockStart_ + blockSize_ - std::min(position_, blockStart_ + blockSize_));
+    const std::size_t count = std::min(n, available);
+    if (count > 0) std::memcpy(out, block_.data() + (position_ - blockStart_), count);
+    position_ += count;
+    return static_cast<long long>(count);
+}
+
+}  // namespace host

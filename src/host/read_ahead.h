@@ -1,0 +1,45 @@
+// A file opened for reading only is read through a block held in memory: the renderings' many
+// short reads (a seek and three rows of a few hundred bytes for every output row) then cost one
+// system call a block instead of four a row. Large reads go straight to the file.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace host {
+
+// Which file a descriptor is open on, to tell when a write changes a file being read ahead.
+struct FileId {
+    std::uint64_t Device = 0, Inode = 0;
+    bool Regular = false;  // a regular file, not a device
+    friend bool operator==(const FileId&, const FileId&) = default;
+};
+
+class ReadAhead {
+  public:
+    static constexpr std::size_t BlockBytes = 64 * 1024;
+    // Reads of at least this many bytes bypass the block.
+    static constexpr std::size_t DirectBytes = 16 * 1024;
+
+    explicit ReadAhead(FileId id) : id_(id), block_(BlockBytes) {}
+    FileId Id() const { return id_; }
+    std::uint64_t Position() const { return position_; }
+    void Seek(std::uint64_t position) { position_ = position; }
+    // Up to n bytes from the position (fewer at the end of the file), which moves past them;
+    // -1 with errno set when the file cannot be read.
+    long long Read(int fd, void* buf, std::size_t n);
+    // The file changed: the block no longer holds what it holds.
+    void Forget() { blockSize_ = 0, endOfFile_ = false; }
+
+  private:
+    bool Fill(int fd);  // the block from the position on; false with errno set on failure
+
+    FileId id_;
+    std::vector<unsigned char> block_;
+    std::uint64_t blockStart_ = 0;
+    std::size_t blockSize_ = 0;
+    bool endOfFile_ = false;  // the block ends where the file did when it was read
+    std::uint64_t position_ = 0;
+};
+
+}  // namespace host
