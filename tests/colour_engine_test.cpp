@@ -871,6 +871,15 @@ TEST_P(ColourEngineKinds, RegionListsEqualTheFullSearch) {
     }
 }
 
+// 320 pixels whose blocks start at columns first and second in turn: the same block twice
+// over, without two neighbours sharing a column (a pixel with its neighbour's column takes its
+// answer without a search).
+std::vector<int> TwoColumns(int first, int second) {
+    std::vector<int> columns(320);
+    for (int x = 0; x < 320; ++x) columns[x] = x % 2 == 0 ? first : second;
+    return columns;
+}
+
 // Entries at the same distance from the average, with nearer-than-the-bound entries between
 // them so that they sit 1 to 13 lanes apart in the region's list (8 apart: the two halves the
 // lanes are folded from): the latest one wins.
@@ -884,11 +893,12 @@ TEST_P(ColourEngineKinds, RegionListTiesGoToTheLaterEntry) {
         palette.entries[first] = {12, 20, 30};
         for (int i = first + 1; i < last; ++i) palette.entries[i] = {10, 20, 33};  // 9 away
         palette.entries[last] = {8, 20, 30};
-        CachedAndFull engines(PaletteTable(palette), std::vector<int>(320, 0),
-                              ShortcutOrder::RegionsFirst);
+        CachedAndFull engines(PaletteTable(palette), TwoColumns(0, 2), ShortcutOrder::RegionsFirst);
         Window window;
-        window.At(0, 0) = window.At(1, 1) = 3;
-        window.At(0, 1) = window.At(1, 0) = 4;
+        for (const int c : {0, 2}) {
+            window.At(0, c) = window.At(1, c + 1) = 3;
+            window.At(0, c + 1) = window.At(1, c) = 4;
+        }
         engines.Span(GetParam(), 255, 1, 4, window, 320, "gap " + std::to_string(gap));
         EXPECT_EQ(engines.cached.FoundIndex, last) << "gap " << gap;
         EXPECT_EQ(engines.cached.BestDistance, 4) << "gap " << gap;
@@ -906,16 +916,18 @@ TEST_P(ColourEngineKinds, RegionListTakesAnEntryAtExactlyItsBound) {
     palette.entries[1] = {0, 0, 0};    // a corner of the region 0-3: 27 from (3, 3, 3)
     palette.entries[2] = {9, 9, 9};    // with six of entry 1, averages to (3, 3, 3)
     palette.entries[100] = {6, 6, 6};  // 27 from (3, 3, 3) too, and from the region
-    CachedAndFull engines(PaletteTable(palette), std::vector<int>(320, 0),
-                          ShortcutOrder::RegionsFirst);
+    CachedAndFull engines(PaletteTable(palette), TwoColumns(0, 3), ShortcutOrder::RegionsFirst);
     Window window;
-    window.Block(0, 3, 1);
-    for (int slot = 0; slot < 3; ++slot) window.At(slot, 2) = 2;
+    for (const int c : {0, 3}) {
+        window.Block(c, 3, 1);
+        for (int slot = 0; slot < 3; ++slot) window.At(slot, c + 2) = 2;
+    }
     engines.Span(GetParam(), 100, 1000, 9, window, 320, "list made");
     EXPECT_EQ(engines.cached.FoundIndex, 1);
     engines.Span(GetParam(), 101, 1000, 9, window, 320, "entry 100 in");
     EXPECT_EQ(engines.cached.FoundIndex, 100);
     EXPECT_EQ(engines.cached.BestDistance, 27);
+    if (KindHasRegionLists(GetParam())) EXPECT_EQ(CountRegions(engines.cached).used, 1);
 }
 
 // Averages far from every candidate (their pixels are entries past the last index): the
@@ -926,11 +938,15 @@ TEST_P(ColourEngineKinds, RegionFarFromEveryCandidateIsSearchedWhole) {
     for (Rgb& e : palette.entries) e = {63, 63, 63};
     for (int i = 1; i <= 10; ++i) palette.entries[i] = {40, 40, 40};  // 4800 from (0, 0, 0)
     palette.entries[200] = {0, 0, 0};
-    CachedAndFull engines(PaletteTable(palette), std::vector<int>(320, 0),
-                          ShortcutOrder::RegionsFirst);
+    CachedAndFull engines(PaletteTable(palette), TwoColumns(0, 1), ShortcutOrder::RegionsFirst);
     Window window;
     window.Fill(200);
     engines.Span(GetParam(), 100, 20000, 9, window, 320, "far");
     EXPECT_EQ(engines.cached.FoundIndex, 10);
     EXPECT_EQ(engines.cached.BestDistance, 4800);
+    if (KindHasRegionLists(GetParam())) {
+        const RegionCounts counts = CountRegions(engines.cached);
+        EXPECT_EQ(counts.used, 0);
+        EXPECT_EQ(counts.tooLong, 1);
+    }
 }

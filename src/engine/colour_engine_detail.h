@@ -252,7 +252,18 @@ inline SpanCounts SpanLoopIn(ColourEngine& engine, int lastIndex, int cutoff, st
     int found = 0;
     unsigned distance = 0;
     Average average{};
+    // An enlargement repeats columns: a pixel with the previous one's block has its answer as
+    // long as no colour came in since (an added colour starts the comparison afresh).
+    int previousColumn = -1;
     for (int x = 0; x < width; ++x) {
+        if constexpr (Order != ShortcutOrder::None) {
+            const int column = engine.Columns[x];
+            if (column == previousColumn) {
+                dest[x] = static_cast<std::uint8_t>(found);
+                continue;
+            }
+            previousColumn = column;
+        }
         average = blocks.At(x);
         if constexpr (Order == ShortcutOrder::None) {
             SetAverage(engine, average);
@@ -288,6 +299,7 @@ inline SpanCounts SpanLoopIn(ColourEngine& engine, int lastIndex, int cutoff, st
         if (distance >= limit && lastIndex != 255) {
             lastIndex = AddAverage(engine, lastIndex, average, added, blocks, search);
             found = lastIndex;
+            previousColumn = -1;
         }
         dest[x] = static_cast<std::uint8_t>(found);
     }
