@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "support/file_error.h"
+#include "support/file_size_limit.h"
 
 namespace {
 
@@ -263,6 +264,88 @@ TEST_F(DosFilesTest, ReadOnlyHandlesSeeWhatOtherHandlesWrite) {
     files_.Seek(reader, 0);
     ASSERT_EQ(files_.Read(reader, got.data(), got.size()), 3u);
     EXPECT_EQ(got.substr(0, 3), "xyz");
+}
+
+// A created file's writes are gathered and written in blocks. Rows in order, rows written
+// again after a seek back, a gap left as zeros, writes larger than half a block and writes
+// across a block's end all land where they were written; every reader in between (the writing
+// handle itself, a handle opened to read, one opened to update) sees them, and so does the disk
+// once the handle is closed.
+TEST_F(DosFilesTest, CreatedFilesGatherWritesAndEveryReaderSeesThem) {
+    const int writer = files_.CreateFile(dir_ + "MVGASCRN.RAW");
+    std::string model;
+    const auto write = [&](std::uint64_t at, std::size_t length, char fill) {
+        files_.Seek(writer, at);
+        files_.Write(writer, std::string(length, fill).data(), length);
+        if (model.size() < at + length) model.resize(at + length, '\0');
+        model.replace(at, length, std::string(length, fill));
+        EXPECT_EQ(files_.Tell(writer), at + length);
+    };
+    // Opened before the writes, so that only their reads can bring the gathered bytes out.
+    const int reader = files_.OpenRead(dir_ + "mvgascrn.raw");
+    const int updater = files_.Open(dir_ + "MVGASCRN.RAW", host::OpenMode::ReadWrite).Handle;
+    const auto everyReaderSees = [&](const std::string& where) {
+        for (const int handle : {writer, reader, updater}) {
+            const std::uint64_t back = files_.Tell(handle);
+            files_.Seek(handle, 0);
+            std::string got(model.size() + 10, '#');
+            got.resize(files_.Read(handle, got.data(), got.size()));
+            EXPECT_EQ(got, model) << where << ", handle " << handle;
+            files_.Seek(handle, back);
+        }
+    };
+    for (int row = 0; row < 100; ++row) write(row * 800, 800, static_cast<char>('a' + row % 26));
+    everyReaderSees("rows in order");
+    write(800, 800, '1');
+    write(200'000, 10, '2');  // past the end: the gap reads as zeros
+    write(3'000, 40'000, '3');
+    write(65'530, 20, '4');
+    everyReaderSees("after seeks");
+    write(200'010, 5, '5');
+    files_.Close(writer);
+    files_.Close(reader);
+    files_.Close(updater);
+    EXPECT_EQ(ReadBytes("MVGASCRN.RAW"), model);
+
+    // Created again while the first handle still holds gathered bytes: they were written
+    // before the new file emptied it, as they would have been unbuffered.
+    const int first = files_.CreateFile(dir_ + "PIC.BLD");
+    files_.Write(first, "old", 3);
+    const int second = files_.CreateFile(dir_ + "pic.bld");
+    files_.Close(first);
+    files_.Close(second);
+    EXPECT_EQ(ReadBytes("PIC.BLD"), "");
+}
+
+// A block that cannot be written (the disk fills) is reported by a write to the handle at most
+// a block later, or by its close, with the full disk's error; what reached the disk is what was
+// written, up to where it filled.
+TEST_F(DosFilesTest, AGatheredBlockThatDoesNotFitIsReported) {
+    constexpr std::size_t kRoom = 100'000, kRow = 640;
+    std::string written;
+    std::size_t firstFailure = 0;  // bytes offered before the first reported failure
+    std::vector<int> errors;
+    {
+        const testing_support::FileSizeLimit limit(kRoom);
+        const int handle = files_.CreateFile(dir_ + "TEMP.RAW");
+        for (int row = 0; row < 300; ++row) {
+            const std::string bytes(kRow, static_cast<char>('a' + row % 26));
+            const int err = ErrorOf([&] { files_.Write(handle, bytes.data(), bytes.size()); });
+            if (err != 0 && errors.empty()) firstFailure = static_cast<std::size_t>(row) * kRow;
+            if (err != 0) errors.push_back(err);
+            if (err == 0) written += bytes;
+        }
+        if (const int err = ErrorOf([&] { files_.Close(handle); }); err != 0) {
+            errors.push_back(err);
+        }
+    }
+    ASSERT_FALSE(errors.empty());
+    for (const int err : errors) EXPECT_EQ(err, host::error::DiskFull);
+    EXPECT_LE(firstFailure, kRoom + host::WriteBehind::BlockBytes);
+    const std::string onDisk = ReadBytes("TEMP.RAW");
+    EXPECT_EQ(onDisk.size(), kRoom);
+    EXPECT_EQ(onDisk, written.substr(0, onDisk.size()));
+    EXPECT_EQ(files_.OpenHandleCount(), 0);
 }
 
 TEST_F(DosFilesTest, FifosAreNotOpenedAsFiles) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "host/machine.h"
+#include "support/file_size_limit.h"
 #include "support/scenario.h"
 
 namespace {
@@ -83,28 +84,7 @@ TEST(PngWriter, FailureIsReportedAndLeavesNoFile) {
     EXPECT_TRUE(fs::is_empty(dir.Path()));
 }
 
-// Holds the largest file this process may write to `bytes` (writes past it fail with EFBIG
-// instead of raising SIGXFSZ), and lifts the limit again.
-class FileSizeLimit {
-  public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        ::getrlimit(RLIMIT_FSIZE, &saved_);
-        oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = saved_;
-        limit.rlim_cur = bytes;
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit() {
-        ::setrlimit(RLIMIT_FSIZE, &saved_);
-        std::signal(SIGXFSZ, oldHandler_);
-    }
-    FileSizeLimit(const FileSizeLimit&) = delete;
-    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
-  private:
-    rlimit saved_{};
-    void (*oldHandler_)(int) = nullptr;
-};
+using testing_support::FileSizeLimit;
 
 TEST(PngWriter, FullDiskIsReportedAndLeavesNoFile) {
     // The disk "fills" after 40 bytes: the PNG's signature and header fit, its pixels do not.

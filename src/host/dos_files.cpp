@@ -373,6 +373,8 @@ void DosFiles::InjectFault(FaultOp op, int nth, int err, std::string_view fileNa
 int DosFiles::OpenHost(std::string_view name, int flags, FaultOp op, int& err, bool& parentMissing,
                        FileId* id) {
     parentMissing = false;
+    // A file opened by name (to read, or created again) holds what was written to it.
+    FlushAllWrites();
     const std::string path = Resolve(name);
     if (TakeFault(op, name, err)) return -1;
 
@@ -417,7 +419,7 @@ int DosFiles::OpenHostOrRaise(std::string_view name, int flags, FaultOp op, File
     return fd;
 }
 
-int DosFiles::AddHandle(int fd, std::string_view name, FileId id, bool readOnly) {
+int DosFiles::AddHandle(int fd, std::string_view name, FileId id, HandleUse use) {
     int handle = FirstHandle;
     for (const auto& [used, ignored] : handles_) {  // lowest free handle, as DOS hands them out
         if (used != handle) break;
@@ -426,8 +428,19 @@ int DosFiles::AddHandle(int fd, std::string_view name, FileId id, bool readOnly)
     handles_[handle] = fd;
     handleNames_[handle] = std::string(name);
     handleFiles_[handle] = id;
-    if (readOnly && id.Regular) readAhead_.emplace(handle, ReadAhead(id));
+    if (id.Regular && use == HandleUse::Reading) readAhead_.emplace(handle, ReadAhead(id));
+    if (id.Regular && use == HandleUse::Creating) writeBehind_.emplace(handle, WriteBehind(id));
     return handle;
+}
+
+void DosFiles::FlushWritesTo(FileId id) {
+    for (auto& [handle, behind] : writeBehind_) {
+        if (behind.Id() == id) behind.Flush(handles_.at(handle));
+    }
+}
+
+void DosFiles::FlushAllWrites() const {
+    for (auto& [handle, behind] : writeBehind_) behind.Flush(handles_.at(handle));
 }
 
 void DosFiles::ForgetReadAhead(FileId id) {
@@ -456,7 +469,7 @@ DosFiles::Status DosFiles::Create(std::string_view name) {
         return Status{0, 3};  // a name the host cannot stand for: path not found
     }
     if (fd < 0) return Status{0, DosCodeFromErrno(err, parentMissing)};
-    return Status{AddHandle(fd, name, id, false), 0};
+    return Status{AddHandle(fd, name, id, HandleUse::Creating), 0};
 }
 
 DosFiles::Status DosFiles::Open(std::string_view name, OpenMode mode) {
@@ -471,7 +484,7 @@ DosFiles::Status DosFiles::Open(std::string_view name, OpenMode mode) {
         return Status{0, 3};
     }
     if (fd < 0) return Status{0, DosCodeFromErrno(err, parentMissing)};
-    return Status{AddHandle(fd, name, id, !write), 0};
+    return Status{AddHandle(fd, name, id, write ? HandleUse::Updating : HandleUse::Reading), 0};
 }
 
 namespace {
@@ -494,13 +507,13 @@ int DosFiles::OpenOrRaise(std::string_view name, OpenMode mode) {
 int DosFiles::OpenRead(std::string_view name) {
     FileId id;
     const int fd = OpenHostOrRaise(name, O_RDONLY, FaultOp::Open, &id);
-    return AddHandle(fd, name, id, true);
+    return AddHandle(fd, name, id, HandleUse::Reading);
 }
 
 int DosFiles::CreateFile(std::string_view name) {
     FileId id;
     const int fd = OpenHostOrRaise(name, O_RDWR | O_CREAT | O_TRUNC, FaultOp::Create, &id);
-    return AddHandle(fd, name, id, false);
+    return AddHandle(fd, name, id, HandleUse::Creating);
 }
 
 void DosFiles::Seek(int handle, std::uint64_t position) {
@@ -512,6 +525,10 @@ void DosFiles::Seek(int handle, std::uint64_t position) {
         ahead->second.Seek(position);
         return;
     }
+    if (const auto behind = writeBehind_.find(handle); behind != writeBehind_.end()) {
+        behind->second.Seek(position);
+        return;
+    }
     if (::lseek(fd, static_cast<off_t>(position), SEEK_SET) < 0) Raise(errno, false, "seek");
 }
 
@@ -520,6 +537,9 @@ std::uint64_t DosFiles::Tell(int handle) {
     if (const auto ahead = readAhead_.find(handle); ahead != readAhead_.end()) {
         return ahead->second.Position();
     }
+    if (const auto behind = writeBehind_.find(handle); behind != writeBehind_.end()) {
+        return behind->second.Position();
+    }
     const off_t at = ::lseek(fd, 0, SEEK_CUR);
     if (at < 0) Raise(errno, false, "tell");
     return static_cast<std::uint64_t>(at);
@@ -527,6 +547,16 @@ std::uint64_t DosFiles::Tell(int handle) {
 
 std::size_t DosFiles::Read(int handle, void* buf, std::size_t n) {
     const int fd = FdOf(handle);
+    if (!writeBehind_.empty()) FlushWritesTo(handleFiles_[handle]);
+    if (const auto behind = writeBehind_.find(handle); behind != writeBehind_.end()) {
+        // Reading back through the handle that writes: from its position, past what it wrote.
+        if (const int err = behind->second.TakeError(); err != 0) Raise(err, false, "read");
+        const std::uint64_t at = behind->second.Position();
+        const long long got = ReadAt(fd, buf, n, at);
+        if (got < 0) Raise(errno, false, "read");
+        behind->second.Seek(at + static_cast<std::uint64_t>(got));
+        return static_cast<std::size_t>(got);
+    }
     if (const auto ahead = readAhead_.find(handle); ahead != readAhead_.end()) {
         const long long got = ahead->second.Read(fd, buf, n);
         if (got < 0) Raise(errno, false, "read");
@@ -554,19 +584,46 @@ void DosFiles::WriteFd(int fd, const void* buf, std::size_t n, std::string_view 
 void DosFiles::Write(int handle, const void* buf, std::size_t n) {
     const int fd = FdOf(handle);
     if (!readAhead_.empty()) ForgetReadAhead(handleFiles_[handle]);
-    WriteFd(fd, buf, n, handleNames_[handle]);
+    const auto behind = writeBehind_.find(handle);
+    if (behind == writeBehind_.end()) {
+        WriteFd(fd, buf, n, handleNames_[handle]);
+        return;
+    }
+    int err = 0;
+    if (TakeFault(FaultOp::Write, handleNames_[handle], err)) {
+        // What was written before the failing write stays, as it would unbuffered.
+        behind->second.Flush(fd);
+        behind->second.TakeError();
+        Raise(err, false, handleNames_[handle]);
+    }
+    if (const int failed = behind->second.Write(fd, buf, n); failed != 0) {
+        Raise(failed, false, handleNames_[handle]);
+    }
 }
 
 void DosFiles::Close(int handle) {
     const int fd = FdOf(handle);
+    int failed = 0;
+    if (const auto behind = writeBehind_.find(handle); behind != writeBehind_.end()) {
+        failed = behind->second.TakeError();
+        if (failed == 0) failed = behind->second.Flush(fd);
+        writeBehind_.erase(behind);
+    }
+    const std::string name = handleNames_[handle];
     handles_.erase(handle);
     handleNames_.erase(handle);
     handleFiles_.erase(handle);
     readAhead_.erase(handle);
+    if (failed != 0) {
+        ::close(fd);
+        Raise(failed, false, name);
+    }
     CloseFd(fd, "close");
 }
 
 void DosFiles::CloseAll() {
+    FlushAllWrites();
+    writeBehind_.clear();
     for (const auto& [handle, fd] : handles_) ::close(fd);
     handles_.clear();
     handleNames_.clear();
@@ -651,6 +708,7 @@ std::vector<DosFiles::HostEntry> DosFiles::FindOnHost(std::string_view dir,
 }
 
 void DosFiles::Delete(std::string_view name) {
+    FlushAllWrites();
     const std::string path = Resolve(name);
     if (::unlink(path.c_str()) != 0) {
         const int err = errno;
@@ -662,6 +720,7 @@ void DosFiles::DeleteMatching(std::string_view dir, std::string_view mask) {
     // Every file that can go goes; the first failure is reported afterwards so that a locked
     // file is not passed over in silence. A file that vanished meanwhile is no failure.
     std::optional<FileError> first;
+    FlushAllWrites();
     const std::string base = Resolve(dir);
     for (const HostEntry& file : FindOnHost(dir, mask)) {
         const std::string path = JoinPath(base.empty() ? "." : base, file.OnDisk);
@@ -674,6 +733,7 @@ void DosFiles::DeleteMatching(std::string_view dir, std::string_view mask) {
 }
 
 std::uint64_t DosFiles::FreeBytes(std::string_view dir) const {
+    FlushAllWrites();  // what waits to be written takes room too
     std::string path = Resolve(dir);
     if (path.empty()) path = ".";
     struct stat st {};

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "host/read_ahead.h"
+#include "host/write_behind.h"
 
 namespace host {
 
@@ -156,15 +157,22 @@ class DosFiles {
     // The same, raising FileError on failure.
     int OpenHostOrRaise(std::string_view name, int flags, FaultOp op, FileId* id = nullptr);
     void WriteFd(int fd, const void* buf, std::size_t n, std::string_view what);
-    // A handle opened for reading only is read ahead (see ReadAhead).
-    int AddHandle(int fd, std::string_view name, FileId id, bool readOnly);
+    // A handle opened for reading only is read ahead (see ReadAhead); one that created its
+    // file writes behind (see WriteBehind).
+    enum class HandleUse { Reading, Updating, Creating };
+    int AddHandle(int fd, std::string_view name, FileId id, HandleUse use);
     void ForgetReadAhead(FileId id);
+    // Writes what handles gathered: those writing to file id, or every one. A failure waits
+    // for the writing handle's next write or its close.
+    void FlushWritesTo(FileId id);
+    void FlushAllWrites() const;
     int FdOf(int handle) const;
 
-    std::map<int, int> handles_;              // program handle -> host fd
-    std::map<int, std::string> handleNames_;  // program handle -> name it was opened by
-    std::map<int, FileId> handleFiles_;       // program handle -> the file it is open on
-    std::map<int, ReadAhead> readAhead_;      // handles opened for reading only
+    std::map<int, int> handles_;                      // program handle -> host fd
+    std::map<int, std::string> handleNames_;          // program handle -> name it was opened by
+    std::map<int, FileId> handleFiles_;               // program handle -> the file it is open on
+    std::map<int, ReadAhead> readAhead_;              // handles opened for reading only
+    mutable std::map<int, WriteBehind> writeBehind_;  // handles that created their file
     struct Fault {
         int Countdown;
         int Err;

@@ -8,13 +8,11 @@
 
 namespace host {
 
-namespace {
-
-// pread until n bytes, the end of the file or an error (-1, errno set).
-long long ReadAt(int fd, unsigned char* buf, std::size_t n, std::uint64_t at) {
+long long ReadAt(int fd, void* buf, std::size_t n, std::uint64_t at) {
+    auto* bytes = static_cast<unsigned char*>(buf);
     std::size_t done = 0;
     while (done < n) {
-        const ssize_t got = ::pread(fd, buf + done, n - done, static_cast<off_t>(at + done));
+        const ssize_t got = ::pread(fd, bytes + done, n - done, static_cast<off_t>(at + done));
         if (got < 0) {
             if (errno == EINTR) continue;
             return -1;
@@ -24,8 +22,6 @@ long long ReadAt(int fd, unsigned char* buf, std::size_t n, std::uint64_t at) {
     }
     return static_cast<long long>(done);
 }
-
-}  // namespace
 
 bool ReadAhead::Fill(int fd) {
     const long long got = ReadAt(fd, block_.data(), block_.size(), position_);

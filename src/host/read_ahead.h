@@ -15,6 +15,9 @@ struct FileId {
     friend bool operator==(const FileId&, const FileId&) = default;
 };
 
+// pread until n bytes, the end of the file or an error: the bytes read, or -1 with errno set.
+long long ReadAt(int fd, void* buf, std::size_t n, std::uint64_t at);
+
 class ReadAhead {
   public:
     static constexpr std::size_t BlockBytes = 64 * 1024;

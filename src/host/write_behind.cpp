@@ -1,0 +1,54 @@
+#include "host/write_behind.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace host {
+
+namespace {
+
+// pwrite until all n bytes are written; 0 or the errno (a write of nothing: the disk is full).
+int WriteAt(int fd, const unsigned char* bytes, std::size_t n, std::uint64_t at) {
+    std::size_t done = 0;
+    while (done < n) {
+        const ssize_t put = ::pwrite(fd, bytes + done, n - done, static_cast<off_t>(at + done));
+        if (put < 0) {
+            if (errno == EINTR) continue;
+            return errno;
+        }
+        if (put == 0) return ENOSPC;
+        done += static_cast<std::size_t>(put);
+    }
+    return 0;
+}
+
+}  // namespace
+
+int WriteBehind::Flush(int fd) {
+    if (size_ == 0) return 0;
+    const int err = WriteAt(fd, block_.data(), size_, start_);
+    size_ = 0;
+    if (err != 0) failed_ = err;
+    return err;
+}
+
+int WriteBehind::Write(int fd, const void* buf, std::size_t n) {
+    if (const int err = TakeError(); err != 0) return err;
+    if (size_ > 0 && (position_ != start_ + size_ || size_ + n > block_.size())) {
+        if (Flush(fd) != 0) return TakeError();
+    }
+    const auto* bytes = static_cast<const unsigned char*>(buf);
+    if (n >= block_.size() / 2) {
+        if (const int err = WriteAt(fd, bytes, n, position_); err != 0) return err;
+    } else {
+        if (size_ == 0) start_ = position_;
+        std::memcpy(block_.data() + size_, bytes, n);
+        size_ += n;
+    }
+    position_ += n;
+    return 0;
+}
+
+}  // namespace host
