@@ -927,7 +927,9 @@ TEST_P(ColourEngineKinds, RegionListTakesAnEntryAtExactlyItsBound) {
     engines.Span(GetParam(), 101, 1000, 9, window, 320, "entry 100 in");
     EXPECT_EQ(engines.cached.FoundIndex, 100);
     EXPECT_EQ(engines.cached.BestDistance, 27);
-    if (KindHasRegionLists(GetParam())) EXPECT_EQ(CountRegions(engines.cached).used, 1);
+    if (KindHasRegionLists(GetParam())) {
+        EXPECT_EQ(CountRegions(engines.cached).used, 1);
+    }
 }
 
 // Averages far from every candidate (their pixels are entries past the last index): the
