@@ -71,7 +71,9 @@ int main(int argc, char** argv) {
     machine.TypeAhead(script);
     host::DosFiles files;
     auto session = std::make_unique<ui::Session>(machine, files);
-    auto colour = std::make_unique<steps::ColourRun>();
+    // Default-initialised, not value-initialised: the engine's region lists are written before
+    // they are read, so their 256 KiB stay untouched (and out of memory) until a run uses them.
+    std::unique_ptr<steps::ColourRun> colour(new steps::ColourRun);
     const ui::ExitStatus status = app::RunToExit(*session, *colour);
     const ui::ExitStatus exitStatus = app::WriteDumps(machine, *options, status);
     // The terminal is given back (or the window closed) before anything is said there.

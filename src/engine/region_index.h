@@ -53,7 +53,8 @@ struct RegionIndex {
         std::uint32_t Ready;
     };
     std::array<Region, RegionCount> Regions{};
-    std::array<List, RegionCount> Lists{};
+    // Written by a region's first Build before a search reads them, so left uninitialised.
+    std::array<List, RegionCount> Lists;
     static std::uint32_t ReadyStamp(std::uint16_t generation, int candidates) {
         return static_cast<std::uint32_t>(generation) << 16 |
                static_cast<std::uint32_t>(candidates);
