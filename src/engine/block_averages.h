@@ -15,6 +15,10 @@
 
 namespace engine::detail {
 
+// The pixels a shuffle table holds the colours of: 0 .. 15. A span may use the tables when its
+// last index is at least ShuffledColours - 1, so that the colours it adds are none of them.
+inline constexpr int ShuffledColours = 16;
+
 struct alignas(32) BlockAverages {
     // Room for vector reads and writes past the last column.
     static constexpr int Size = LineSlotBytes + 64;

@@ -77,6 +77,12 @@ struct CachedAnswer {
     static constexpr std::uint64_t AnswerBits = 0xFFull << 26 | 0x3FFFull << 34;
 };
 
+// How many entries a search looks at: entries 0 .. lastIndex-1, and entry 0 even when the last
+// index is 0.
+inline int CandidatesFor(int lastIndex) {
+    return lastIndex < 1 ? 1 : lastIndex;
+}
+
 // Past this many entries added since an answer, a full search is cheaper than the plain loop
 // over the new ones.
 inline constexpr int FewNewEntries = 24;
@@ -94,7 +100,7 @@ inline std::uint64_t& CacheSlot(NearestCache& cache, std::uint32_t key) {
 // The answer remembered for exactly the current candidates, when there is one.
 inline bool Remembered(NearestCache& cache, std::uint32_t key, int lastIndex, int& found,
                        unsigned& distance) {
-    const int candidates = lastIndex < 1 ? 1 : lastIndex;
+    const int candidates = CandidatesFor(lastIndex);
     const std::uint64_t entry = CacheSlot(cache, key);
     if ((entry ^ CachedAnswer::Pack(key, candidates, 0, 0, cache.Generation)) &
         ~CachedAnswer::AnswerBits) {
@@ -110,7 +116,7 @@ inline bool Remembered(NearestCache& cache, std::uint32_t key, int lastIndex, in
 // the answer, so an equal distance takes it over, as in the full search).
 template <class Search>
 inline bool CachedNearest(ColourEngine& engine, int lastIndex, Search& search) {
-    const int candidates = lastIndex < 1 ? 1 : lastIndex;
+    const int candidates = CandidatesFor(lastIndex);
     const std::uint32_t key =
         AverageKey({engine.AverageRed, engine.AverageGreen, engine.AverageBlue});
     NearestCache& cache = engine.Cache;

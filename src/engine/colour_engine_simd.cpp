@@ -39,11 +39,6 @@ namespace {
 // What a lane past the last candidate holds: above any real value.
 constexpr short NoCandidate = 0x7FFF;
 
-// Entry 0 is examined even when the last index is 0.
-inline int Candidates(int lastIndex) {
-    return lastIndex == 0 ? 1 : lastIndex;
-}
-
 constexpr std::array<std::int16_t, 256> MakeIndices() {
     std::array<std::int16_t, 256> indices{};
     for (int i = 0; i < 256; ++i) indices[i] = static_cast<std::int16_t>(i);
@@ -134,7 +129,7 @@ struct Sse2Search {
 };
 
 __attribute__((target("sse2"))) void Sse2Search::Nearest(ColourEngine& engine, int lastIndex) {
-    const int count = Candidates(lastIndex);
+    const int count = CandidatesFor(lastIndex);
     const __m128i red = _mm_set1_epi16(engine.AverageRed);
     const __m128i green = _mm_set1_epi16(engine.AverageGreen);
     const __m128i blue = _mm_set1_epi16(engine.AverageBlue);
@@ -221,7 +216,7 @@ void Step256(const SearchTables& tables, int base, __m256i redGreen, __m256i blu
 
 __attribute__((target("avx2"))) void Avx2Search::Nearest(ColourEngine& engine, int lastIndex) {
     const SearchTables& made = tables.Get(engine);
-    const int count = Candidates(lastIndex);
+    const int count = CandidatesFor(lastIndex);
     const __m256i redGreen =
         _mm256_set1_epi16(Coefficients(engine.AverageRed, engine.AverageGreen));
     const __m256i blue = _mm256_set1_epi16(Coefficients(engine.AverageBlue, 0));
@@ -257,7 +252,7 @@ HUEWARP_KERNEL("avx2") __m256i LaneOrder256() {
 HUEWARP_KERNEL("avx2")
 bool NearestInList(ColourEngine& engine, Average average, int lastIndex, int& found,
                    unsigned& distance) {
-    const RegionIndex::List* list = RegionList(engine, average, Candidates(lastIndex));
+    const RegionIndex::List* list = RegionList(engine, average, CandidatesFor(lastIndex));
     if (list == nullptr) return false;
     const __m256i redGreen =
         _mm256_set1_epi16(static_cast<short>(average.Red | average.Green << 8));
@@ -271,10 +266,9 @@ bool NearestInList(ColourEngine& engine, Average average, int lastIndex, int& fo
     const __m256i held = _mm256_min_epu16(
         distances, _mm256_set1_epi16(static_cast<short>(RegionIndex::LargestBound + 1)));
     const __m256i keys = _mm256_or_si256(_mm256_slli_epi16(held, 4), LaneOrder256());
-    const int key = _mm_cvtsi128_si32(_mm_minpos_epu16(
-        _mm_min_epu16(_mm256_castsi256_si128(keys), _mm256_extracti128_si256(keys, 1))));
+    const int key = LeastLane(keys);
     found = list->Entry[15 - (key & 15)];
-    distance = static_cast<unsigned>(key & 0xFFFF) >> 4;
+    distance = static_cast<unsigned>(key) >> 4;
     return true;
 }
 
@@ -328,7 +322,7 @@ void Step512(const SearchTables& tables, int base, __m512i redGreen, __m512i blu
 __attribute__((target(HUEWARP_AVX512))) void Avx512Search::Nearest(ColourEngine& engine,
                                                                    int lastIndex) {
     const SearchTables& made = tables.Get(engine);
-    const int count = Candidates(lastIndex);
+    const int count = CandidatesFor(lastIndex);
     const __m512i redGreen =
         _mm512_set1_epi16(Coefficients(engine.AverageRed, engine.AverageGreen));
     const __m512i blue = _mm512_set1_epi16(Coefficients(engine.AverageBlue, 0));
@@ -365,7 +359,7 @@ template <int Matrix, class Search>
 inline int TabledSpanLoop(ColourEngine& engine, int lastIndex, int cutoff,
                           const std::uint8_t* window, std::uint8_t* dest, int width,
                           const ColourAdded& added, Search& search) {
-    if (lastIndex >= 15) {
+    if (lastIndex >= ShuffledColours - 1) {
         BlockAverages table;
         if (FillBlockAverages<Matrix>(engine, window, width, table)) {
             TabledBlocks blocks{table, engine.Columns.data()};

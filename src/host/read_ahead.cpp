@@ -48,8 +48,8 @@ long long ReadAhead::Read(int fd, void* buf, std::size_t n) {
     if (!inside || (position_ + n > blockEnd && !endOfFile_)) {
         if (!Fill(fd)) return -1;
     }
-    const std::size_t available = static_cast<std::size_t>(
-        blockStart_ + blockSize_ - std::min(position_, blockStart_ + blockSize_));
+    // The position now lies inside the block (or at its end).
+    const auto available = static_cast<std::size_t>(blockStart_ + blockSize_ - position_);
     const std::size_t count = std::min(n, available);
     if (count > 0) std::memcpy(out, block_.data() + (position_ - blockStart_), count);
     position_ += count;

@@ -32,7 +32,10 @@ class ReadAhead {
     // -1 with errno set when the file cannot be read.
     long long Read(int fd, void* buf, std::size_t n);
     // The file changed: the block no longer holds what it holds.
-    void Forget() { blockSize_ = 0, endOfFile_ = false; }
+    void Forget() {
+        blockSize_ = 0;
+        endOfFile_ = false;
+    }
 
   private:
     bool Fill(int fd);  // the block from the position on; false with errno set on failure
