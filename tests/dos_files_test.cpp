@@ -13,6 +13,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <utility>
@@ -346,6 +347,55 @@ TEST_F(DosFilesTest, AGatheredBlockThatDoesNotFitIsReported) {
     EXPECT_EQ(onDisk.size(), kRoom);
     EXPECT_EQ(onDisk, written.substr(0, onDisk.size()));
     EXPECT_EQ(files_.OpenHandleCount(), 0);
+}
+
+// Another file operation by name writes the gathered bytes out first; when that write fails,
+// the operation itself goes on, and the failure is still reported by the writing handle: by
+// its next write or by its close, with the full disk's error, once.
+TEST_F(DosFilesTest, ABlockThatFailsWhenAnotherOperationWritesItIsReportedByTheHandle) {
+    constexpr std::size_t kRoom = 1'000, kGathered = 3'000;
+    WriteBytes("OTHER.DAT", "other\r\n");
+    struct Trigger {
+        const char* what;
+        std::function<void()> run;
+    };
+    const Trigger triggers[] = {
+        {"open by name", [&] { files_.Close(files_.OpenRead(Path("other.dat"))); }},
+        {"open with a DOS code", [&] { files_.Close(files_.Open(Path("OTHER.DAT")).Handle); }},
+        {"create by name", [&] { files_.Close(files_.CreateFile(Path("NEW.DAT"))); }},
+        {"whole-file read", [&] { files_.ReadTextLines(Path("OTHER.DAT")); }},
+        {"whole-file write", [&] { files_.WriteTextFile(Path("TEXT.DAT"), "t"); }},
+        {"delete", [&] { files_.Delete(Path("NEW.DAT")); }},
+        {"delete by mask", [&] { files_.DeleteMatching(dir_, "*.TMP"); }},
+        {"free-space probe", [&] { files_.FreeBytes(dir_); }},
+    };
+    for (const Trigger& trigger : triggers) {
+        for (const bool reportedByClose : {false, true}) {
+            SCOPED_TRACE(std::string(trigger.what) + (reportedByClose ? ", close" : ", write"));
+            WriteBytes("NEW.DAT", "");
+            WriteBytes("OLD.TMP", "");
+            int reported = 0;
+            {
+                const testing_support::FileSizeLimit limit(kRoom);
+                const int handle = files_.CreateFile(Path("TEMP.RAW"));
+                const std::string row(kGathered, 'r');
+                ASSERT_EQ(ErrorOf([&] { files_.Write(handle, row.data(), row.size()); }), 0);
+                ASSERT_EQ(fs::file_size(Path("TEMP.RAW")), 0u) << "the row was not gathered";
+
+                EXPECT_EQ(ErrorOf(trigger.run), 0);
+                EXPECT_EQ(fs::file_size(Path("TEMP.RAW")), kRoom) << "the block was not written";
+
+                if (!reportedByClose) {
+                    reported = ErrorOf([&] { files_.Write(handle, row.data(), 10); });
+                    EXPECT_EQ(ErrorOf([&] { files_.Close(handle); }), 0) << "reported twice";
+                } else {
+                    reported = ErrorOf([&] { files_.Close(handle); });
+                }
+            }
+            EXPECT_EQ(reported, host::error::DiskFull);
+            EXPECT_EQ(files_.OpenHandleCount(), 0);
+        }
+    }
 }
 
 TEST_F(DosFilesTest, FifosAreNotOpenedAsFiles) {
