@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -21,6 +20,7 @@
 
 #include "support/file_error.h"
 #include "support/file_size_limit.h"
+#include "support/scenario.h"
 
 namespace {
 
@@ -32,12 +32,6 @@ using host::FileError;
 // A fresh directory per test, removed with everything in it (read-only parts included).
 class DosFilesTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        const char* tmp = std::getenv("TMPDIR");
-        std::string pattern = std::string(tmp != nullptr ? tmp : "/tmp") + "/huewarp-files-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern + "/";
-    }
     void TearDown() override {
         files_.CloseAll();
         std::error_code ec;
@@ -48,7 +42,6 @@ class DosFilesTest : public ::testing::Test {
             }
         }
         fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::add, ec);
-        fs::remove_all(dir_, ec);
     }
 
     std::string Path(const std::string& name) const { return dir_ + name; }
@@ -73,7 +66,8 @@ class DosFilesTest : public ::testing::Test {
         return testing_support::FileErrorOf(std::forward<F>(f));
     }
 
-    std::string dir_;
+    testing_support::TempDir tmp_;
+    std::string dir_ = tmp_.Dir();
     DosFiles files_;
 };
 

@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -14,6 +13,7 @@
 
 #include "host/dos_files.h"
 #include "steps/generation_pass.h"
+#include "support/scenario.h"
 
 namespace {
 
@@ -23,17 +23,7 @@ using DosStatus = host::DosFiles::Status;
 
 class DosHandlesTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        const char* tmp = std::getenv("TMPDIR");
-        std::string pattern = std::string(tmp != nullptr ? tmp : "/tmp") + "/huewarp-prim-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern + "/";
-    }
-    void TearDown() override {
-        files_.CloseAll();
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
-    }
+    void TearDown() override { files_.CloseAll(); }
     void WriteBytes(const std::string& name, const std::string& bytes) const {
         std::ofstream(dir_ + name, std::ios::binary) << bytes;
     }
@@ -43,7 +33,8 @@ class DosHandlesTest : public ::testing::Test {
     }
     std::string Path(const std::string& name) const { return dir_ + name; }
 
-    std::string dir_;
+    testing_support::TempDir tmp_;
+    std::string dir_ = tmp_.Dir();
     host::DosFiles files_;
 };
 
