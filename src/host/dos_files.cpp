@@ -28,9 +28,7 @@ DosFiles::DosFiles() {
     (void)ignored;
 }
 
-DosFiles::~DosFiles() {
-    CloseAll();
-}
+DosFiles::~DosFiles() = default;  // the open files close their handles
 
 bool DosFiles::FileExists(std::string_view name) const {
     std::string path;
