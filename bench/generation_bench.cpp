@@ -135,7 +135,7 @@ void BM_GenerationPassesFromFile(benchmark::State& state) {
     const auto palette = SourcePalette();
     for (int x = 0; x < 320; ++x)
         c.ColumnTable[x] = static_cast<std::int16_t>(SourceWidth * x / 320);
-    const int opened = s.Files.OpenOrRaise(file, host::OpenMode::Read);
+    const int opened = s.Files.OpenOrRaiseByDosCode(file, host::OpenMode::Read);
     s.Run.SourceHandle = opened;
     for (auto _ : state) {
         engine::LoadPaletteTables(c.Engine, palette);
@@ -230,7 +230,7 @@ void BM_Secondary800x600(benchmark::State& state) {
         engine::LoadPaletteTables(c.Engine, source.palette);
         engine::LoadColumnTable(c.Engine, c.ColumnTable, SourceWidth);
         steps::ClearLineWindow(s.Buffers);
-        const int opened = s.Files.OpenOrRaise(file, host::OpenMode::Read);
+        const int opened = s.Files.OpenOrRaiseByDosCode(file, host::OpenMode::Read);
         s.Run.SourceHandle = opened;
         s.Run.LastIndex = source.colours - 1;
         s.Run.LinesDone = 0;

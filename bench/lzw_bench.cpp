@@ -90,7 +90,7 @@ struct BenchFiles {
         codeSize = bytes.at(dataOffset - 1);
         // Pre-sized row by row, as the import does it.
         host::DosFiles files;
-        const int raw = files.Create(rawPath).Handle;
+        const int raw = files.CreateWithDosCode(rawPath).Handle;
         const std::vector<std::uint8_t> zeros(Size, 0);
         for (int y = 0; y < Size; ++y) files.Write(raw, zeros.data(), zeros.size());
         files.Close(raw);
@@ -109,9 +109,9 @@ BenchFiles& Files() {
 void DecodeOnce(host::DosFiles& files, lzw::LzwDecoder& decoder,
                 std::vector<std::uint8_t>& buffer) {
     const BenchFiles& bench = Files();
-    const int in = files.OpenRead(bench.gifPath);
+    const int in = files.OpenReadOrRaiseByErrno(bench.gifPath);
     // The import pre-sizes TEMP.RAW and the decoder writes over it in place.
-    const int out = files.Open(bench.rawPath).Handle;
+    const int out = files.OpenWithDosCode(bench.rawPath).Handle;
     files.Seek(in, bench.dataOffset);
     steps::GifFileSource source(files, in, buffer);
     steps::RasterFileSink sink(files, out);

@@ -9,10 +9,10 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <utility>
@@ -20,6 +20,7 @@
 
 #include "support/file_error.h"
 #include "support/file_size_limit.h"
+#include "support/scenario.h"
 
 namespace {
 
@@ -31,12 +32,6 @@ using host::FileError;
 // A fresh directory per test, removed with everything in it (read-only parts included).
 class DosFilesTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        const char* tmp = std::getenv("TMPDIR");
-        std::string pattern = std::string(tmp != nullptr ? tmp : "/tmp") + "/huewarp-files-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern + "/";
-    }
     void TearDown() override {
         files_.CloseAll();
         std::error_code ec;
@@ -47,7 +42,6 @@ class DosFilesTest : public ::testing::Test {
             }
         }
         fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::add, ec);
-        fs::remove_all(dir_, ec);
     }
 
     std::string Path(const std::string& name) const { return dir_ + name; }
@@ -72,7 +66,8 @@ class DosFilesTest : public ::testing::Test {
         return testing_support::FileErrorOf(std::forward<F>(f));
     }
 
-    std::string dir_;
+    testing_support::TempDir tmp_;
+    std::string dir_ = tmp_.Dir();
     DosFiles files_;
 };
 
@@ -121,10 +116,10 @@ TEST_F(DosFilesTest, DriveLettersAreBadNames) {
     for (const char* name : {"C:EGA.PLT", "d:\\", "D:", "c:/tmp/x"}) {
         SCOPED_TRACE(name);
         EXPECT_EQ(ErrorOf([&] { files_.Resolve(name); }), host::error::BadFileName);
-        EXPECT_EQ(ErrorOf([&] { files_.OpenRead(name); }), host::error::BadFileName);
+        EXPECT_EQ(ErrorOf([&] { files_.OpenReadOrRaiseByErrno(name); }), host::error::BadFileName);
         EXPECT_FALSE(files_.FileExists(name));
-        EXPECT_EQ(files_.Create(name).Handle, 0);
-        EXPECT_NE(files_.Create(name).DosError, 0);
+        EXPECT_EQ(files_.CreateWithDosCode(name).Handle, 0);
+        EXPECT_NE(files_.CreateWithDosCode(name).DosError, 0);
     }
 }
 
@@ -143,14 +138,14 @@ TEST_F(DosFilesTest, FileExistsOnlyForReadableRegularFiles) {
 
 TEST_F(DosFilesTest, CreatingReusesAndTruncatesAnOtherCaseName) {
     WriteBytes("EGA.PLT", "old contents that are long");
-    const int handle = files_.CreateFile(dir_ + "ega.plt");
+    const int handle = files_.CreateOrRaiseByErrno(dir_ + "ega.plt");
     files_.Write(handle, "new", 3);
     files_.Close(handle);
     EXPECT_EQ(Listing(), std::vector<std::string>{"EGA.PLT"});
     EXPECT_EQ(ReadBytes("EGA.PLT"), "new");
 
     WriteBytes("Sub/Temp.Raw", "0123456789");
-    const auto status = files_.Create(dir_ + "SUB/TEMP.RAW");
+    const auto status = files_.CreateWithDosCode(dir_ + "SUB/TEMP.RAW");
     ASSERT_EQ(status.DosError, 0);
     ASSERT_NE(status.Handle, 0);
     files_.Close(status.Handle);
@@ -168,21 +163,21 @@ TEST_F(DosFilesTest, ANewFileGetsTheNameAsWritten) {
 
 TEST_F(DosFilesTest, HandlesStartAtFiveAndTheLowestFreeOneIsReused) {
     WriteBytes("a", "a");
-    const int first = files_.OpenRead(dir_ + "a");
-    const int second = files_.OpenRead(dir_ + "a");
-    const int third = files_.OpenRead(dir_ + "a");
+    const int first = files_.OpenReadOrRaiseByErrno(dir_ + "a");
+    const int second = files_.OpenReadOrRaiseByErrno(dir_ + "a");
+    const int third = files_.OpenReadOrRaiseByErrno(dir_ + "a");
     EXPECT_EQ(first, 5);
     EXPECT_EQ(second, 6);
     EXPECT_EQ(third, 7);
     files_.Close(second);
     EXPECT_FALSE(files_.IsOpen(second));
-    EXPECT_EQ(files_.OpenRead(dir_ + "a"), 6);
+    EXPECT_EQ(files_.OpenReadOrRaiseByErrno(dir_ + "a"), 6);
     EXPECT_EQ(files_.OpenHandleCount(), 3);
 }
 
 TEST_F(DosFilesTest, ReadStopsAtTheEndAndLeavesTheRestOfTheBuffer) {
     WriteBytes("raster", std::string("ABCDEFGHIJ"));
-    const int handle = files_.OpenRead(dir_ + "raster");
+    const int handle = files_.OpenReadOrRaiseByErrno(dir_ + "raster");
     files_.Seek(handle, 6);
     std::string buf(8, '#');
     EXPECT_EQ(files_.Read(handle, buf.data(), buf.size()), 4u);
@@ -209,8 +204,9 @@ TEST_F(DosFilesTest, ReadOnlyHandlesReadTheFilesBytesWhereverTheySeek) {
                           {kNoSeek, 640}, {250'000, 10},     {131'072, 1},   {131'071, 2},
                           {0, 61'440},    {kNoSeek, 61'440}, {kNoSeek, 640}, {65'536, 640}};
     for (const bool readOnlyOpen : {true, false}) {
-        const int handle = readOnlyOpen ? files_.OpenRead(dir_ + "raster")
-                                        : files_.Open(dir_ + "raster", host::OpenMode::Read).Handle;
+        const int handle =
+            readOnlyOpen ? files_.OpenReadOrRaiseByErrno(dir_ + "raster")
+                         : files_.OpenWithDosCode(dir_ + "raster", host::OpenMode::Read).Handle;
         std::uint64_t at = 0;
         for (const Step& step : steps) {
             if (step.seek != kNoSeek) {
@@ -236,12 +232,12 @@ TEST_F(DosFilesTest, ReadOnlyHandlesReadTheFilesBytesWhereverTheySeek) {
 // reading it sees next, even where it read the same bytes before.
 TEST_F(DosFilesTest, ReadOnlyHandlesSeeWhatOtherHandlesWrite) {
     WriteBytes("TEMP.RAW", std::string(1000, 'a'));
-    const int reader = files_.OpenRead(dir_ + "TEMP.RAW");
+    const int reader = files_.OpenReadOrRaiseByErrno(dir_ + "TEMP.RAW");
     std::string got(4, '#');
     ASSERT_EQ(files_.Read(reader, got.data(), got.size()), 4u);
     EXPECT_EQ(got, "aaaa");
 
-    const int writer = files_.OpenOrRaise(dir_ + "temp.raw", host::OpenMode::ReadWrite);
+    const int writer = files_.OpenOrRaiseByDosCode(dir_ + "temp.raw", host::OpenMode::ReadWrite);
     files_.Write(writer, "bcd", 3);
     files_.Seek(reader, 0);
     ASSERT_EQ(files_.Read(reader, got.data(), got.size()), 4u);
@@ -254,7 +250,7 @@ TEST_F(DosFilesTest, ReadOnlyHandlesSeeWhatOtherHandlesWrite) {
     EXPECT_EQ(got, "aend");
     files_.Close(writer);
 
-    files_.Close(files_.CreateFile(dir_ + "TEMP.RAW"));
+    files_.Close(files_.CreateOrRaiseByErrno(dir_ + "TEMP.RAW"));
     files_.Seek(reader, 999);
     EXPECT_EQ(files_.Read(reader, got.data(), got.size()), 0u);
     files_.Seek(reader, 0);
@@ -272,7 +268,7 @@ TEST_F(DosFilesTest, ReadOnlyHandlesSeeWhatOtherHandlesWrite) {
 // handle itself, a handle opened to read, one opened to update) sees them, and so does the disk
 // once the handle is closed.
 TEST_F(DosFilesTest, CreatedFilesGatherWritesAndEveryReaderSeesThem) {
-    const int writer = files_.CreateFile(dir_ + "MVGASCRN.RAW");
+    const int writer = files_.CreateOrRaiseByErrno(dir_ + "MVGASCRN.RAW");
     std::string model;
     const auto write = [&](std::uint64_t at, std::size_t length, char fill) {
         files_.Seek(writer, at);
@@ -282,8 +278,9 @@ TEST_F(DosFilesTest, CreatedFilesGatherWritesAndEveryReaderSeesThem) {
         EXPECT_EQ(files_.Tell(writer), at + length);
     };
     // Opened before the writes, so that only their reads can bring the gathered bytes out.
-    const int reader = files_.OpenRead(dir_ + "mvgascrn.raw");
-    const int updater = files_.Open(dir_ + "MVGASCRN.RAW", host::OpenMode::ReadWrite).Handle;
+    const int reader = files_.OpenReadOrRaiseByErrno(dir_ + "mvgascrn.raw");
+    const int updater =
+        files_.OpenWithDosCode(dir_ + "MVGASCRN.RAW", host::OpenMode::ReadWrite).Handle;
     const auto everyReaderSees = [&](const std::string& where) {
         for (const int handle : {writer, reader, updater}) {
             const std::uint64_t back = files_.Tell(handle);
@@ -309,9 +306,9 @@ TEST_F(DosFilesTest, CreatedFilesGatherWritesAndEveryReaderSeesThem) {
 
     // Created again while the first handle still holds gathered bytes: they were written
     // before the new file emptied it, as they would have been unbuffered.
-    const int first = files_.CreateFile(dir_ + "PIC.BLD");
+    const int first = files_.CreateOrRaiseByErrno(dir_ + "PIC.BLD");
     files_.Write(first, "old", 3);
-    const int second = files_.CreateFile(dir_ + "pic.bld");
+    const int second = files_.CreateOrRaiseByErrno(dir_ + "pic.bld");
     files_.Close(first);
     files_.Close(second);
     EXPECT_EQ(ReadBytes("PIC.BLD"), "");
@@ -327,7 +324,7 @@ TEST_F(DosFilesTest, AGatheredBlockThatDoesNotFitIsReported) {
     std::vector<int> errors;
     {
         const testing_support::FileSizeLimit limit(kRoom);
-        const int handle = files_.CreateFile(dir_ + "TEMP.RAW");
+        const int handle = files_.CreateOrRaiseByErrno(dir_ + "TEMP.RAW");
         for (int row = 0; row < 300; ++row) {
             const std::string bytes(kRow, static_cast<char>('a' + row % 26));
             const int err = ErrorOf([&] { files_.Write(handle, bytes.data(), bytes.size()); });
@@ -348,18 +345,68 @@ TEST_F(DosFilesTest, AGatheredBlockThatDoesNotFitIsReported) {
     EXPECT_EQ(files_.OpenHandleCount(), 0);
 }
 
+// Another file operation by name writes the gathered bytes out first; when that write fails,
+// the operation itself goes on, and the failure is still reported by the writing handle: by
+// its next write or by its close, with the full disk's error, once.
+TEST_F(DosFilesTest, ABlockThatFailsWhenAnotherOperationWritesItIsReportedByTheHandle) {
+    constexpr std::size_t kRoom = 1'000, kGathered = 3'000;
+    WriteBytes("OTHER.DAT", "other\r\n");
+    struct Trigger {
+        const char* what;
+        std::function<void()> run;
+    };
+    const Trigger triggers[] = {
+        {"open by name", [&] { files_.Close(files_.OpenReadOrRaiseByErrno(Path("other.dat"))); }},
+        {"open with a DOS code",
+         [&] { files_.Close(files_.OpenWithDosCode(Path("OTHER.DAT")).Handle); }},
+        {"create by name", [&] { files_.Close(files_.CreateOrRaiseByErrno(Path("NEW.DAT"))); }},
+        {"whole-file read", [&] { files_.ReadTextLines(Path("OTHER.DAT")); }},
+        {"whole-file write", [&] { files_.WriteTextFile(Path("TEXT.DAT"), "t"); }},
+        {"delete", [&] { files_.Delete(Path("NEW.DAT")); }},
+        {"delete by mask", [&] { files_.DeleteMatching(dir_, "*.TMP"); }},
+        {"free-space probe", [&] { files_.FreeBytes(dir_); }},
+    };
+    for (const Trigger& trigger : triggers) {
+        for (const bool reportedByClose : {false, true}) {
+            SCOPED_TRACE(std::string(trigger.what) + (reportedByClose ? ", close" : ", write"));
+            WriteBytes("NEW.DAT", "");
+            WriteBytes("OLD.TMP", "");
+            int reported = 0;
+            {
+                const testing_support::FileSizeLimit limit(kRoom);
+                const int handle = files_.CreateOrRaiseByErrno(Path("TEMP.RAW"));
+                const std::string row(kGathered, 'r');
+                ASSERT_EQ(ErrorOf([&] { files_.Write(handle, row.data(), row.size()); }), 0);
+                ASSERT_EQ(fs::file_size(Path("TEMP.RAW")), 0u) << "the row was not gathered";
+
+                EXPECT_EQ(ErrorOf(trigger.run), 0);
+                EXPECT_EQ(fs::file_size(Path("TEMP.RAW")), kRoom) << "the block was not written";
+
+                if (!reportedByClose) {
+                    reported = ErrorOf([&] { files_.Write(handle, row.data(), 10); });
+                    EXPECT_EQ(ErrorOf([&] { files_.Close(handle); }), 0) << "reported twice";
+                } else {
+                    reported = ErrorOf([&] { files_.Close(handle); });
+                }
+            }
+            EXPECT_EQ(reported, host::error::DiskFull);
+            EXPECT_EQ(files_.OpenHandleCount(), 0);
+        }
+    }
+}
+
 TEST_F(DosFilesTest, FifosAreNotOpenedAsFiles) {
     // Opening a FIFO would wait for a writer; this host reads only files and devices.
     const std::string fifo = Path("pipe.gif");
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    EXPECT_EQ(ErrorOf([&] { files_.OpenRead(fifo); }), host::error::PathFileAccess);
-    EXPECT_EQ(files_.Open(fifo).Handle, 0);
+    EXPECT_EQ(ErrorOf([&] { files_.OpenReadOrRaiseByErrno(fifo); }), host::error::PathFileAccess);
+    EXPECT_EQ(files_.OpenWithDosCode(fifo).Handle, 0);
     EXPECT_FALSE(files_.FileExists(fifo));
     EXPECT_TRUE(files_.Find(dir_, "*.gif").empty());
 }
 
 TEST_F(DosFilesTest, SeekAndTellUseSixtyFourBitPositions) {
-    const int handle = files_.CreateFile(dir_ + "big");
+    const int handle = files_.CreateOrRaiseByErrno(dir_ + "big");
     files_.Seek(handle, 5'000'000'000ull);
     EXPECT_EQ(files_.Tell(handle), 5'000'000'000ull);
     files_.Seek(handle, 3);
@@ -367,14 +414,14 @@ TEST_F(DosFilesTest, SeekAndTellUseSixtyFourBitPositions) {
 }
 
 TEST_F(DosFilesTest, WriteThenReadBackThroughAnOpenedHandle) {
-    const auto created = files_.Create(dir_ + "rw.bin");
+    const auto created = files_.CreateWithDosCode(dir_ + "rw.bin");
     ASSERT_NE(created.Handle, 0);
     std::vector<std::uint8_t> data(70'000);
     for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<std::uint8_t>(i * 7);
     files_.Write(created.Handle, data.data(), data.size());
     files_.Close(created.Handle);
 
-    const auto opened = files_.Open(dir_ + "RW.BIN");
+    const auto opened = files_.OpenWithDosCode(dir_ + "RW.BIN");
     ASSERT_EQ(opened.DosError, 0);
     std::vector<std::uint8_t> back(data.size());
     EXPECT_EQ(files_.Read(opened.Handle, back.data(), back.size()), data.size());
@@ -394,14 +441,14 @@ TEST_F(DosFilesTest, UnknownHandlesAreBadFileNumbers) {
 
 TEST_F(DosFilesTest, CloseAllReleasesEveryHandle) {
     WriteBytes("a", "a");
-    const int a = files_.OpenRead(dir_ + "a");
-    files_.CreateFile(dir_ + "b");
+    const int a = files_.OpenReadOrRaiseByErrno(dir_ + "a");
+    files_.CreateOrRaiseByErrno(dir_ + "b");
     ASSERT_EQ(files_.OpenHandleCount(), 2);
     files_.CloseAll();
     EXPECT_EQ(files_.OpenHandleCount(), 0);
     char c = 0;
     EXPECT_EQ(ErrorOf([&] { files_.Read(a, &c, 1); }), host::error::BadFileNameOrNumber);
-    EXPECT_EQ(files_.OpenRead(dir_ + "a"), 5);
+    EXPECT_EQ(files_.OpenReadOrRaiseByErrno(dir_ + "a"), 5);
 }
 
 TEST_F(DosFilesTest, DestroyingTheFileLayerClosesItsDescriptors) {
@@ -413,8 +460,8 @@ TEST_F(DosFilesTest, DestroyingTheFileLayerClosesItsDescriptors) {
     const auto before = countFds();
     {
         DosFiles local;
-        local.OpenRead(dir_ + "a");
-        local.CreateFile(dir_ + "b");
+        local.OpenReadOrRaiseByErrno(dir_ + "a");
+        local.CreateOrRaiseByErrno(dir_ + "b");
         EXPECT_EQ(countFds(), before + 2);
     }
     EXPECT_EQ(countFds(), before);
@@ -459,19 +506,21 @@ TEST_F(DosFilesTest, MissingFilesAndPathsAreToldApart) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(ErrorOf([&] { files_.OpenRead(dir_ + c.name); }), c.number);
-        const auto opened = files_.Open(dir_ + c.name);
+        EXPECT_EQ(ErrorOf([&] { files_.OpenReadOrRaiseByErrno(dir_ + c.name); }), c.number);
+        const auto opened = files_.OpenWithDosCode(dir_ + c.name);
         EXPECT_EQ(opened.Handle, 0);
         EXPECT_EQ(opened.DosError, c.dosCode);
     }
     // Creating needs only the directory.
-    EXPECT_EQ(files_.Create(dir_ + "nodir/new.raw").DosError, 3);
-    EXPECT_EQ(ErrorOf([&] { files_.CreateFile(dir_ + "nodir/new.raw"); }), 76);
+    EXPECT_EQ(files_.CreateWithDosCode(dir_ + "nodir/new.raw").DosError, 3);
+    EXPECT_EQ(ErrorOf([&] { files_.CreateOrRaiseByErrno(dir_ + "nodir/new.raw"); }), 76);
     // A directory is no file to open or create.
-    EXPECT_EQ(ErrorOf([&] { files_.OpenRead(dir_ + "DIR"); }), host::error::PathFileAccess);
-    EXPECT_EQ(ErrorOf([&] { files_.CreateFile(dir_ + "dir"); }), host::error::PathFileAccess);
-    EXPECT_EQ(files_.Open(dir_ + "dir").DosError, 5);
-    EXPECT_EQ(ErrorOf([&] { files_.OpenRead(dir_ + std::string(5000, 'n')); }),
+    EXPECT_EQ(ErrorOf([&] { files_.OpenReadOrRaiseByErrno(dir_ + "DIR"); }),
+              host::error::PathFileAccess);
+    EXPECT_EQ(ErrorOf([&] { files_.CreateOrRaiseByErrno(dir_ + "dir"); }),
+              host::error::PathFileAccess);
+    EXPECT_EQ(files_.OpenWithDosCode(dir_ + "dir").DosError, 5);
+    EXPECT_EQ(ErrorOf([&] { files_.OpenReadOrRaiseByErrno(dir_ + std::string(5000, 'n')); }),
               host::error::BadFileName);
     EXPECT_EQ(files_.OpenHandleCount(), 0);
 }
@@ -481,9 +530,9 @@ TEST_F(DosFilesTest, ReadOnlyDirectoryIsPermissionDenied) {
     fs::create_directory(Path("locked"));
     WriteBytes("locked/old.raw", "x");
     fs::permissions(Path("locked"), fs::perms::owner_read | fs::perms::owner_exec);
-    EXPECT_EQ(ErrorOf([&] { files_.CreateFile(dir_ + "LOCKED/new.raw"); }),
+    EXPECT_EQ(ErrorOf([&] { files_.CreateOrRaiseByErrno(dir_ + "LOCKED/new.raw"); }),
               host::error::PermissionDenied);
-    EXPECT_EQ(files_.Create(dir_ + "locked/new.raw").DosError, 5);
+    EXPECT_EQ(files_.CreateWithDosCode(dir_ + "locked/new.raw").DosError, 5);
     EXPECT_EQ(ErrorOf([&] { files_.Delete(dir_ + "locked/OLD.RAW"); }),
               host::error::PermissionDenied);
     EXPECT_EQ(ErrorOf([&] { files_.DeleteMatching(dir_ + "locked/", "*.RAW"); }),
@@ -493,7 +542,7 @@ TEST_F(DosFilesTest, ReadOnlyDirectoryIsPermissionDenied) {
 
 TEST_F(DosFilesTest, AFullDeviceRaisesDiskFull) {
     if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
-    const int handle = files_.CreateFile("/dev/full");
+    const int handle = files_.CreateOrRaiseByErrno("/dev/full");
     const std::string data(100, 'x');
     EXPECT_EQ(ErrorOf([&] { files_.Write(handle, data.data(), data.size()); }),
               host::error::DiskFull);
@@ -503,8 +552,8 @@ TEST_F(DosFilesTest, AFullDeviceRaisesDiskFull) {
 
 TEST_F(DosFilesTest, InjectedCreateFaultHitsTheNthCreateOfAnyKind) {
     files_.InjectFault(FaultOp::Create, 3, ENOSPC);
-    const int first = files_.CreateFile(dir_ + "one");
-    const auto second = files_.Create(dir_ + "two");
+    const int first = files_.CreateOrRaiseByErrno(dir_ + "one");
+    const auto second = files_.CreateWithDosCode(dir_ + "two");
     EXPECT_NE(first, 0);
     EXPECT_NE(second.Handle, 0);
     EXPECT_EQ(ErrorOf([&] { files_.WriteTextFile(dir_ + "three", "x"); }), 61);
@@ -513,11 +562,11 @@ TEST_F(DosFilesTest, InjectedCreateFaultHitsTheNthCreateOfAnyKind) {
     EXPECT_NO_THROW(files_.WriteTextFile(dir_ + "three", "x"));
 
     files_.InjectFault(FaultOp::Create, 1, EACCES);
-    const auto refused = files_.Create(dir_ + "four");
+    const auto refused = files_.CreateWithDosCode(dir_ + "four");
     EXPECT_EQ(refused.Handle, 0);
     EXPECT_EQ(refused.DosError, 5);
     files_.InjectFault(FaultOp::Create, 1, EMFILE);
-    EXPECT_EQ(files_.Create(dir_ + "four").DosError, 4);
+    EXPECT_EQ(files_.CreateWithDosCode(dir_ + "four").DosError, 4);
     files_.InjectFault(FaultOp::Create, 1, EROFS);
     EXPECT_EQ(ErrorOf([&] { files_.WriteTextFile(dir_ + "x.plt", "x"); }), 70);
 }
@@ -526,18 +575,18 @@ TEST_F(DosFilesTest, InjectedOpenFaultHitsOpensByName) {
     WriteBytes("EGA.PLT", std::string("\xFD\0\0\0\0\x01\0\x2A", 8));
     files_.InjectFault(FaultOp::Open, 2, EIO);
     EXPECT_TRUE(files_.FileExists(dir_ + "EGA.PLT"));  // a query, not an open for use
-    EXPECT_NE(files_.OpenRead(dir_ + "EGA.PLT"), 0);
+    EXPECT_NE(files_.OpenReadOrRaiseByErrno(dir_ + "EGA.PLT"), 0);
     EXPECT_EQ(ErrorOf([&] { files_.ReadTextLines(dir_ + "EGA.PLT"); }), 57);
     EXPECT_EQ(files_.ReadTextLines(dir_ + "EGA.PLT").size(), 1u);
 
     files_.InjectFault(FaultOp::Open, 1, ENOENT);
-    EXPECT_EQ(files_.Open(dir_ + "EGA.PLT").DosError, 2);
+    EXPECT_EQ(files_.OpenWithDosCode(dir_ + "EGA.PLT").DosError, 2);
     files_.InjectFault(FaultOp::Open, 1, ENOMEDIUM);
     EXPECT_EQ(ErrorOf([&] { files_.ReadTextLines(dir_ + "EGA.PLT"); }), host::error::DiskNotReady);
 }
 
 TEST_F(DosFilesTest, InjectedWriteFaultLeavesWhatWasWritten) {
-    const int handle = files_.CreateFile(dir_ + "TEMP.RAW");
+    const int handle = files_.CreateOrRaiseByErrno(dir_ + "TEMP.RAW");
     files_.InjectFault(FaultOp::Write, 3, ENOSPC);
     files_.Write(handle, "row1", 4);
     files_.Write(handle, "row2", 4);
@@ -554,8 +603,8 @@ TEST_F(DosFilesTest, InjectedWriteFaultLeavesWhatWasWritten) {
 
 TEST_F(DosFilesTest, FaultBoundToANameCountsOnlyThatFile) {
     files_.InjectFault(FaultOp::Write, 2, ENOSPC, "temp.raw");
-    const int raw = files_.CreateFile(dir_ + "TEMP.RAW");
-    const int other = files_.CreateFile(dir_ + "TEMP.PLT");
+    const int raw = files_.CreateOrRaiseByErrno(dir_ + "TEMP.RAW");
+    const int other = files_.CreateOrRaiseByErrno(dir_ + "TEMP.PLT");
     files_.Write(raw, "row1", 4);
     files_.Write(other, "plt", 3);
     files_.WriteTextFile(dir_ + "TEMP.IMG", "img");
@@ -569,14 +618,15 @@ TEST_F(DosFilesTest, FaultBoundToANameCountsOnlyThatFile) {
     EXPECT_EQ(ErrorOf([&] { files_.WriteTextFile(dir_ + "temp.drv", "d"); }), 70);
     files_.InjectFault(FaultOp::Open, 1, EIO, "EGAPAL16.001");
     WriteBytes("EGAPAL16.001", "x");
-    EXPECT_EQ(files_.Open(dir_ + "EGA.PLT").DosError, 2);  // not that file: its own failure
-    EXPECT_EQ(files_.Open(dir_ + "egapal16.001").DosError, 5);
+    EXPECT_EQ(files_.OpenWithDosCode(dir_ + "EGA.PLT").DosError,
+              2);  // not that file: its own failure
+    EXPECT_EQ(files_.OpenWithDosCode(dir_ + "egapal16.001").DosError, 5);
 }
 
 TEST_F(DosFilesTest, APendingFaultCanBeWithdrawn) {
     files_.InjectFault(FaultOp::Create, 1, ENOSPC);
     files_.InjectFault(FaultOp::Create, 0, 0);
-    EXPECT_NO_THROW(files_.CreateFile(dir_ + "a"));
+    EXPECT_NO_THROW(files_.CreateOrRaiseByErrno(dir_ + "a"));
 }
 
 // ---- Text files ----

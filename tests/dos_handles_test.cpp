@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -14,6 +13,7 @@
 
 #include "host/dos_files.h"
 #include "steps/generation_pass.h"
+#include "support/scenario.h"
 
 namespace {
 
@@ -23,17 +23,7 @@ using DosStatus = host::DosFiles::Status;
 
 class DosHandlesTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        const char* tmp = std::getenv("TMPDIR");
-        std::string pattern = std::string(tmp != nullptr ? tmp : "/tmp") + "/huewarp-prim-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern + "/";
-    }
-    void TearDown() override {
-        files_.CloseAll();
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
-    }
+    void TearDown() override { files_.CloseAll(); }
     void WriteBytes(const std::string& name, const std::string& bytes) const {
         std::ofstream(dir_ + name, std::ios::binary) << bytes;
     }
@@ -43,13 +33,14 @@ class DosHandlesTest : public ::testing::Test {
     }
     std::string Path(const std::string& name) const { return dir_ + name; }
 
-    std::string dir_;
+    testing_support::TempDir tmp_;
+    std::string dir_ = tmp_.Dir();
     host::DosFiles files_;
 };
 
 TEST_F(DosHandlesTest, CreateCutsAnExistingFileToLengthZero) {
     WriteBytes("TEMP.RAW", std::string(5000, 'x'));
-    const DosStatus status = files_.Create(Path("temp.raw"));
+    const DosStatus status = files_.CreateWithDosCode(Path("temp.raw"));
     ASSERT_EQ(status.DosError, 0);
     ASSERT_NE(status.Handle, 0);
     EXPECT_EQ(fs::file_size(dir_ + "TEMP.RAW"), 0u);
@@ -81,11 +72,11 @@ TEST_F(DosHandlesTest, FailuresComeBackAsHandleZeroAndADosCode) {
         SCOPED_TRACE(c.what);
         if (c.err != 0) files_.InjectFault(host::FaultOp::Create, 1, c.err);
         const std::string name = c.name.empty() ? std::string("E:TEMP.RAW") : Path(c.name);
-        const DosStatus status = files_.Create(name);
+        const DosStatus status = files_.CreateWithDosCode(name);
         EXPECT_EQ(status.Handle, 0);
         EXPECT_EQ(status.DosError, c.code);
     }
-    const DosStatus missing = files_.Open(Path("SCREEN.RAW"), OpenMode::ReadWrite);
+    const DosStatus missing = files_.OpenWithDosCode(Path("SCREEN.RAW"), OpenMode::ReadWrite);
     EXPECT_EQ(missing.Handle, 0);
     EXPECT_EQ(missing.DosError, 2);
     EXPECT_EQ(files_.OpenHandleCount(), 0);
@@ -93,7 +84,7 @@ TEST_F(DosHandlesTest, FailuresComeBackAsHandleZeroAndADosCode) {
 
 TEST_F(DosHandlesTest, OpenHonoursTheMode) {
     WriteBytes("EGA640SC.001", "abcdef");
-    const DosStatus readWrite = files_.Open(Path("ega640sc.001"), OpenMode::ReadWrite);
+    const DosStatus readWrite = files_.OpenWithDosCode(Path("ega640sc.001"), OpenMode::ReadWrite);
     ASSERT_EQ(readWrite.DosError, 0);
     steps::SeekRecord(files_, readWrite.Handle, 2, 2);
     const std::uint8_t xy[2] = {'X', 'Y'};
@@ -101,7 +92,7 @@ TEST_F(DosHandlesTest, OpenHonoursTheMode) {
     files_.Close(readWrite.Handle);
     EXPECT_EQ(ReadBytes("EGA640SC.001"), "abXYef");
 
-    const DosStatus readOnly = files_.Open(Path("EGA640SC.001"), OpenMode::Read);
+    const DosStatus readOnly = files_.OpenWithDosCode(Path("EGA640SC.001"), OpenMode::Read);
     ASSERT_EQ(readOnly.DosError, 0);
     EXPECT_THROW(files_.Write(readOnly.Handle, xy, 2), host::FileError);
     files_.Close(readOnly.Handle);
@@ -123,7 +114,7 @@ TEST_F(DosHandlesTest, SeekRecordPositionsAtTheUnsigned32BitProduct) {
         {65'535, 65'535, 65'534ull * 65'535},  // the largest product fits in 32 bits
         {0, 77, 0},
     };
-    const DosStatus status = files_.Create(Path("SEEK.RAW"));
+    const DosStatus status = files_.CreateWithDosCode(Path("SEEK.RAW"));
     ASSERT_NE(status.Handle, 0);
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.length) + " x record " + std::to_string(c.number));
@@ -141,7 +132,7 @@ TEST_F(DosHandlesTest, RecordNReadsRowNMinusOneOfARaster) {
                     static_cast<char>(row % 251));
     }
     WriteBytes("VGA640SC.002", raster);
-    const DosStatus status = files_.Open(Path("VGA640SC.002"), OpenMode::ReadWrite);
+    const DosStatus status = files_.OpenWithDosCode(Path("VGA640SC.002"), OpenMode::ReadWrite);
     ASSERT_EQ(status.DosError, 0);
     std::vector<std::uint8_t> row(Width);
     steps::SeekRecord(files_, status.Handle, Width, 481);
@@ -153,7 +144,7 @@ TEST_F(DosHandlesTest, ShortReadLeavesTheRestOfTheBuffer) {
     std::string tail(100, '\0');
     std::iota(tail.begin(), tail.end(), 1);
     WriteBytes("RASTER", std::string(540, 'z') + tail);
-    const DosStatus status = files_.Open(Path("RASTER"), OpenMode::ReadWrite);
+    const DosStatus status = files_.OpenWithDosCode(Path("RASTER"), OpenMode::ReadWrite);
     std::vector<std::uint8_t> buf(640, 0xAA);
     steps::SeekRecord(files_, status.Handle, 540, 2);
     files_.Read(status.Handle, buf.data(), 640);
@@ -167,7 +158,7 @@ TEST_F(DosHandlesTest, ShortReadLeavesTheRestOfTheBuffer) {
 }
 
 TEST_F(DosHandlesTest, AFailedWriteIsRaisedNotIgnored) {
-    const DosStatus status = files_.Create(Path("MVGASCRN.RAW"));
+    const DosStatus status = files_.CreateWithDosCode(Path("MVGASCRN.RAW"));
     const std::vector<std::uint8_t> row(320, 7);
     files_.Write(status.Handle, row.data(), row.size());
     files_.InjectFault(host::FaultOp::Write, 1, ENOSPC);
@@ -203,9 +194,9 @@ TEST_F(DosHandlesTest, CheckedOpenAndCreateRaiseTheNumberTheirDosCodeStandsFor) 
         if (c.err != 0) files_.InjectFault(host::FaultOp::Create, 1, c.err);
         try {
             if (c.create) {
-                files_.CreateOrRaise(Path(c.name));
+                files_.CreateOrRaiseByDosCode(Path(c.name));
             } else {
-                files_.OpenOrRaise(Path(c.name), OpenMode::Read);
+                files_.OpenOrRaiseByDosCode(Path(c.name), OpenMode::Read);
             }
             ADD_FAILURE() << "no error raised";
         } catch (const host::FileError& e) {
@@ -217,7 +208,7 @@ TEST_F(DosHandlesTest, CheckedOpenAndCreateRaiseTheNumberTheirDosCodeStandsFor) 
     for (const auto& [code, number] : codes) EXPECT_EQ(host::ErrorNumberFromDosCode(code), number);
 
     WriteBytes("SCREEN.RAW", "ab");
-    const int handle = files_.OpenOrRaise(Path("screen.raw"), OpenMode::Read);
+    const int handle = files_.OpenOrRaiseByDosCode(Path("screen.raw"), OpenMode::Read);
     EXPECT_TRUE(files_.IsOpen(handle));
 }
 

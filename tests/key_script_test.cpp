@@ -33,6 +33,30 @@ TEST(KeyScript, IdleHoldsKeyBackForPollsButNotForWaits) {
     EXPECT_EQ(waited.Take(), Key::Char('x'));
 }
 
+// Idle counts in a row add up, and belong to the key after them only.
+TEST(KeyScript, IdleCountsAddUpForTheNextKey) {
+    struct Case {
+        const char* text;
+        int emptyPolls;  // before the first key
+        int laterEmptyPolls;
+    };
+    const Case cases[] = {
+        {"{idle 2}{idle 3}ab", 5, 0},
+        {"{idle 0}{idle 1}ab", 1, 0},
+        {"{idle 2}a{idle 3}b", 2, 3},
+        {"{IDLE 4}{idle 0}a{idle 1}{idle 1}b", 4, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        auto script = KeyScript::Parse(c.text);
+        for (int i = 0; i < c.emptyPolls; ++i) ASSERT_EQ(script.Poll(), std::nullopt) << i;
+        EXPECT_EQ(script.Poll(), Key::Char('a'));
+        for (int i = 0; i < c.laterEmptyPolls; ++i) ASSERT_EQ(script.Poll(), std::nullopt) << i;
+        EXPECT_EQ(script.Poll(), Key::Char('b'));
+        EXPECT_TRUE(script.Empty());
+    }
+}
+
 TEST(KeyScript, AwaitHoldsKeyBackFromEveryPollUntilAWait) {
     auto script = KeyScript::Parse("{await}{Esc}{idle 1}{AWAIT}y");
     for (int i = 0; i < 1000; ++i) ASSERT_EQ(script.Poll(), std::nullopt) << i;

@@ -143,8 +143,8 @@ Decoded DecodeWithProgram(const std::vector<std::uint8_t>& gif, std::size_t data
     WriteBytes(rawPath, std::vector<std::uint8_t>(static_cast<std::size_t>(width) * height, Fill));
 
     host::DosFiles files;
-    const int in = files.OpenRead(gifPath.string());
-    const int out = files.Open(rawPath.string()).Handle;
+    const int in = files.OpenReadOrRaiseByErrno(gifPath.string());
+    const int out = files.OpenWithDosCode(rawPath.string()).Handle;
     files.Seek(in, dataOffset);
     auto decoder = std::make_unique<lzw::LzwDecoder>();
     std::vector<std::uint8_t> buffer(64010);

@@ -5,6 +5,9 @@
 
 namespace app {
 
+// The terminal ends the process with the host's number itself when interrupted twice.
+static_assert(ui::StatusCode(ui::ExitStatus::Closed) == host::ClosedExitStatus);
+
 ui::ExitStatus RunToExit(ui::Session& session, steps::ColourRun& colour) {
     return RunToExitFrom(session, colour, steps::Step::Exit);
 }

@@ -62,7 +62,7 @@ std::vector<std::uint8_t> EncodeMemoryImage(std::uint16_t segment, std::uint16_t
 
 std::size_t LoadMemoryImage(host::DosFiles& files, std::string_view name,
                             std::span<std::uint8_t> buf, std::size_t* received) {
-    HandleGuard handle(files, files.OpenRead(name));
+    HandleGuard handle(files, files.OpenReadOrRaiseByErrno(name));
     std::array<std::uint8_t, MemoryImageHeaderBytes> bytes{};
     const std::size_t got = files.Read(handle.Get(), bytes.data(), bytes.size());
     const MemoryImageHeader header = DecodeMemoryImageHeader(bytes);
@@ -88,7 +88,7 @@ void SaveMemoryImage(host::DosFiles& files, std::string_view name, std::uint16_t
                               "memory image of " + std::to_string(data.size()) + " bytes");
     }
     const std::vector<std::uint8_t> bytes = EncodeMemoryImage(segment, offset, data);
-    HandleGuard handle(files, files.CreateFile(name));
+    HandleGuard handle(files, files.CreateOrRaiseByErrno(name));
     files.Write(handle.Get(), bytes.data(), bytes.size());
     files.Close(handle.Release());
 }

@@ -11,7 +11,12 @@ class ScriptExhausted : public std::runtime_error {
     ScriptExhausted() : std::runtime_error("key script used up while waiting for a key") {}
 };
 
-// The person closed the window or interrupted the program (exit status 4).
+// The status the process ends with when the person ends the run. The program's table of exit
+// statuses holds the same number; the host needs it for the one way out that cannot go through
+// the program: a second interrupt while the first is still on its way out.
+inline constexpr int ClosedExitStatus = 4;
+
+// The person closed the window or interrupted the program (exit status ClosedExitStatus).
 class HostClosed : public std::runtime_error {
   public:
     HostClosed() : std::runtime_error("closed by the user") {}

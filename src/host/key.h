@@ -44,6 +44,13 @@ inline constexpr std::uint8_t PgDn = 81;
 inline constexpr std::uint8_t Insert = 82;
 inline constexpr std::uint8_t Delete = 83;
 inline constexpr std::uint8_t F1 = 59;  // F1..F10 are 59..68
+inline constexpr std::uint8_t F11 = 133;
+inline constexpr std::uint8_t F12 = 134;
+inline constexpr std::uint8_t ShiftTab = 15;
 }  // namespace keys
+
+// The key a typed character gives: its code-page-437 character, or Key::NoGlyph() when the code
+// page has none for it.
+Key KeyForCharacter(char32_t cp);
 
 }  // namespace host

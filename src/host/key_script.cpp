@@ -51,12 +51,7 @@ std::size_t TakeCharacter(std::string_view text, std::size_t i, Add&& add) {
     const Utf8Sequence seq = DecodeUtf8(text.substr(i));
     if (seq.status != Utf8Sequence::Status::Ok)
         throw KeyScriptError("key script: byte " + std::to_string(i + 1) + " is not UTF-8 text");
-    if (seq.cp < 0x80) {
-        add(Key::Char(static_cast<std::uint8_t>(seq.cp)));
-    } else {
-        const int ch = UnicodeToCp437(seq.cp);
-        add(ch > 0 ? Key::Char(static_cast<std::uint8_t>(ch)) : Key::NoGlyph());
-    }
+    add(seq.cp < 0x80 ? Key::Char(static_cast<std::uint8_t>(seq.cp)) : KeyForCharacter(seq.cp));
     return seq.length;
 }
 

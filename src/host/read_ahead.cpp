@@ -1,27 +1,11 @@
 #include "host/read_ahead.h"
 
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 
-namespace host {
+#include "host/fd_io.h"
 
-long long ReadAt(int fd, void* buf, std::size_t n, std::uint64_t at) {
-    auto* bytes = static_cast<unsigned char*>(buf);
-    std::size_t done = 0;
-    while (done < n) {
-        const ssize_t got = ::pread(fd, bytes + done, n - done, static_cast<off_t>(at + done));
-        if (got < 0) {
-            if (errno == EINTR) continue;
-            return -1;
-        }
-        if (got == 0) break;
-        done += static_cast<std::size_t>(got);
-    }
-    return static_cast<long long>(done);
-}
+namespace host {
 
 bool ReadAhead::Fill(int fd) {
     const long long got = ReadAt(fd, block_.data(), block_.size(), position_);

@@ -6,17 +6,9 @@
 #include <cstdint>
 #include <vector>
 
+#include "host/file_id.h"
+
 namespace host {
-
-// Which file a descriptor is open on, to tell when a write changes a file being read ahead.
-struct FileId {
-    std::uint64_t Device = 0, Inode = 0;
-    bool Regular = false;  // a regular file, not a device
-    friend bool operator==(const FileId&, const FileId&) = default;
-};
-
-// pread until n bytes, the end of the file or an error: the bytes read, or -1 with errno set.
-long long ReadAt(int fd, void* buf, std::size_t n, std::uint64_t at);
 
 class ReadAhead {
   public:

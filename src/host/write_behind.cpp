@@ -1,30 +1,10 @@
 #include "host/write_behind.h"
 
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstring>
 
+#include "host/fd_io.h"
+
 namespace host {
-
-namespace {
-
-// pwrite until all n bytes are written; 0 or the errno (a write of nothing: the disk is full).
-int WriteAt(int fd, const unsigned char* bytes, std::size_t n, std::uint64_t at) {
-    std::size_t done = 0;
-    while (done < n) {
-        const ssize_t put = ::pwrite(fd, bytes + done, n - done, static_cast<off_t>(at + done));
-        if (put < 0) {
-            if (errno == EINTR) continue;
-            return errno;
-        }
-        if (put == 0) return ENOSPC;
-        done += static_cast<std::size_t>(put);
-    }
-    return 0;
-}
-
-}  // namespace
 
 int WriteBehind::Flush(int fd) {
     if (size_ == 0) return 0;

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "host/read_ahead.h"
+#include "host/file_id.h"
 
 namespace host {
 

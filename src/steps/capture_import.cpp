@@ -21,7 +21,7 @@ constexpr int VgaColourStart = 16;
 template <std::size_t N>
 std::array<std::uint8_t, N> ReadPaletteRecord(host::DosFiles& files, const ui::Source& source) {
     std::array<std::uint8_t, N> record{};
-    const int handle = files.OpenRead(source.PaletteFile);
+    const int handle = files.OpenReadOrRaiseByErrno(source.PaletteFile);
     files.Read(handle, record.data(), record.size());
     files.Close(handle);
     return record;
@@ -81,7 +81,7 @@ steps::Step LoadSourcePalette(host::DosFiles& files, ui::Source& source,
 
 void PreviewSource(host::Machine& m, host::DosFiles& files, const ui::Source& source,
                    ui::PictureBuffers& buffers) {
-    const int handle = files.Open(source.Path, host::OpenMode::Read).Handle;
+    const int handle = files.OpenWithDosCode(source.Path, host::OpenMode::Read).Handle;
     // Nothing to draw from a file that would not open; the run itself reports it.
     if (handle == 0) return;
     const int rowLength = std::clamp(source.RowLength, 0, ui::WorkBufferBytes);

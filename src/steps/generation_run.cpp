@@ -144,7 +144,7 @@ bool RunPasses(host::Machine& m, host::DosFiles& files, const ui::Display& displ
                const ui::Source& source, ui::RunParameters& run, ui::PictureBuffers& buffers,
                ColourRun& colour) {
     run.TypeLabel = run.Matrix == ui::BlockSize::TwoByTwo ? "Type:2x2 " : "Type:3x3 ";
-    run.SourceHandle = files.OpenOrRaise(source.Path, host::OpenMode::Read);
+    run.SourceHandle = files.OpenOrRaiseByDosCode(source.Path, host::OpenMode::Read);
     run.LinesDone = 0;
     // Bytes of a slot past the stored row read as colour 0 in every run, whatever the preview
     // or an earlier run left there.

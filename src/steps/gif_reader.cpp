@@ -161,7 +161,8 @@ std::optional<int> CreateRaster(host::Machine& machine, host::DosFiles& files,
                      12, 10);
     ui::PrintCentred(machine, "Creating TEMP files", 14, 31);
 
-    const host::DosFiles::Status created = files.Create(formats::work_file::RawOn(disk.Path));
+    const host::DosFiles::Status created =
+        files.CreateWithDosCode(formats::work_file::RawOn(disk.Path));
     if (created.DosError != 0 || created.Handle == 0) {
         machine.Beep();
         machine.ClearScreen();
@@ -204,7 +205,7 @@ void DecodeIntoRaster(host::DosFiles& files, ui::Source& source, ui::PictureBuff
 steps::Step ImportGif(host::Machine& m, host::DosFiles& files, const ui::Display& display,
                       ui::Source& source, ui::WorkDisk& disk, ui::PictureBuffers& buffers,
                       ui::ExitStatus& exitStatus) {
-    const int gifHandle = files.OpenRead(source.Dir + source.GifName);
+    const int gifHandle = files.OpenReadOrRaiseByErrno(source.Dir + source.GifName);
     GifByteReader reader(files, gifHandle);
     ReadGifHeader(source, buffers, reader);
     CheckGifScreen(files, display, source, disk);

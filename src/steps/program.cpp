@@ -173,7 +173,7 @@ void DeleteRawOn(host::DosFiles& files, const std::string& disk) {
 // Only the files the program makes go, in any letter case: a user's own temp.txt stays.
 void DeleteWorkFiles(host::DosFiles& files, const ui::WorkDisk& disk) {
     namespace work_file = formats::work_file;
-    files.Close(files.CreateFile(work_file::QuitMarker));
+    files.Close(files.CreateOrRaiseByErrno(work_file::QuitMarker));
     // The recorded work disk is read as the reuse reads it, so both mean the same TEMP.RAW.
     if (const std::optional<std::string> recorded = work_file::ReadDiskRecord(files))
         DeleteRawOn(files, *recorded);

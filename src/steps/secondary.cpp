@@ -102,12 +102,12 @@ bool SecondaryRun(host::Machine& m, host::DosFiles& files, const ui::Display& di
     // Bytes past the stored row must read as colour 0, whatever used the buffer before.
     steps::ClearLineWindow(buffers);
 
-    run.SourceHandle = files.OpenOrRaise(source.Path, host::OpenMode::Read);
+    run.SourceHandle = files.OpenOrRaiseByDosCode(source.Path, host::OpenMode::Read);
     run.LinesDone = 0;
     // The palette of an earlier rendering must not stand beside a raster this run may leave
     // unfinished: it would pass for a complete pair.
     if (files.FileExists(PaletteName)) files.Delete(PaletteName);
-    const int rasterHandle = files.CreateOrRaise(RasterName);
+    const int rasterHandle = files.CreateOrRaiseByDosCode(RasterName);
 
     const int outputRows = mode.LastRow + 1;
     const int outputWidth = lastColumn + 1;

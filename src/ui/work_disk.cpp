@@ -23,7 +23,7 @@ void MeasureWorkDiskSpace(host::DosFiles& files, WorkDisk& disk) {
     // No drive letters here: the "drive" is the file system holding the work-disk directory,
     // and the probe goes into that directory so that a missing or read-only one shows now.
     const std::string probe = disk.Path + std::string(ProbeName);
-    const int handle = files.CreateFile(probe);
+    const int handle = files.CreateOrRaiseByErrno(probe);
     try {
         files.Write(handle, disk.Path.data(), disk.Path.size());
         files.Close(handle);

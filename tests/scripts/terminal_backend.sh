@@ -1,17 +1,16 @@
 #!/bin/bash
 # The terminal backend inside tmux: the main menu in code page 437 and colours, keys read raw
 # (arrows and a lone Esc in the file picker), a terminal too small gets a message until it is
-# enlarged (keys typed meanwhile are kept), Ctrl-C ends with status 4, and the terminal settings
-# come back as they were.
+# enlarged (keys typed meanwhile are kept), Ctrl-C ends with status 4, and on every way out (the
+# quit, a fatal message, Ctrl-C, SIGTERM, SIGHUP, a second interrupt on the way out, a crash)
+# the terminal is given back: its settings as they were, the alternate screen off and the
+# cursor shown.
 # Usage: terminal_backend.sh PATH-TO-HUEWARP
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.bash"
 
 huewarp=$(realpath "$1")
-if ! command -v tmux > /dev/null; then
-    echo "SKIP: tmux is not installed"
-    exit 77
-fi
+require_tools tmux python3
 
 work=$(mktemp -d)
 socket="huewarp-test-$$"
@@ -40,15 +39,10 @@ wait_for() {
     done
     fail "row $1 never showed '$2'"
 }
-wait_status() {
-    for _ in $(seq 1 300); do
-        [[ -s status ]] && return 0
-        sleep 0.1
-    done
-    fail "the program did not end"
-}
-# Runs the program in a new pane of the given size (and environment settings); the status and
-# the terminal settings before and after are written to files.
+# Runs the program in a new pane of the given size (and environment settings). When it ends,
+# the pane saves the terminal settings, prints "ENDED <status>" and only then writes the status
+# file (whole, by a rename): once the file is there, the settings are saved, and once the pane
+# shows the mark, tmux has taken in every byte the program sent before it.
 runs=0
 start() {
     rm -f status before after pid
@@ -58,7 +52,49 @@ start() {
     runs=$((runs + 1))
     socket="huewarp-test-$$-$runs"
     tmx new-session -d -s hw -x "$1" -y "$2" \
-        "cd '$work'; stty -g > before; LANG=C.UTF-8 ${3:-} sh -c 'echo \$\$ > pid; exec \"\$0\" --display=terminal' '$huewarp'; echo \$? > status; stty -g > after; sleep 60"
+        "cd '$work'; ulimit -c 0; stty -g > before; LANG=C.UTF-8 ${3:-} sh -c 'echo \$\$ > pid; exec \"\$0\" --display=terminal' '$huewarp'; rc=\$?; stty -g > after; printf '\\nENDED %s\\n' \$rc; echo \$rc > status.new; mv status.new status; sleep 60"
+}
+# Waits for the program to end; its exit status must be $1.
+wait_status() {
+    for _ in $(seq 1 300); do
+        [[ -s status ]] && break
+        sleep 0.1
+    done
+    [[ -s status ]] || fail "the program did not end"
+    local rc
+    rc=$(cat status)
+    for _ in $(seq 1 300); do
+        screen | grep -qx "ENDED $rc" && break
+        sleep 0.1
+    done
+    screen | grep -qx "ENDED $rc" || fail "the pane never showed the end mark"
+    [[ $rc == "$1" ]] || fail "$2 ended with status $rc, expected $1"
+}
+# The terminal as the program found it after the way out $1: the same settings, the alternate
+# screen off, the cursor shown.
+check_given_back() {
+    cmp -s before after || fail "terminal settings were not restored after $1"
+    [[ $(tmx display-message -p -t hw '#{alternate_on}') == 0 ]] ||
+        fail "the alternate screen is still on after $1"
+    [[ $(tmx display-message -p -t hw '#{cursor_flag}') == 1 ]] ||
+        fail "the cursor is still hidden after $1"
+}
+# Waits until the program has read every byte typed into the pane so far: the input queue of
+# the pane's terminal is empty.
+wait_input_taken() {
+    local tty
+    tty=$(tmx display-message -p -t hw '#{pane_tty}')
+    python3 - "$tty" <<'PY' || fail "the program did not read the keys typed"
+import array, fcntl, os, sys, termios, time
+fd = os.open(sys.argv[1], os.O_RDONLY | os.O_NOCTTY | os.O_NONBLOCK)
+waiting = array.array("i", [0])
+for _ in range(300):
+    fcntl.ioctl(fd, termios.FIONREAD, waiting)
+    if waiting[0] == 0:
+        sys.exit(0)
+    time.sleep(0.01)
+sys.exit(1)
+PY
 }
 
 # --- The main menu, then Q and Y: the quit routine ends with status 0.
@@ -79,17 +115,41 @@ tmx capture-pane -p -e -t hw | sed -n 2p | grep -qF $'\e[92m' || fail "row 2 is 
 tmx send-keys -t hw 'q'
 wait_for 14 "Delete TEMP files ? [Y/n]"
 tmx send-keys -t hw 'y'
-wait_status
-[[ $(cat status) == 0 ]] || fail "quit ended with status $(cat status)"
-cmp -s before after || fail "terminal settings were not restored after quitting"
+wait_status 0 "the quit"
+check_given_back "the quit"
 
-# --- Ctrl-C at a prompt: status 4, settings restored.
+# --- The ways out at a prompt: an interrupt typed or sent ends with status 4, a crash as the
+# signal would; the terminal is given back every time.
+# A second interrupt while the first is on its way out: both are held while the program is
+# stopped and arrive together when it goes on.
+interrupt_twice() {
+    kill -STOP "$(cat pid)"
+    kill -INT "$(cat pid)"
+    kill -TERM "$(cat pid)"
+    kill -CONT "$(cat pid)"
+}
+for way in "Ctrl-C" "SIGTERM" "SIGHUP" "a second interrupt" "SIGSEGV"; do
+    start 100 30
+    wait_for 23 "Press any key."
+    case $way in
+        Ctrl-C) tmx send-keys -t hw C-c ;;
+        SIGTERM) kill -TERM "$(cat pid)" ;;
+        SIGHUP) kill -HUP "$(cat pid)" ;;
+        "a second interrupt") interrupt_twice ;;
+        SIGSEGV) kill -SEGV "$(cat pid)" ;;
+    esac
+    if [[ $way == SIGSEGV ]]; then wait_status 139 "$way"; else wait_status 4 "$way"; fi
+    check_given_back "$way"
+done
+
+# --- A fatal message (EGA.PLT missing), answered with a key: status 1.
+mv EGA.PLT EGA.KEEP
 start 100 30
-wait_for 23 "Press any key."
-tmx send-keys -t hw C-c
-wait_status
-[[ $(cat status) == 4 ]] || fail "Ctrl-C ended with status $(cat status), expected 4"
-cmp -s before after || fail "terminal settings were not restored after Ctrl-C"
+wait_for 14 "EGA.PLT file missing."
+tmx send-keys -t hw ' '
+wait_status 1 "the fatal message"
+check_given_back "the fatal message"
+mv EGA.KEEP EGA.PLT
 
 # --- The file picker answers the arrows: the red bar moves over the names; Esc alone (no
 # sequence after it) leaves the picker for the main menu.
@@ -134,17 +194,9 @@ wait_bar "<BAR>${names[1]}"
 tmx send-keys -t hw Escape
 wait_for 9 "Select Input File Type"
 tmx send-keys -t hw C-c
-wait_status
-[[ $(cat status) == 4 ]] || fail "Ctrl-C ended with status $(cat status), expected 4"
+wait_status 4 "Ctrl-C in the picker"
+check_given_back "Ctrl-C in the picker"
 rm -f EGA350SC.00? EGAPAL16.00?
-
-# --- SIGTERM (a shutdown, a kill): status 4, settings restored.
-start 100 30
-wait_for 23 "Press any key."
-kill -TERM "$(cat pid)"
-wait_status
-[[ $(cat status) == 4 ]] || fail "SIGTERM ended with status $(cat status), expected 4"
-cmp -s before after || fail "terminal settings were not restored after SIGTERM"
 
 # --- A terminal smaller than 80x25 shows a message until it is made larger; a key typed
 # meanwhile is kept for the program (here it answers "Press any key.").
@@ -152,12 +204,12 @@ start 70 20
 wait_for 1 "needs a terminal of at least 80x25"
 wait_for 2 "this one is 70x20"
 tmx send-keys -t hw ' '
-sleep 0.3
+wait_input_taken
 tmx resize-window -t hw -x 90 -y 26
 wait_for 9 "Select Input File Type"
 tmx send-keys -t hw C-c
-wait_status
-[[ $(cat status) == 4 ]] || fail "Ctrl-C ended with status $(cat status), expected 4"
+wait_status 4 "Ctrl-C after the resize"
+check_given_back "Ctrl-C after the resize"
 
 # --- NO_COLOR: shown as a monochrome adapter, so no colour is sent; bright text is bold.
 start 100 30 NO_COLOR=1
@@ -169,6 +221,7 @@ if tmx capture-pane -p -e -t hw | grep -qE $'\e\\[[0-9;]*(3[0-7]|9[0-7]|4[0-7])m
 fi
 tmx capture-pane -p -e -t hw | sed -n 11p | grep -qF $'\e[1m' || fail "bright text is not bold"
 tmx send-keys -t hw C-c
-wait_status
+wait_status 4 "Ctrl-C without colours"
+check_given_back "Ctrl-C without colours"
 
 echo "PASS: terminal backend"

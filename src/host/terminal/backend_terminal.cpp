@@ -1,30 +1,26 @@
 #include "host/terminal/backend_terminal.h"
 
-#include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <stdexcept>
 #include <string>
-#include <thread>
+#include <string_view>
 
-#include "host/cell_pacer.h"
 #include "host/host_exit.h"
-#include "host/key_queue.h"
+#include "host/live_pacing.h"
 #include "host/machine.h"
-#include "host/poll_throttle.h"
 #include "host/terminal/terminal_keys.h"
 #include "host/terminal/terminal_screen.h"
-#include "host/work_pacer.h"
+#include "host/terminal/terminal_signals.h"
 
 namespace host {
 
@@ -37,127 +33,6 @@ constexpr std::chrono::milliseconds EscTimeout{50};
 // While the program polls (a rendering), the terminal is brought up to date at most this often.
 constexpr std::chrono::milliseconds PollFrame{33};
 
-// The screen is cleared to black, as the PC's was; without colours, to the terminal's own.
-constexpr char EnterSequence[] = "\x1b[?1049h\x1b[?25l";
-constexpr char ClearColour[] = "\x1b[0;40m\x1b[2J";
-constexpr char ClearMono[] = "\x1b[0m\x1b[2J";
-constexpr char LeaveSequence[] = "\x1b[0m\x1b[0 q\x1b[?25h\x1b[?1049l";
-
-// What the signal handlers need. One terminal backend at a time owns the terminal.
-struct TerminalState {
-    int in = STDIN_FILENO;
-    int out = STDOUT_FILENO;
-    termios saved{};
-    termios raw{};
-    int wakeRead = -1;
-    int wakeWrite = -1;
-    bool colour = true;
-    volatile std::sig_atomic_t owned = 0;      // a backend has the terminal
-    volatile std::sig_atomic_t inRawMode = 0;  // raw mode and the alternate screen are on
-    volatile std::sig_atomic_t interrupted = 0;
-    volatile std::sig_atomic_t resized = 0;
-    volatile std::sig_atomic_t continued = 0;
-};
-TerminalState g_terminal;
-
-void WriteAll(int fd, const char* data, std::size_t size) noexcept {
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            if (errno == EAGAIN) {
-                pollfd p{fd, POLLOUT, 0};
-                ::poll(&p, 1, 100);
-                continue;
-            }
-            return;  // the terminal is gone; there is no one left to tell
-        }
-        data += n;
-        size -= static_cast<std::size_t>(n);
-    }
-}
-
-// Async-signal-safe: used by the handlers as well as on the normal way out.
-void LeaveRawMode() noexcept {
-    if (g_terminal.inRawMode == 0) return;
-    g_terminal.inRawMode = 0;
-    WriteAll(g_terminal.out, LeaveSequence, sizeof LeaveSequence - 1);
-    ::tcsetattr(g_terminal.in, TCSADRAIN, &g_terminal.saved);
-}
-
-void EnterRawMode() {
-    ::tcsetattr(g_terminal.in, TCSADRAIN, &g_terminal.raw);
-    WriteAll(g_terminal.out, EnterSequence, sizeof EnterSequence - 1);
-    const char* clear = g_terminal.colour ? ClearColour : ClearMono;
-    WriteAll(g_terminal.out, clear, std::strlen(clear));
-    g_terminal.inRawMode = 1;
-}
-
-void Wake() noexcept {
-    const int saved = errno;
-    if (g_terminal.wakeWrite >= 0) {
-        const char c = 0;
-        [[maybe_unused]] ssize_t n = ::write(g_terminal.wakeWrite, &c, 1);
-    }
-    errno = saved;
-}
-
-void OnInterrupt(int) {
-    // A second interrupt while the first is still on its way out ends the program at once.
-    if (g_terminal.interrupted != 0) {
-        LeaveRawMode();
-        ::_exit(4);
-    }
-    g_terminal.interrupted = 1;
-    Wake();
-}
-
-void OnResize(int) {
-    g_terminal.resized = 1;
-    Wake();
-}
-
-void SetHandler(int sig, void (*handler)(int), int flags, struct sigaction* old) {
-    struct sigaction action {};
-    action.sa_handler = handler;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = flags;
-    ::sigaction(sig, &action, old);
-}
-
-void OnStop(int) {
-    const int saved = errno;
-    LeaveRawMode();
-    // The stop is delivered once this handler returns; SIGCONT puts the handler back.
-    SetHandler(SIGTSTP, SIG_DFL, 0, nullptr);
-    ::raise(SIGTSTP);
-    errno = saved;
-}
-
-void OnContinue(int) {
-    g_terminal.continued = 1;
-    Wake();
-}
-
-// The terminal is put back, then the signal does what it would have done.
-void OnFatal(int sig) {
-    LeaveRawMode();
-    SetHandler(sig, SIG_DFL, 0, nullptr);
-    ::raise(sig);
-}
-
-void LeaveAtExit() {
-    LeaveRawMode();
-}
-
-constexpr int InterruptSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
-constexpr int FatalSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS};
-
-struct SavedAction {
-    int signal;
-    struct sigaction action;
-};
-
 }  // namespace
 
 Adapter TerminalAdapter(const char* term, const char* noColor) {
@@ -166,99 +41,51 @@ Adapter TerminalAdapter(const char* term, const char* noColor) {
     return Adapter::Colour;
 }
 
-struct TerminalBackend::Impl {
+namespace {
+
+// Standard input, once it and standard output are known to be terminals.
+int TerminalOnStdin() {
+    if (!::isatty(STDIN_FILENO) || !::isatty(STDOUT_FILENO)) {
+        throw std::runtime_error("standard input and output are not a terminal");
+    }
+    return STDIN_FILENO;
+}
+
+}  // namespace
+
+struct TerminalBackend::Impl final : LiveScreen {
     Adapter adapter;
+    bool colour;
+    int in;
+    int out = STDOUT_FILENO;
+    TerminalOwner owner;
     TerminalScreen screen;
     std::unique_ptr<TerminalFrame> frame = std::make_unique<TerminalFrame>();
     std::string output;
-    KeyQueue keys;
+    LivePacing pacing;
     char input[256] = {};
     std::size_t inputLength = 0;
-    Clock::time_point partialSince{};
-    bool partial = false;
+    // When the unfinished sequence at the start of the input began to wait for its rest.
+    std::optional<Clock::time_point> partialSince;
     bool tooSmall = false;
     bool redraw = false;  // the terminal was cleared or resized
     int termRows = 0;
     int termCols = 0;
     Clock::time_point lastPresent{};
-    CellWritePacer pacer;
-    WorkPacer workPacer;
-    PollThrottle throttle;
-    SavedAction saved[std::size(InterruptSignals) + std::size(FatalSignals) + 3] = {};
-    std::size_t savedCount = 0;
 
     Impl()
         : adapter(TerminalAdapter(std::getenv("TERM"), std::getenv("NO_COLOR"))),
-          screen(adapter == Adapter::Colour) {
-        if (!::isatty(STDIN_FILENO) || !::isatty(STDOUT_FILENO)) {
-            throw std::runtime_error("standard input and output are not a terminal");
-        }
-        if (g_terminal.owned != 0) throw std::runtime_error("the terminal is already in use");
-        if (::tcgetattr(STDIN_FILENO, &g_terminal.saved) != 0) {
-            throw std::runtime_error(std::string("cannot read the terminal settings: ") +
-                                     std::strerror(errno));
-        }
-        int pipeFds[2];
-        if (::pipe(pipeFds) != 0) {
-            throw std::runtime_error(std::string("cannot create a pipe: ") + std::strerror(errno));
-        }
-        for (int fd : pipeFds) {
-            ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
-            ::fcntl(fd, F_SETFD, FD_CLOEXEC);
-        }
+          colour(adapter == Adapter::Colour),
+          in(TerminalOnStdin()),
+          owner(in, out, colour),
+          screen(colour) {
         output.reserve(256 * 1024);
-        g_terminal.wakeRead = pipeFds[0];
-        g_terminal.wakeWrite = pipeFds[1];
-        g_terminal.interrupted = 0;
-        g_terminal.resized = 0;
-        g_terminal.continued = 0;
-
-        termios raw = g_terminal.saved;
-        raw.c_iflag &= ~static_cast<tcflag_t>(BRKINT | ICRNL | INPCK | ISTRIP | IXON);
-        raw.c_cflag |= CS8;
-        // No ISIG: Ctrl-C arrives as a byte and ends the program through HostClosed.
-        raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ICANON | IEXTEN | ISIG);
-        raw.c_cc[VMIN] = 0;
-        raw.c_cc[VTIME] = 0;
-        g_terminal.raw = raw;
-
-        static bool atExitRegistered = false;
-        if (!atExitRegistered) {
-            std::atexit(LeaveAtExit);
-            atExitRegistered = true;
-        }
-        for (int sig : InterruptSignals) Install(sig, OnInterrupt, 0);
-        for (int sig : FatalSignals) Install(sig, OnFatal, 0);
-        Install(SIGWINCH, OnResize, SA_RESTART);
-        Install(SIGTSTP, OnStop, SA_RESTART);
-        Install(SIGCONT, OnContinue, SA_RESTART);
-        g_terminal.owned = 1;
-        g_terminal.colour = adapter == Adapter::Colour;
-        EnterRawMode();
         MeasureSize();
-    }
-
-    ~Impl() {
-        LeaveRawMode();
-        for (std::size_t i = savedCount; i-- > 0;) {
-            ::sigaction(saved[i].signal, &saved[i].action, nullptr);
-        }
-        const int wakeRead = g_terminal.wakeRead, wakeWrite = g_terminal.wakeWrite;
-        g_terminal.wakeRead = g_terminal.wakeWrite = -1;
-        ::close(wakeRead);
-        ::close(wakeWrite);
-        g_terminal.owned = 0;
-    }
-
-    void Install(int sig, void (*handler)(int), int flags) {
-        saved[savedCount].signal = sig;
-        SetHandler(sig, handler, flags, &saved[savedCount].action);
-        ++savedCount;
     }
 
     void MeasureSize() {
         winsize size{};
-        if (::ioctl(g_terminal.out, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
+        if (::ioctl(out, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
             termRows = size.ws_row;
             termCols = size.ws_col;
         } else {
@@ -269,25 +96,21 @@ struct TerminalBackend::Impl {
     }
 
     void Flush() {
-        WriteAll(g_terminal.out, output.data(), output.size());
+        WriteToTerminal(out, output.data(), output.size());
         output.clear();
     }
 
     // Signals that arrived since the last look; an interrupt ends the run.
     void CheckSignals() {
-        if (g_terminal.interrupted != 0) throw HostClosed();
-        if (g_terminal.continued != 0) {
-            g_terminal.continued = 0;
-            SetHandler(SIGTSTP, OnStop, SA_RESTART, nullptr);
-            EnterRawMode();
+        CheckClosed();
+        if (owner.TakeContinued()) {
             screen.Invalidate();
             MeasureSize();
             redraw = true;
         }
-        if (g_terminal.resized != 0) {
-            g_terminal.resized = 0;
+        if (owner.TakeResized()) {
             MeasureSize();
-            output += g_terminal.colour ? ClearColour : ClearMono;
+            output += ClearSequence(colour);
             screen.Invalidate();
             redraw = true;
         }
@@ -296,27 +119,22 @@ struct TerminalBackend::Impl {
     // Waits at most timeout (negative: without limit) for input or a signal, and turns the
     // bytes read into keys.
     void ReadInput(int timeoutMs) {
-        if (partial) {
+        if (partialSince) {
             const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                partialSince + EscTimeout - Clock::now());
+                *partialSince + EscTimeout - Clock::now());
             const int leftMs = static_cast<int>(left.count()) + 1;
             if (timeoutMs < 0 || timeoutMs > leftMs) timeoutMs = leftMs < 0 ? 0 : leftMs;
         }
-        pollfd fds[2] = {{g_terminal.in, POLLIN, 0}, {g_terminal.wakeRead, POLLIN, 0}};
+        pollfd fds[2] = {{in, POLLIN, 0}, {owner.WakeFd(), POLLIN, 0}};
         const int ready = ::poll(fds, 2, timeoutMs);
-        if (ready > 0 && (fds[1].revents & POLLIN) != 0) {
-            char drain[64];
-            while (::read(g_terminal.wakeRead, drain, sizeof drain) > 0) {
-            }
-        }
+        if (ready > 0 && (fds[1].revents & POLLIN) != 0) owner.DrainWake();
         if (ready > 0 && (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
-            const ssize_t n =
-                ::read(g_terminal.in, input + inputLength, sizeof input - inputLength);
+            const ssize_t n = ::read(in, input + inputLength, sizeof input - inputLength);
             if (n > 0) {
                 inputLength += static_cast<std::size_t>(n);
             } else if ((n == 0 && (fds[0].revents & POLLHUP) != 0) || (n < 0 && errno == EIO)) {
                 // The terminal hung up: no one is there to answer.
-                g_terminal.interrupted = 1;
+                owner.Interrupt();
             }
         }
         Decode();
@@ -324,23 +142,20 @@ struct TerminalBackend::Impl {
 
     void Decode() {
         std::size_t at = 0;
-        partial = false;
         while (at < inputLength) {
             const std::string_view rest(input + at, inputLength - at);
-            bool timedOut = partialSince.time_since_epoch().count() != 0 &&
-                            Clock::now() - partialSince >= EscTimeout;
+            bool timedOut = partialSince && Clock::now() - *partialSince >= EscTimeout;
             // A buffer filled with an unfinished sequence cannot wait for more.
             if (at == 0 && inputLength == sizeof input) timedOut = true;
             const TerminalInput result = DecodeTerminalInput(rest, timedOut);
             if (result.kind == TerminalInput::Kind::Incomplete) {
-                if (partialSince.time_since_epoch().count() == 0) partialSince = Clock::now();
-                partial = true;
+                if (!partialSince) partialSince = Clock::now();
                 break;
             }
-            partialSince = {};
+            partialSince.reset();
             at += result.length;
-            if (result.kind == TerminalInput::Kind::Key) keys.Push(result.key);
-            if (result.kind == TerminalInput::Kind::Interrupt) g_terminal.interrupted = 1;
+            if (result.kind == TerminalInput::Kind::Key) pacing.Keys().Push(result.key);
+            if (result.kind == TerminalInput::Kind::Interrupt) owner.Interrupt();
         }
         std::memmove(input, input + at, inputLength - at);
         inputLength -= at;
@@ -354,7 +169,7 @@ struct TerminalBackend::Impl {
         while (termRows < Machine::TextRows || termCols < Machine::TextCols) {
             if (!tooSmall) {
                 tooSmall = true;
-                output += g_terminal.colour ? ClearColour : ClearMono;
+                output += ClearSequence(colour);
                 char message[200];
                 std::snprintf(message, sizeof message,
                               "\x1b[H\x1b[0mHUEWARP needs a terminal of at least 80x25;\r\n"
@@ -370,7 +185,7 @@ struct TerminalBackend::Impl {
         }
         if (tooSmall) {
             tooSmall = false;
-            output += g_terminal.colour ? ClearColour : ClearMono;
+            output += ClearSequence(colour);
             screen.Invalidate();
         }
         screen.Update(*frame, termRows, output);
@@ -383,7 +198,7 @@ struct TerminalBackend::Impl {
         ReadInput(0);
         Present(machine);
         for (;;) {
-            if (auto key = keys.Pop()) return *key;
+            if (auto key = pacing.Keys().Pop()) return *key;
             ReadInput(-1);
             CheckSignals();
             // A resize or a return from the background needs the screen drawn again.
@@ -391,47 +206,23 @@ struct TerminalBackend::Impl {
         }
     }
 
-    std::optional<Key> PollKey(const Machine& machine) {
-        const auto entry = Clock::now();
+    // ---- LiveScreen ----
+    void CheckClosed() override {
+        if (owner.Interrupted()) throw HostClosed();
+    }
+    void TakeInput() override {
         ReadInput(0);
         CheckSignals();
-        if (redraw || entry - lastPresent >= PollFrame) Present(machine);
-        std::optional<Key> key = keys.Pop();
-        if (key) {
-            throttle.KeyFound();
-        } else if (throttle.EmptyPoll(entry)) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        throttle.Returned(Clock::now());
-        return key;
     }
-
-    // The terminal keeps being updated and the keyboard read while a row waits for its moment.
-    void PaceWork(const Machine& machine, Clock::duration share) {
-        const auto due = workPacer.Count(Clock::now(), share);
-        for (;;) {
-            ReadInput(0);
-            CheckSignals();
-            auto now = Clock::now();
-            if (redraw || now - lastPresent >= PollFrame) {
-                Present(machine);
-                now = Clock::now();
-            }
-            if (now >= due) return;
-            const auto wake = std::min(due, lastPresent + PollFrame);
-            ReadInput(
-                static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(wake - now).count()));
-        }
+    bool ShowDue(Clock::time_point now) const override {
+        return redraw || now - lastPresent >= PollFrame;
     }
-
-    void PaceCellWrite(const Machine& machine) {
-        if (g_terminal.interrupted != 0) throw HostClosed();
-        if (auto due = pacer.Count(Clock::now())) {
-            ReadInput(0);
-            Present(machine);
-            std::this_thread::sleep_until(*due);
-            pacer.Resumed(Clock::now());
-        }
+    void Show(const Machine& machine) override { Present(machine); }
+    Clock::time_point NextFrame() const override { return lastPresent + PollFrame; }
+    // Input arriving ends the wait early.
+    void WaitUntil(Clock::time_point until) override {
+        const auto wait = std::chrono::ceil<std::chrono::milliseconds>(until - Clock::now());
+        ReadInput(static_cast<int>(std::max<std::chrono::milliseconds::rep>(0, wait.count())));
     }
 };
 
@@ -445,16 +236,16 @@ Key TerminalBackend::WaitKey(Machine& machine) {
     return impl_->WaitKey(machine);
 }
 std::optional<Key> TerminalBackend::PollKey(Machine& machine) {
-    return impl_->PollKey(machine);
+    return impl_->pacing.PollKey(*impl_, machine);
 }
 void TerminalBackend::Beep() {
-    WriteAll(g_terminal.out, "\a", 1);
+    WriteToTerminal(impl_->out, "\a", 1);
 }
 void TerminalBackend::PaceCellWrite(Machine& machine) {
-    impl_->PaceCellWrite(machine);
+    impl_->pacing.PaceCellWrite(*impl_, machine);
 }
 void TerminalBackend::PaceWork(Machine& machine, std::chrono::microseconds share) {
-    impl_->PaceWork(machine, share);
+    impl_->pacing.PaceWork(*impl_, machine, share);
 }
 void TerminalBackend::Refresh(Machine& machine) {
     impl_->Present(machine);

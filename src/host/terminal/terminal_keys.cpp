@@ -9,10 +9,6 @@ namespace {
 using Kind = TerminalInput::Kind;
 
 constexpr char Esc = '\x1b';
-// PC scan codes beyond the ones the program names.
-constexpr std::uint8_t F11 = 133;
-constexpr std::uint8_t F12 = 134;
-constexpr std::uint8_t ShiftTab = 15;
 // Longer CSI sequences are not keys; they are dropped rather than buffered without end.
 constexpr std::size_t MaxSequence = 32;
 
@@ -50,7 +46,7 @@ std::uint8_t LetterKey(char c) {
         case 'S':
             return keys::F1 + 3;
         case 'Z':
-            return ShiftTab;
+            return keys::ShiftTab;
         default:
             return 0;
     }
@@ -86,9 +82,9 @@ std::uint8_t TildeKey(int n) {
         case 21:
             return static_cast<std::uint8_t>(keys::F1 + n - 12);
         case 23:
-            return F11;
+            return keys::F11;
         case 24:
-            return F12;
+            return keys::F12;
         default:
             return 0;
     }
@@ -147,8 +143,7 @@ TerminalInput DecodeUtf8Key(std::string_view bytes, bool final) {
         case Utf8Sequence::Status::Ok:
             break;
     }
-    const int ch = UnicodeToCp437(seq.cp);
-    return MakeKey(ch > 0 ? Key::Char(static_cast<std::uint8_t>(ch)) : Key::NoGlyph(), seq.length);
+    return MakeKey(KeyForCharacter(seq.cp), seq.length);
 }
 
 }  // namespace

@@ -9,18 +9,16 @@
 #include <cstring>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
-#include "host/cell_pacer.h"
 #include "host/cp437.h"
 #include "host/host_exit.h"
-#include "host/key_queue.h"
+#include "host/live_pacing.h"
 #include "host/machine.h"
-#include "host/poll_throttle.h"
 #include "host/screen_render.h"
 #include "host/window/sdl_library.h"
-#include "host/work_pacer.h"
 #include "huewarp_version.h"
 
 namespace host {
@@ -100,7 +98,7 @@ std::optional<Key> MapKeyDown(const SDL_Keysym& keysym) {
         case SDLK_BACKSPACE:
             return Key::Char(keys::Backspace);
         case SDLK_TAB:
-            return shift ? Scan(15) : Key::Char(keys::Tab);
+            return shift ? Scan(keys::ShiftTab) : Key::Char(keys::Tab);
         case SDLK_UP:
             return Scan(keys::Up);
         case SDLK_DOWN:
@@ -122,9 +120,9 @@ std::optional<Key> MapKeyDown(const SDL_Keysym& keysym) {
         case SDLK_DELETE:
             return Scan(keys::Delete);
         case SDLK_F11:
-            return Scan(133);
+            return Scan(keys::F11);
         case SDLK_F12:
-            return Scan(134);
+            return Scan(keys::F12);
         default:
             break;
     }
@@ -164,32 +162,19 @@ std::optional<Key> MapKeyDown(const SDL_Keysym& keysym) {
     return std::nullopt;
 }
 
-// Decodes the UTF-8 of a text-input event one code point at a time.
-template <typename Sink>
-void ForEachCodePoint(const char* text, Sink sink) {
-    const auto* p = reinterpret_cast<const unsigned char*>(text);
-    while (*p != 0) {
-        char32_t cp = *p;
-        int extra = 0;
-        if (cp >= 0xf0) {
-            cp &= 0x07;
-            extra = 3;
-        } else if (cp >= 0xe0) {
-            cp &= 0x0f;
-            extra = 2;
-        } else if (cp >= 0xc0) {
-            cp &= 0x1f;
-            extra = 1;
-        }
-        ++p;
-        for (; extra > 0 && (*p & 0xc0) == 0x80; --extra, ++p) cp = (cp << 6) | (*p & 0x3f);
-        if (extra == 0) sink(cp);
+// The keys of a text-input event's UTF-8 text, one per character; bytes that are no UTF-8 are
+// dropped.
+void PushTypedText(std::string_view text, KeyQueue& keys) {
+    while (!text.empty()) {
+        const Utf8Sequence seq = DecodeUtf8(text);
+        if (seq.status == Utf8Sequence::Status::Ok) keys.Push(KeyForCharacter(seq.cp));
+        text.remove_prefix(seq.length);
     }
 }
 
 }  // namespace
 
-struct WindowBackend::Impl {
+struct WindowBackend::Impl final : LiveScreen {
     SdlApi sdl;
     SDL_Window* window = nullptr;
     SDL_Renderer* renderer = nullptr;
@@ -205,15 +190,12 @@ struct WindowBackend::Impl {
     Clock::time_point flashUntil{};
     bool flashShown = false;
 
-    KeyQueue keys;
+    LivePacing pacing;
     bool closed = false;
     bool exposed = false;
     Clock::time_point start = Clock::now();
     Clock::time_point lastPresent{};
     Clock::duration pollFrame = PollFrame;
-    PollThrottle throttle;
-    CellWritePacer pacer;
-    WorkPacer workPacer;
 
     explicit Impl(const char* library) : sdl(LoadSdl(library)) {
         int started;
@@ -359,13 +341,10 @@ struct WindowBackend::Impl {
                 }
                 break;
             case SDL_TEXTINPUT:
-                ForEachCodePoint(event.text.text, [this](char32_t cp) {
-                    const int ch = UnicodeToCp437(cp);
-                    keys.Push(ch > 0 ? Key::Char(static_cast<std::uint8_t>(ch)) : Key::NoGlyph());
-                });
+                PushTypedText(event.text.text, pacing.Keys());
                 break;
             case SDL_KEYDOWN:
-                if (auto key = MapKeyDown(event.key.keysym)) keys.Push(*key);
+                if (auto key = MapKeyDown(event.key.keysym)) pacing.Keys().Push(*key);
                 break;
             default:
                 break;
@@ -386,7 +365,7 @@ struct WindowBackend::Impl {
         ThrowIfClosed();
         Present(machine);
         for (;;) {
-            if (auto key = keys.Pop()) return *key;
+            if (auto key = pacing.Keys().Pop()) return *key;
             auto now = Clock::now();
             auto next = NextBlinkChange(now);
             if (flashShown) next = std::min(next, flashUntil);
@@ -403,48 +382,18 @@ struct WindowBackend::Impl {
         }
     }
 
-    std::optional<Key> PollKey(const Machine& machine) {
-        const auto entry = Clock::now();
+    // ---- LiveScreen ----
+    void CheckClosed() override { ThrowIfClosed(); }
+    void TakeInput() override {
         Pump();
         ThrowIfClosed();
-        if (exposed || entry - lastPresent >= pollFrame) Present(machine);
-        std::optional<Key> key = keys.Pop();
-        if (key) {
-            throttle.KeyFound();
-        } else if (throttle.EmptyPoll(entry)) {
-            sdl.Delay(1);
-        }
-        throttle.Returned(Clock::now());
-        return key;
     }
-
-    void PaceCellWrite(const Machine& machine) {
-        ThrowIfClosed();
-        if (auto due = pacer.Count(Clock::now())) {
-            Pump();
-            ThrowIfClosed();
-            Present(machine);
-            std::this_thread::sleep_until(*due);
-            pacer.Resumed(Clock::now());
-        }
+    bool ShowDue(Clock::time_point now) const override {
+        return exposed || now - lastPresent >= pollFrame;
     }
-
-    // The picture keeps being shown and the keyboard read while a row waits for its moment, so
-    // that an Esc typed meanwhile is found by the rendering's next poll.
-    void PaceWork(const Machine& machine, Clock::duration share) {
-        const auto due = workPacer.Count(Clock::now(), share);
-        for (;;) {
-            Pump();
-            ThrowIfClosed();
-            auto now = Clock::now();
-            if (exposed || now - lastPresent >= pollFrame) {
-                Present(machine);
-                now = Clock::now();
-            }
-            if (now >= due) return;
-            std::this_thread::sleep_until(std::min(due, lastPresent + pollFrame));
-        }
-    }
+    void Show(const Machine& machine) override { Present(machine); }
+    Clock::time_point NextFrame() const override { return lastPresent + pollFrame; }
+    void WaitUntil(Clock::time_point until) override { std::this_thread::sleep_until(until); }
 
     void Beep() {
         if (!audioTried) OpenAudio();
@@ -459,10 +408,10 @@ struct WindowBackend::Impl {
                        static_cast<Uint32>(beepSamples.size() * sizeof(Sint16)));
     }
 
-    // Sound is opened at the first beep; without a sound device the beep is silent.
+    // Sound is opened at the first beep; without a sound device Beep flashes the screen
+    // instead.
     void OpenAudio() {
         audioTried = true;
-        // Without a sound device the beep is just silent.
         QuietStderr quiet;
         if (sdl.InitSubSystem(SDL_INIT_AUDIO) == 0) {
             SDL_AudioSpec want{};
@@ -490,16 +439,16 @@ Key WindowBackend::WaitKey(Machine& machine) {
     return impl_->WaitKey(machine);
 }
 std::optional<Key> WindowBackend::PollKey(Machine& machine) {
-    return impl_->PollKey(machine);
+    return impl_->pacing.PollKey(*impl_, machine);
 }
 void WindowBackend::Beep() {
     impl_->Beep();
 }
 void WindowBackend::PaceCellWrite(Machine& machine) {
-    impl_->PaceCellWrite(machine);
+    impl_->pacing.PaceCellWrite(*impl_, machine);
 }
 void WindowBackend::PaceWork(Machine& machine, std::chrono::microseconds share) {
-    impl_->PaceWork(machine, share);
+    impl_->pacing.PaceWork(*impl_, machine, share);
 }
 void WindowBackend::Refresh(Machine& machine) {
     impl_->Pump();
