@@ -1,10 +1,9 @@
-// prepare_quality ORIGINAL CANDIDATE.gif: how close a 16-colour GIF made from ORIGINAL comes
-// to it, as a person sees the two side by side. The reference is ORIGINAL resampled to the
-// GIF's size in linear light with the best filter at hand (stb_image_resize's Mitchell, from
-// the full-size decode); both pictures are then blurred a little (a Gaussian of 1 pixel in
-// linear light, the way the eye merges a dither at a normal distance) and compared pixel by
-// pixel in CIEDE2000. Prints the mean difference and, unblurred, the PSNR in dB.
-#include <gif_lib.h>
+// prepare_quality ORIGINAL CANDIDATE: how close a picture made from ORIGINAL (a prepared GIF,
+// the PNG export of a result) comes to it, as a person sees the two side by side. The reference is
+// ORIGINAL resampled to the GIF's size in linear light with the best filter at hand
+// (stb_image_resize's Mitchell, from the full-size decode); both pictures are then blurred a little
+// (a Gaussian of 1 pixel in linear light, the way the eye merges a dither at a normal distance) and
+// compared pixel by pixel in CIEDE2000. Prints the mean difference and, unblurred, the PSNR in dB.
 #include <stb_image_resize.h>
 
 #include <algorithm>
@@ -29,22 +28,25 @@ struct Rgb {
     std::vector<std::uint8_t> rgb;
 };
 
-Rgb ReadGif(const char* path) {
-    int error = 0;
-    GifFileType* gif = DGifOpenFileName(path, &error);
-    if (!gif || DGifSlurp(gif) != GIF_OK || gif->ImageCount < 1) {
-        std::fprintf(stderr, "prepare_quality: %s: not a GIF giflib reads\n", path);
+// Any picture huewarp-prepare reads, at its full size.
+prepare::RgbaPicture Decode(const char* path) {
+    try {
+        return prepare::DecodePicture(tools::ReadWholeFile(path),
+                                      [](prepare::PixelSize seen) { return seen; })
+            .picture;
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "prepare_quality: %s: %s\n", path, error.what());
         std::exit(1);
     }
-    const SavedImage& image = gif->SavedImages[0];
-    const ColorMapObject* map =
-        image.ImageDesc.ColorMap ? image.ImageDesc.ColorMap : gif->SColorMap;
-    Rgb out{image.ImageDesc.Width, image.ImageDesc.Height, {}};
-    for (int i = 0; i < out.width * out.height; ++i) {
-        const GifColorType c = map->Colors[image.RasterBits[i]];
-        out.rgb.insert(out.rgb.end(), {c.Red, c.Green, c.Blue});
+}
+
+// A GIF or the PNG export of a result, as 8-bit RGB.
+Rgb ReadPicture(const char* path) {
+    const prepare::RgbaPicture picture = Decode(path);
+    Rgb out{picture.width, picture.height, {}};
+    for (std::size_t i = 0; i < picture.rgba.size(); i += 4) {
+        out.rgb.insert(out.rgb.end(), {picture.rgba[i], picture.rgba[i + 1], picture.rgba[i + 2]});
     }
-    DGifCloseFile(gif, &error);
     return out;
 }
 
@@ -142,23 +144,15 @@ double DeltaE2000(const Lab& a, const Lab& b) {
 
 int main(int argc, char** argv) {
     if (argc != 3) {
-        std::fputs("usage: prepare_quality ORIGINAL CANDIDATE.gif\n", stderr);
+        std::fputs("usage: prepare_quality ORIGINAL CANDIDATE\n", stderr);
         return 2;
     }
-    const Rgb candidate = ReadGif(argv[2]);
-    prepare::DecodedPicture original;
-    try {
-        original = prepare::DecodePicture(tools::ReadWholeFile(argv[1]),
-                                          [](prepare::PixelSize seen) { return seen; });
-    } catch (const std::exception& error) {
-        std::fprintf(stderr, "prepare_quality: %s: %s\n", argv[1], error.what());
-        return 1;
-    }
+    const Rgb candidate = ReadPicture(argv[2]);
+    const prepare::RgbaPicture original = Decode(argv[1]);
     Rgb reference{candidate.width, candidate.height,
                   std::vector<std::uint8_t>(candidate.rgb.size() / 3 * 4)};
-    stbir_resize_uint8_srgb(original.picture.rgba.data(), original.picture.width,
-                            original.picture.height, 0, reference.rgb.data(), reference.width,
-                            reference.height, 0, 4, 3, 0);
+    stbir_resize_uint8_srgb(original.rgba.data(), original.width, original.height, 0,
+                            reference.rgb.data(), reference.width, reference.height, 0, 4, 3, 0);
     // RGBA to RGB.
     for (std::size_t i = 0; i < reference.rgb.size() / 4; ++i) {
         for (std::size_t k = 0; k < 3; ++k) reference.rgb[3 * i + k] = reference.rgb[4 * i + k];

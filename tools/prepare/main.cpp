@@ -1,4 +1,6 @@
 // huewarp-prepare: any picture into a source HUEWARP reads, a GIF87a or a screen capture.
+#include <dlfcn.h>
+
 #include <cstdio>
 #include <new>
 #include <stdexcept>
@@ -44,6 +46,17 @@ std::string Listed(const std::vector<std::string>& names) {
         text += (i == 0 ? "" : i + 1 == names.size() ? " and " : ", ") + names[i];
     }
     return text;
+}
+
+// libimagequant spreads its work over OpenMP's threads, which spin while they wait for each
+// other: measured on a 640x480 picture, two threads took three times the processor time of one
+// and, on cores shared with other work, longer too. One is plenty for 300,000 pixels. Looked
+// up by name, so a libimagequant built without OpenMP needs nothing.
+void UseOneThread() {
+    using SetThreads = void (*)(int);
+    if (void* found = dlsym(RTLD_DEFAULT, "omp_set_num_threads")) {
+        reinterpret_cast<SetThreads>(found)(1);
+    }
 }
 
 int Prepare(const prepare::PrepareRequest& request) {
@@ -108,6 +121,7 @@ int main(int argc, char** argv) {
         case prepare::PrepareCommand::Action::Prepare:
             break;
     }
+    UseOneThread();
     try {
         return Prepare(command.request);
     } catch (const prepare::PrepareError& error) {
