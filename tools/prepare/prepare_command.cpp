@@ -25,9 +25,9 @@ What to write (--as):
   ega   EGA350SC.nnn and EGAPAL16.nnn, 640x350, of the 64 EGA colours; key E
   xga   XGA480SC.nnn and XGAPAL16.nnn, 640x480, of the 64 EGA colours; key X
   vga   VGA480SC.nnn and VGAPAL16.nnn, 640x480, 16 free colours; key V
-  A capture takes the next number free in DIR (neither of its names taken), so
-  the program's file picker offers it. Without OUT or DIR the files go into the
-  current folder.
+  A capture takes the number after the highest its kind uses in DIR (both names
+  free), so the program's file picker offers it. Without OUT or DIR the files go
+  into the current folder.
 
 Options:
   --size WxH       the GIF's screen, from 1x1 to 2048x32767 (default 640x480);
@@ -48,8 +48,8 @@ Examples:
   huewarp-prepare holiday.jpg --as ega sample/       sample/EGA350SC.nnn + EGAPAL16.nnn
   huewarp-prepare logo.png --size 320x200 --colours 8 logo.gif
 
-The names written go to standard output; a line on standard error says what was
-done to a picture that needed more than scaling (the first frame of an animation,
+What was written goes to standard output in one line; a line on standard error
+says what was done to a picture that needed more than scaling (the first frame of an animation,
 a turn its camera recorded, transparency laid on black, CMYK inks). A file appears
 only when whole (written under a hidden name beside it, then renamed); a capture's
 palette file appears before its raster.
