@@ -1,0 +1,25 @@
+// A companion tool run as its own process, the way a person runs it from a shell.
+#pragma once
+#include <sys/resource.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace testing_support {
+
+struct ProgramRun {
+    int Status = -1;  // the exit status; -1 when the program did not exit by itself
+    std::string Out;
+    std::string Err;
+};
+
+// Runs `program` with `arguments` in `directory`, its standard output and error caught. With
+// `fileSizeLimit` the program may write no file beyond that many bytes (a write past it fails
+// with EFBIG, as on a full disk).
+ProgramRun RunProgram(const std::string& program, const std::filesystem::path& directory,
+                      const std::vector<std::string>& arguments,
+                      std::optional<rlim_t> fileSizeLimit = std::nullopt);
+
+}  // namespace testing_support

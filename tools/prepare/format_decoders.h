@@ -1,0 +1,19 @@
+// One decoder per file format, each behind the same call; DecodePicture picks by signature.
+#pragma once
+#include "picture_decoding.h"
+
+namespace prepare {
+
+DecodedPicture DecodePng(std::span<const std::uint8_t> file, const SizeWanted& wanted);
+DecodedPicture DecodeJpeg(std::span<const std::uint8_t> file, const SizeWanted& wanted);
+DecodedPicture DecodeGif(std::span<const std::uint8_t> file, const SizeWanted& wanted);
+DecodedPicture DecodeBmp(std::span<const std::uint8_t> file, const SizeWanted& wanted);
+DecodedPicture DecodeWebp(std::span<const std::uint8_t> file, const SizeWanted& wanted);
+
+// Refuses a declared size of zero or of more than MaxDeclaredPixels (PrepareError, Input).
+void CheckDeclaredSize(std::uint64_t width, std::uint64_t height);
+
+// A note for a picture some of whose pixels are not opaque, or nothing.
+void NoteTransparency(DecodedPicture& decoded);
+
+}  // namespace prepare
