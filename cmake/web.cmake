@@ -36,11 +36,12 @@ endfunction()
 # A program of the page: an ES-free factory (createX) that the page instantiates once per run,
 # with its file system in memory, exiting through exit() so the page learns the status.
 function(huewarp_web_program target factory)
+  target_sources(${target} PRIVATE ${CMAKE_SOURCE_DIR}/src/host/browser/usual_umask.cpp)
   set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${HUEWARP_WEB_DIR})
   target_link_options(${target} PRIVATE
     -sMODULARIZE=1 -sEXPORT_NAME=${factory} -sINVOKE_RUN=0 -sEXIT_RUNTIME=1
     -sALLOW_MEMORY_GROWTH=1 -sFORCE_FILESYSTEM=1 -sENVIRONMENT=web,node
-    "-sEXPORTED_RUNTIME_METHODS=[FS,callMain]" ${ARGN})
+    "-sEXPORTED_RUNTIME_METHODS=[FS,callMain,stringToUTF8,lengthBytesUTF8]" ${ARGN})
 endfunction()
 
 function(huewarp_web_page)
@@ -49,7 +50,7 @@ function(huewarp_web_page)
   huewarp_web_program(huewarp createHuewarp
     -sASYNCIFY=1 -sASYNCIFY_STACK_SIZE=65536
     --js-library ${CMAKE_SOURCE_DIR}/src/host/browser/memory_disk.js
-    "-sEXPORTED_FUNCTIONS=[_main,_huewarp_page_key]")
+    "-sEXPORTED_FUNCTIONS=[_main,_malloc,_free,_huewarp_page_key]")
   set_property(TARGET huewarp APPEND PROPERTY LINK_DEPENDS
                ${CMAKE_SOURCE_DIR}/src/host/browser/memory_disk.js)
   huewarp_web_program(huewarp-export createExport)
@@ -58,6 +59,7 @@ function(huewarp_web_page)
   # EGA.PLT for the page, written by the samples tool under node into a folder of its own.
   set_target_properties(huewarp-samples PROPERTIES RUNTIME_OUTPUT_DIRECTORY
                         ${CMAKE_BINARY_DIR}/tools)
+  target_sources(huewarp-samples PRIVATE ${CMAKE_SOURCE_DIR}/src/host/browser/usual_umask.cpp)
   target_link_options(huewarp-samples PRIVATE -sNODERAWFS=1 -sALLOW_MEMORY_GROWTH=1
                       -sENVIRONMENT=node)
   set(samples ${CMAKE_BINARY_DIR}/samples)

@@ -136,14 +136,23 @@ function waitingForKey(waiting) {
   }
 }
 
+// The key straight to the program's export: ccall would take the program's wait, under way, for
+// an answer of its own to wait for.
+function sendKey(key, modifiers) {
+  const size = program.lengthBytesUTF8(key) + 1;
+  const text = program._malloc(size);
+  program.stringToUTF8(key, text, size);
+  const taken = program._huewarp_page_key(text, modifiers);
+  program._free(text);
+  return taken !== 0;
+}
+
 canvas.addEventListener('keydown', (event) => {
   wakeAudio();
   if (!program || event.isComposing) return;
   const modifiers = (event.ctrlKey ? 1 : 0) | (event.shiftKey ? 2 : 0) |
       (event.altKey || event.metaKey ? 4 : 0);
-  const taken = program.ccall('huewarp_page_key', 'number', ['string', 'number'],
-                              [event.key, modifiers]);
-  if (taken) {
+  if (sendKey(event.key, modifiers)) {
     event.preventDefault();
     endWait();
   }
@@ -258,7 +267,7 @@ function pngNameOf(name) {
 function isResult(name) {
   const file = disk.get(name);
   if (!file || !file.written) return false;
-  if (pictureKind(name) || /\.png$/i.test(name)) return true;
+  if (pictureKind(name)) return true;
   if (!/\.plt$/i.test(name)) return false;
   const base = name.slice(0, name.lastIndexOf('.')).toUpperCase();
   return [...disk.keys()].some((other) => pictureKind(other) &&
@@ -266,7 +275,8 @@ function isResult(name) {
 }
 
 // The PNGs: made by huewarp-export, one at a time, whenever a picture or its palette changed.
-const pngs = new Map();  // picture name -> {png name, made from (the bytes), data}
+// picture name -> {png (its name), picture and palette (the bytes it is made from), data}
+const pngs = new Map();
 let exportQueue = Promise.resolve();
 
 function exportPicture(name) {
@@ -276,7 +286,8 @@ function exportPicture(name) {
   if (!picture || !palette) return;
   const made = pngs.get(name);
   if (made && made.picture === picture.data && made.palette === palette.data) return;
-  const job = {picture: picture.data, palette: palette.data, png: pngNameOf(name), data: null};
+  const job = {picture: picture.data, palette: palette.data, png: pngNameOf(name), data: null,
+               downloaded: false};
   pngs.set(name, job);
   exportQueue = exportQueue.then(async () => {
     const args = pictureKind(name) === 'raw' ? ['--raw', name] : [name];
@@ -297,43 +308,55 @@ function exportPicture(name) {
       return;
     }
     job.data = exporter.FS.readFile(job.png);
-    // The PNG belongs to the results only while it shows the picture as it is now.
-    if (pngs.get(name) === job) {
-      disk.set(job.png, {data: job.data, written: true, downloaded: false});
-      state.exports++;
-      showResults();
-    }
+    state.exports++;
+    showResults();
   }).catch((e) => log(`page: the PNG of ${name} could not be made: ${e}`));
 }
 
+// The results as they are now: {name, data, entry (what keeps its downloaded mark)}. A PNG is
+// one while it shows its picture as the picture is now.
+function results() {
+  const list = [];
+  for (const name of [...disk.keys()].filter(isResult)) {
+    const file = disk.get(name);
+    list.push({name, data: file.data, entry: file});
+    const png = pngs.get(name);
+    const palette = disk.get(paletteOf(name) || '');
+    if (png && png.data && png.picture === file.data && palette && png.palette === palette.data) {
+      list.push({name: png.png, data: png.data, entry: png});
+    }
+  }
+  return list.sort((a, b) => (a.name < b.name ? -1 : a.name > b.name ? 1 : 0));
+}
+
 function showResults() {
-  const names = [...disk.keys()].filter(isResult).sort();
-  for (const name of names) if (pictureKind(name)) exportPicture(name);
+  for (const name of disk.keys()) if (isResult(name) && pictureKind(name)) exportPicture(name);
+  const shown = results();
   const list = $('result-list');
   list.replaceChildren();
-  for (const name of names) {
-    const file = disk.get(name);
+  for (const result of shown) {
+    const {name, data} = result;
     const item = document.createElement('li');
     const button = document.createElement('button');
     button.type = 'button';
     button.textContent = `Download ${name}`;
-    button.addEventListener('click', () => download(name, file.data, [{name, data: file.data}]));
-    item.append(button, ` ${file.data.length.toLocaleString('en')} bytes`);
+    button.addEventListener('click', () => download(name, data, [result]));
+    item.append(button, ` ${data.length.toLocaleString('en')} bytes`);
     if (/\.png$/i.test(name)) {
       const picture = document.createElement('img');
       picture.alt = `${name}, the picture as it looked on screen`;
-      picture.src = URL.createObjectURL(new Blob([file.data], {type: 'image/png'}));
+      picture.src = URL.createObjectURL(new Blob([data], {type: 'image/png'}));
       picture.onload = () => URL.revokeObjectURL(picture.src);
       item.append(picture);
     }
     list.append(item);
   }
-  $('no-results').hidden = names.length > 0;
-  $('download-all').hidden = names.length === 0;
+  $('no-results').hidden = shown.length > 0;
+  $('download-all').hidden = shown.length === 0;
 }
 
 // Downloads one after another: a browser drops some of those started in the same moment.
-// saves: the files (name and bytes) the download holds, counted as kept when it is made.
+// saves: the results the download holds, marked as kept unless they changed meanwhile.
 let downloadQueue = Promise.resolve();
 
 function download(name, data, saves) {
@@ -346,8 +369,7 @@ function download(name, data, saves) {
     link.click();
     link.remove();
     for (const saved of saves) {
-      const file = disk.get(saved.name);
-      if (file && file.data === saved.data) file.downloaded = true;
+      if (saved.entry.data === saved.data) saved.entry.downloaded = true;
     }
     state.downloads++;
     // The address stays a while for a slow save dialog; the next download waits a moment.
@@ -357,14 +379,12 @@ function download(name, data, saves) {
 }
 
 $('download-all').addEventListener('click', () => {
-  const names = [...disk.keys()].filter(isResult).sort();
-  const entries = names.map((name) => ({name, data: disk.get(name).data}));
-  download('huewarp-results.zip', makeZip(entries), entries);
+  const saves = results();
+  download('huewarp-results.zip', makeZip(saves), saves);
 });
 
 window.addEventListener('beforeunload', (event) => {
-  const unsaved = [...disk.keys()].some((n) => isResult(n) && !disk.get(n).downloaded);
-  if (unsaved) {
+  if (results().some((result) => !result.entry.downloaded)) {
     event.preventDefault();
     event.returnValue = '';
   }
@@ -408,6 +428,17 @@ function ended(status) {
 }
 
 $('restart').addEventListener('click', () => run());
+
+// exit() ends the program by throwing emscripten's ExitStatus; once the program has waited
+// (Asyncify), it is thrown from the wait's end, where nothing but the page can catch it.
+// The status itself has reached ended() by then.
+const isExit = (error) => error && error.name === 'ExitStatus';
+window.addEventListener('error', (event) => {
+  if (isExit(event.error)) event.preventDefault();
+});
+window.addEventListener('unhandledrejection', (event) => {
+  if (isExit(event.reason)) event.preventDefault();
+});
 
 // ---------------------------------------------------------------- dropping and choosing
 

@@ -1,6 +1,4 @@
 // HUEWARP entry point: host options, the backend, the program, the exit status.
-#include <sys/stat.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -42,11 +40,6 @@ std::string ToolCommand(const char* name) {
 }  // namespace
 
 int main(int argc, char** argv) {
-#ifdef __EMSCRIPTEN__
-    // web page: emscripten's C library starts with every permission masked, which would make
-    // every file the program creates unreadable.
-    ::umask(022);
-#endif
     std::string error;
     auto options = app::ParseOptions(argc, argv, error);
     if (!options) {
