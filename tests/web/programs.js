@@ -55,12 +55,17 @@ function runNative(program, files, args) {
   return result;
 }
 
-// A WebAssembly program under node, in a fresh in-memory folder holding files.
-async function runWasm(name, factoryName, files, args) {
+// A WebAssembly program of the page under node, in a fresh in-memory folder holding files;
+// options go to the module (memoryDiskBytes, say).
+async function runWasm(name, files, args, options = {}) {
   const factory = require(path.join(webDir, `${name}.js`));
   const lines = [];
   let status = null;
+  // Each module adds its own handlers to the process: they go when the run is over.
+  const handlers = ['uncaughtException', 'unhandledRejection'].map(
+      (event) => [event, new Set(process.listeners(event))]);
   const module = await factory({
+    ...options,
     wasmBinary: fs.readFileSync(path.join(webDir, `${name}.wasm`)),
     print: (line) => lines.push(line),
     printErr: (line) => lines.push(line),
@@ -71,7 +76,6 @@ async function runWasm(name, factoryName, files, args) {
       status = code;
     },
   });
-  if (typeof factory !== 'function' || !module.FS) throw new Error(`${factoryName}: no module`);
   module.FS.mkdir('/work');
   module.FS.chdir('/work');
   for (const [file, data] of files) module.FS.writeFile(file, data);
@@ -81,6 +85,11 @@ async function runWasm(name, factoryName, files, args) {
   for (const file of module.FS.readdir('/work').sort()) {
     const full = `/work/${file}`;
     if (module.FS.isFile(module.FS.stat(full).mode)) out.set(file, Buffer.from(module.FS.readFile(full)));
+  }
+  for (const [event, before] of handlers) {
+    for (const handler of process.listeners(event)) {
+      if (!before.has(handler)) process.removeListener(event, handler);
+    }
   }
   return {status, output: lines.join('\n'), files: out, module};
 }

@@ -33,7 +33,7 @@ mergeInto(LibraryManager.library, {
     },
     guardWrites: function() {
       var write = MEMFS.stream_ops.write;
-      MEMFS.stream_ops.write = function(stream, buffer, offset, length, position, canOwn) {
+      var guarded = function(stream, buffer, offset, length, position, canOwn) {
         var node = stream.node;
         var growth = position + length - (node.contents ? node.contents.length : 0);
         if (length > 0 && growth > 0 && MemoryDisk.used() + growth > MemoryDisk.capacity()) {
@@ -41,6 +41,9 @@ mergeInto(LibraryManager.library, {
         }
         return write(stream, buffer, offset, length, position, canOwn);
       };
+      // The root is mounted before this runs, and the operations of its files were copied then.
+      MEMFS.stream_ops.write = guarded;
+      if (MEMFS.ops_table) MEMFS.ops_table.file.stream.write = guarded;
     },
   },
 
