@@ -47,12 +47,16 @@ endfunction()
 function(huewarp_web_page)
   # Waits give the browser its turn (Asyncify): the page paints and delivers keys while the
   # program works, without the program's code turned inside out.
+  # The colour engine never waits (its one callback only sets colour registers), so its loops
+  # are left as they are: the 800x600 rendering takes half the time.
   huewarp_web_program(huewarp createHuewarp
     -sASYNCIFY=1 -sASYNCIFY_STACK_SIZE=65536
+    -sASYNCIFY_REMOVE=@${CMAKE_SOURCE_DIR}/cmake/asyncify-remove.txt
     --js-library ${CMAKE_SOURCE_DIR}/src/host/browser/memory_disk.js
     "-sEXPORTED_FUNCTIONS=[_main,_malloc,_free,_huewarp_page_key]")
   set_property(TARGET huewarp APPEND PROPERTY LINK_DEPENDS
-               ${CMAKE_SOURCE_DIR}/src/host/browser/memory_disk.js)
+               ${CMAKE_SOURCE_DIR}/src/host/browser/memory_disk.js
+               ${CMAKE_SOURCE_DIR}/cmake/asyncify-remove.txt)
   huewarp_web_program(huewarp-export createExport)
   add_dependencies(huewarp_host native_fontgen)
 

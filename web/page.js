@@ -22,6 +22,8 @@ const state = {
   tones: 0,
   exports: 0,
   downloads: 0,
+  lastKeyAt: 0,   // performance.now() of the last key the program took
+  lastWaitAt: 0,  // and of its last wait for a key
 };
 window.huewarp = state;
 
@@ -46,8 +48,9 @@ function setStatus(text) {
 // The canvas at the largest whole multiple of 640x480 that fits (at least one), always 4:3:
 // every mode is shown on it the way a PC's monitor showed it.
 function fitCanvas() {
-  const width = Math.max(640, $('program').clientWidth - 16);
-  const height = Math.max(480, window.innerHeight - 120);
+  const beside = window.innerWidth >= 1100 ? 420 : 0;  // the files and results column
+  const width = window.innerWidth - beside - 56;
+  const height = window.innerHeight - 150;
   const scale = Math.max(1, Math.floor(Math.min(width / 640, height / 480)));
   canvas.style.width = 640 * scale + 'px';
   canvas.style.height = 480 * scale + 'px';
@@ -131,6 +134,7 @@ function wait(milliseconds) {
 function waitingForKey(waiting) {
   state.waitingForKey = waiting;
   if (waiting) {
+    state.lastWaitAt = performance.now();
     state.keyWaits++;
     syncDisk();
   }
@@ -153,6 +157,7 @@ canvas.addEventListener('keydown', (event) => {
   const modifiers = (event.ctrlKey ? 1 : 0) | (event.shiftKey ? 2 : 0) |
       (event.altKey || event.metaKey ? 4 : 0);
   if (sendKey(event.key, modifiers)) {
+    state.lastKeyAt = performance.now();
     event.preventDefault();
     endWait();
   }

@@ -179,14 +179,16 @@ test('a capture chosen, converted with a look mid-pass, rendered at 800x600 and 
   });
   assert.ok(shown > 0.05 && shown < 0.95, `mid-pass showed ${shown} of the picture`);
 
-  await driver.type('YFn');
-  assert.equal(await driver.untilEnded(), 0);
-
+  // The results are listed while the program still runs, as soon as it has written them.
+  await driver.type('YF');
+  await driver.untilWaitingForKey();
   const names = await resultNames(page, 6);
   assert.deepEqual([...names].sort(),
                    ['MVGASCRN.PLT', 'MVGASCRN.RAW', 'PIC.BLD', 'PIC.PLT', 'mvgascrn.png',
                     'pic.png']);
   await page.screenshot({path: path.join(shots, 'page-results.png'), fullPage: true});
+  await driver.type('n');
+  assert.equal(await driver.untilEnded(), 0);
 
   // Leaving with results not downloaded is questioned.
   const question = new Promise((resolve) => page.once('dialog', async (dialog) => {
