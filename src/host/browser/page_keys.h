@@ -14,8 +14,8 @@ struct PageModifiers {
     bool Alt = false;
 };
 
-// nullopt: the program has no use for the key (a modifier alone, a dead key, Alt with
-// anything), and the page leaves it to the browser.
+// nullopt: the program has no use for the key (Tab, a modifier alone, a dead key, Alt with
+// anything, Ctrl with anything but a letter), and the page leaves it to the browser.
 std::optional<Key> KeyFromPage(std::string_view key, PageModifiers modifiers);
 
 }  // namespace host
