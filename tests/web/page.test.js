@@ -55,9 +55,15 @@ function nativeJourney(inputs, keys) {
 }
 
 // A page with the program at its title screen, every later request refused: what it does from
-// here on it does without the network.
-async function openPage() {
+// here on it does without the network. silent: a browser without sound.
+async function openPage({silent = false} = {}) {
   const page = await chromium.browser.newPage();
+  if (silent) {
+    await page.evaluateOnNewDocument(() => {
+      delete window.AudioContext;
+      delete window.webkitAudioContext;
+    });
+  }
   await page.setViewport({width: 1360, height: 1100});
   const problems = [];
   page.on('pageerror', (error) => problems.push(error.message));
@@ -65,7 +71,27 @@ async function openPage() {
   const driver = new PageDriver(page);
   await driver.untilWaitingForKey();
   await page.setOfflineMode(true);
+  // Every flash of the frame round the screen (the visual bell), however short.
+  await page.evaluate(() => {
+    window.flashes = 0;
+    new MutationObserver(() => {
+      if (document.getElementById('frame').classList.contains('bell')) window.flashes++;
+    }).observe(document.getElementById('frame'), {attributes: true});
+  });
   return {page, driver, problems};
+}
+
+// A key the program refuses with a beep: heard, or seen where the browser has no sound.
+async function beepsOnce(driver, key, heard) {
+  // The page wakes its sound at the first key; the browser starts it a moment later.
+  if (heard) await driver.page.waitForFunction(() => audio && audio.state === 'running');
+  const before = await driver.state();
+  await driver.type(key);
+  await driver.untilWaitingForKey();
+  const after = await driver.state();
+  const flashes = await driver.page.evaluate(() => window.flashes);
+  assert.deepEqual([after.tones - before.tones, after.bells - before.bells, flashes],
+                   heard ? [1, 0, 0] : [0, 1, 1]);
 }
 
 // Downloads land in a folder of their own; resolves when count of them are complete.
@@ -113,10 +139,10 @@ function assertSameBytes(actual, expected, what) {
             `${what}: ${actual.length} bytes differ from the native ${expected.length}`);
 }
 
-test('a capture chosen, converted with a look mid-pass, rendered at 800x600 and ' +
+test('a capture chosen, a refused key heard, converted with a look mid-pass, rendered at 800x600 and ' +
      'downloaded file by file: every file as the native build writes it', async () => {
   const inputs = pick(['EGA350SC.001', 'EGAPAL16.001']);
-  const keys = ' E{Enter}PIC{Enter}40{Enter}A{Enter}Y{Esc}YFn';
+  const keys = ' ZE{Enter}PIC{Enter}40{Enter}A{Enter}Y{Esc}YFn';
   const expected = nativeJourney(inputs, keys);
   const {page, driver, problems} = await openPage();
 
@@ -134,7 +160,9 @@ test('a capture chosen, converted with a look mid-pass, rendered at 800x600 and 
   await chooser.uploadFile(...[...inputs.keys()].map((name) => path.join(folder, name)));
   await page.waitForFunction(() => document.getElementById('disk').textContent.includes('EGAPAL16'));
 
-  await driver.type(' E{Enter}PIC{Enter}40{Enter}A{Enter}Y{Esc}');
+  await driver.type(' ');
+  await beepsOnce(driver, 'Z', true);  // no such source: a beep, heard after a key
+  await driver.type('E{Enter}PIC{Enter}40{Enter}A{Enter}Y{Esc}');
   // The passes run; once a fifth of the rows show something, Esc stops them at the abort prompt.
   await page.waitForFunction(() => {
     const c = document.getElementById('screen');
@@ -213,12 +241,12 @@ test('a capture chosen, converted with a look mid-pass, rendered at 800x600 and 
   await page.close();
 });
 
-test('a GIF dropped, a refused name beeped at, converted, rendered at 800x600 and ' +
+test('a GIF dropped in a browser without sound, a refused key seen, converted, rendered at 800x600 and ' +
      'downloaded as one zip: every entry as the native build writes it', async () => {
   const inputs = pick(['SPHERES.GIF']);
   const keys = ' ZG{Enter}OUT{Enter}40{Enter}A{Enter}Y{Esc}YFn';
   const expected = nativeJourney(inputs, keys);
-  const {page, driver, problems} = await openPage();
+  const {page, driver, problems} = await openPage({silent: true});
 
   await page.evaluate((name, base64) => {
     const bytes = Uint8Array.from(atob(base64), (c) => c.charCodeAt(0));
@@ -230,11 +258,7 @@ test('a GIF dropped, a refused name beeped at, converted, rendered at 800x600 an
   await page.waitForFunction(() => document.getElementById('disk').textContent.includes('SPHERES'));
 
   await driver.type(' ');
-  const before = await driver.state();
-  await driver.type('Z');  // no such source: a beep
-  await driver.untilWaitingForKey();
-  const afterBeep = await driver.state();
-  assert.equal(afterBeep.bells + afterBeep.tones - before.bells - before.tones, 1);
+  await beepsOnce(driver, 'Z', false);  // no sound here: the frame flashes
 
   await driver.type('G{Enter}OUT{Enter}40{Enter}A{Enter}Y{Esc}YFn');
   assert.equal(await driver.untilEnded(), 0);
