@@ -237,6 +237,13 @@ test('a capture chosen, a refused key heard, converted with a look mid-pass, ren
   const got = readFolder(downloads.folder);
   assert.deepEqual([...got.keys()].sort(), [...names].sort());
   for (const [name, data] of got) assertSameBytes(data, expected.get(name), name);
+
+  // A new run starts with the page's files: the result written before blocks its name.
+  await page.focus('#restart');
+  await page.keyboard.press('Enter');
+  await driver.type(' E{Enter}');
+  await beepsOnce(driver, 'PIC{Enter}', true);
+  assert.equal((await driver.state()).runs, 2);
   assert.deepEqual(problems, []);
   await page.close();
 });
