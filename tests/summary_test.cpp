@@ -86,6 +86,11 @@ TEST(Summary, WhatWasNotCompletedIsNotReported) {
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0].rfind("wrote PIC.BLD and PIC.PLT (320x200, ", 0), 0u);
     EXPECT_EQ(lines[1], "to see them as PNGs: tools/huewarp-export PIC.BLD -o pic.png");
+    // Where no tool can be typed (the web page), the pictures are named and no command is.
+    const std::vector<std::string> noTools = {lines[0]};
+    EXPECT_EQ(app::SummaryLines(aborted.Session->Report, ui::ExitStatus::Quit, *aborted.Machine,
+                                app::SummaryTools{"", ""}),
+              noTools);
 }
 
 TEST(Summary, FatalMessagesComeWithAWayOutWhereThereIsOne) {
@@ -98,6 +103,10 @@ TEST(Summary, FatalMessagesComeWithAWayOutWhereThereIsOne) {
             "run it where EGA.PLT is; `tools/huewarp-samples DIR` writes one into DIR, with "
             "sample pictures"};
         EXPECT_EQ(Summary(run), expected);
+        const std::vector<std::string> noTools = {expected[0]};
+        EXPECT_EQ(app::SummaryLines(run.Session->Report, ui::ExitStatus::Fatal, *run.Machine,
+                                    app::SummaryTools{"", ""}),
+                  noTools);
     }
     for (const bool version89 : {true, false}) {
         TempDir here, work;

@@ -1,5 +1,6 @@
 // HUEWARP entry point: host options, the backend, the program, the exit status.
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <system_error>
@@ -19,6 +20,10 @@ namespace {
 // A companion tool as the user can type it from here: the build puts it in tools/ beside the
 // program; elsewhere it is expected on the PATH.
 std::string ToolCommand(const char* name) {
+#ifdef __EMSCRIPTEN__
+    // web page: no tool to type there; the page exports the pictures in its list of results.
+    return {};
+#endif
     std::error_code ec;
     const auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
     if (ec) return name;
@@ -84,5 +89,10 @@ int main(int argc, char** argv) {
         for (const std::string& line : app::SummaryLines(session->Report, status, machine, tools))
             std::fprintf(stderr, "huewarp: %s\n", line.c_str());
     }
+#ifdef __EMSCRIPTEN__
+    // web page: the page's waits unwound main on the way (Asyncify), which drops the value it
+    // returns; exit() hands the status to the page.
+    std::exit(ui::StatusCode(exitStatus));
+#endif
     return ui::StatusCode(exitStatus);
 }

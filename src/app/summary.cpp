@@ -54,6 +54,7 @@ std::vector<std::string> SummaryLines(const ui::RunReport& report, ui::ExitStatu
                            std::to_string(p.Width) + "x" + std::to_string(p.Height);
         if (p.Colours > 0) line += ", " + std::to_string(p.Colours) + " colours";
         lines.push_back(line + ")");
+        if (tools.ExportCommand.empty()) continue;
         if (!view.empty()) view += " && ";
         view += tools.ExportCommand + " " + p.Picture + " -o " + PngNameFor(p.Picture);
     }
@@ -62,7 +63,7 @@ std::vector<std::string> SummaryLines(const ui::RunReport& report, ui::ExitStatu
     if (!report.FatalMessage.empty()) {
         const std::string message = Trimmed(report.FatalMessage);
         lines.push_back(message);
-        if (Contains(message, "EGA.PLT")) {
+        if (Contains(message, "EGA.PLT") && !tools.SamplesCommand.empty()) {
             lines.push_back("run it where EGA.PLT is; `" + tools.SamplesCommand +
                             " DIR` writes one into DIR, with sample pictures");
         } else if (Contains(message, "Bad GIF siganture") || Contains(message, ">16 colors")) {

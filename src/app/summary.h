@@ -11,6 +11,7 @@
 
 namespace app {
 
+// Empty where there is no such tool to type (the web page): no line then names it.
 struct SummaryTools {
     std::string ExportCommand = "huewarp-export";    // as the user would type it
     std::string SamplesCommand = "huewarp-samples";  // the same

@@ -53,6 +53,8 @@ for round in 1 2; do
     for command in "${commands[@]}"; do
         case $command in
             scripts/test*) continue ;;
+            # The web page's commands install, build and serve it: scripts/test-web runs them.
+            scripts/*web*) continue ;;
             scripts/start*)
                 # What scripts/start does after building, headless instead of on a screen.
                 command="mkdir -p sample && build/release/tools/huewarp-samples sample > /dev/null && cd sample && ../build/release/huewarp --display=headless --keys=' Q{Enter}'"
