@@ -355,6 +355,42 @@ TEST_P(ColourEngineKinds, FullPaletteStopsGrowingAndUsesTheNearestOfTheRest) {
     EXPECT_EQ(stored, table);
 }
 
+// The palette fills from 254 to 255 entries in one span: the colour that makes it full is
+// still added (at 255), the next new one is not, and entry 255 is never a candidate.
+TEST_P(ColourEngineKinds, PaletteFillsAtEntry255AndNoFurther) {
+    ModelPalette palette;
+    palette.entries[1] = {60, 0, 0};
+    palette.entries[2] = {0, 60, 0};
+    palette.entries[3] = {0, 0, 60};
+    ColourEngine engine;
+    engine::LoadPaletteTables(engine, PaletteTable(palette));
+    // Four 2x2 blocks, each half one colour, half another: 1+2, 2+3, 1+3, 2+3 again.
+    const std::vector<int> columns = {0, 2, 4, 6};
+    LoadColumns(engine, columns);
+    Window window;
+    const std::uint8_t halves[4][2] = {{1, 2}, {2, 3}, {1, 3}, {2, 3}};
+    for (int b = 0; b < 4; ++b) {
+        for (int dx = 0; dx < 2; ++dx) {
+            window.At(0, 2 * b + dx) = halves[b][0];
+            window.At(1, 2 * b + dx) = halves[b][1];
+        }
+    }
+    const SpanRun run = RunSpan(GetParam(), engine, 253, 1, 4, window, 4);
+
+    testing_support::ReferenceEngine model(PaletteTable(palette), 253, 1, 4, LineSlotBytes);
+    model.SetSlots(window.bytes, LineSlotStride);
+    std::vector<std::uint8_t> expected(4);
+    model.ConvertRow(columns, expected.data());
+    EXPECT_EQ(run.dest, expected);
+    EXPECT_EQ(run.lastIndex, 255);
+    EXPECT_EQ(model.LastIndex(), 255);
+    EXPECT_EQ(run.dest[0], 254);
+    EXPECT_EQ(run.dest[1], 255);
+    EXPECT_NE(run.dest[3], 255);  // its exact colour is entry 255, which is no candidate
+    EXPECT_EQ(EngineEntry(engine, 254), (Rgb{30, 30, 0}));
+    EXPECT_EQ(EngineEntry(engine, 255), (Rgb{0, 30, 30}));
+}
+
 // A block becomes a new colour when its distance reaches the cutoff, not before.
 TEST_P(ColourEngineKinds, CutoffDecidesBetweenReuseAndNewColour) {
     struct Case {

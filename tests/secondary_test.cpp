@@ -589,20 +589,36 @@ TEST_F(Secondary, UniformPictureKeepsItsColourToTheRightEdge) {
     }
 }
 
+// At the source's own width the last pixel repeats its left neighbour instead of being
+// converted. The source's last column differs from the one before it in every row, so a
+// converted last pixel (its block reads column 639 alone) would differ from the repeated one.
 TEST_F(Secondary, FullWidthRowsEndWithTheirLastConvertedPixel) {
-    Prepare(Vga480());
-    Run(std::string("E") + ThenNoToQuit);
-    ASSERT_EQ(exitStatus, 0);
-    const auto raw = ReadBytes(Raw());
-    ASSERT_EQ(raw.size(), 640u * 480u);
-    int nonZero = 0;
-    for (int y = 0; y < 480; ++y) {
-        const std::uint8_t* row = raw.data() + y * 640;
-        ASSERT_EQ(row[639], row[638]) << y;
-        nonZero += row[638] != 0;
+    const Capture src = Painted("VGA480SC.001", 640, 480, [](int x, int y) {
+        const int tile = (x / 37 + (y / 23) * 5) % 16;
+        return x == 639 ? (tile + 8) % 16 : tile;
+    });
+    for (const char key : {'C', 'D', 'E'}) {
+        for (const int matrix : {4, 9}) {
+            SCOPED_TRACE(testing::Message() << key << " matrix " << matrix);
+            Prepare(src, matrix);
+            Run(std::string(1, key) + ThenNoToQuit);
+            ASSERT_EQ(exitStatus, 0);
+            const ModeCase& mode = ModeOf(key);
+            Model model = ModelFor(matrix);
+            const ModelRun expected = Render(model, src, mode.width, mode.height);
+            const auto raw = ReadBytes(Raw());
+            ASSERT_EQ(raw.size(), static_cast<std::size_t>(mode.fileSize));
+            EXPECT_TRUE(raw == expected.raster) << "raster differs from the model";
+            int nonZero = 0;
+            for (int y = 0; y < mode.height; ++y) {
+                const std::uint8_t* row = raw.data() + y * 640;
+                ASSERT_EQ(row[639], row[638]) << y;
+                nonZero += row[638] != 0;
+            }
+            // A pixel converted from the bytes past the row would be colour 0, a stale one 0xEE.
+            EXPECT_GT(nonZero, 0);
+        }
     }
-    // A pixel converted from the bytes past the row would be colour 0, a stale one 0xEE.
-    EXPECT_GT(nonZero, 0);
 }
 
 TEST_F(Secondary, FullPaletteKeepsTheEnginesEntry255) {
@@ -617,6 +633,25 @@ TEST_F(Secondary, FullPaletteKeepsTheEnginesEntry255) {
     EXPECT_NE(model.pal[255], (Rgb{63, 63, 63}));
     EXPECT_TRUE(ReadBytes(Raw()) == expected.raster);
     EXPECT_EQ(ReadBytes(Plt()), ExpectedPlt(model));
+}
+
+// MVGASCRN.PLT's entry 255 is white unless the picture uses it: a rendering that ends with
+// the palette one short of full (254) still writes white, one that ends full (255) keeps the
+// engine's colour. A picture of one source colour adds nothing, so the run ends where it began.
+TEST_F(Secondary, Entry255IsWhiteUpToTheLastIndexBeforeAFullPalette) {
+    const Capture uniform{"UNIFORM.RAW", 640, 350, std::vector<std::uint8_t>(640 * 350, 12)};
+    for (const int lastIndex : {253, 254, 255}) {
+        SCOPED_TRACE(lastIndex);
+        Prepare(uniform);
+        session.Run.LastIndex = lastIndex;
+        Run(std::string("A") + ThenNoToQuit);
+        ASSERT_EQ(exitStatus, 0);
+        EXPECT_EQ(session.Run.LastIndex, lastIndex);
+        const auto plt = ReadBytes(Plt());
+        ASSERT_EQ(plt.size(), 784u);
+        const Rgb entry255{plt[7 + 765], plt[8 + 765], plt[9 + 765]};
+        EXPECT_EQ(entry255, (lastIndex < 255 ? Rgb{63, 63, 63} : Leftover255));
+    }
 }
 
 // ---- Esc during a rendering ----
