@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "engine/colour_engine.h"
+#include "formats/renderings.h"
 #include "host/backend.h"
 #include "host/dos_files.h"
 #include "host/machine.h"
@@ -240,7 +241,7 @@ void BM_Secondary800x600(benchmark::State& state) {
         s.Files.Close(opened);
         state.ResumeTiming();
         if (!steps::SecondaryRun(s.Machine, s.Files, s.Display, s.Source, s.Run, s.Buffers,
-                                 s.Report, c, steps::SecondaryMode{799, 599})) {
+                                 s.Report, c, *formats::RenderingFor('F'))) {
             state.SkipWithError("the rendering was aborted");
             break;
         }

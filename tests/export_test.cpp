@@ -18,6 +18,7 @@
 #include <tuple>
 #include <vector>
 
+#include "formats/renderings.h"
 #include "huewarp_version.h"
 
 namespace fs = std::filesystem;
@@ -288,13 +289,12 @@ TEST(ExportResults, RawSizeIsToldByLengthOrGiven) {
         int width, height;
         std::vector<std::string> sizeOption;
     };
-    const Case cases[] = {{320, 400, {}},
-                          {360, 480, {}},
-                          {640, 350, {}},
-                          {640, 400, {}},
-                          {640, 480, {"--size", "640x480"}},
-                          {800, 600, {}},
-                          {100, 30, {"--size=100x30"}}};
+    // Every rendering's size by its length alone; a size given for one, and for another picture.
+    std::vector<Case> cases;
+    for (const formats::Rendering& r : formats::Renderings)
+        cases.push_back({r.Width, r.Height, {}});
+    cases.push_back({640, 480, {"--size", "640x480"}});
+    cases.push_back({100, 30, {"--size=100x30"}});
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
         ScratchDir dir;

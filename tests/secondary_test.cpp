@@ -18,6 +18,7 @@
 
 #include "app/run.h"
 #include "engine/colour_engine.h"
+#include "formats/renderings.h"
 #include "host/backend.h"
 #include "host/dos_files.h"
 #include "host/host_exit.h"
@@ -273,17 +274,25 @@ std::vector<std::uint8_t> ExpectedPlt(const Model& model) {
     return bytes;
 }
 
+// Every rendering of the menu, as the program's table has them.
 struct ModeCase {
     char key;
     int width, height;
     long fileSize;
 };
-constexpr ModeCase Modes[] = {{'A', 320, 400, 128000}, {'B', 360, 480, 172800},
-                              {'C', 640, 350, 224000}, {'D', 640, 400, 256000},
-                              {'E', 640, 480, 307200}, {'F', 800, 600, 480000}};
+const std::vector<ModeCase>& Modes() {
+    static const std::vector<ModeCase> modes = [] {
+        std::vector<ModeCase> all;
+        for (const formats::Rendering& r : formats::Renderings) {
+            all.push_back({r.Key, r.Width, r.Height, static_cast<long>(r.Width) * r.Height});
+        }
+        return all;
+    }();
+    return modes;
+}
 
 const ModeCase& ModeOf(char key) {
-    for (const auto& m : Modes)
+    for (const auto& m : Modes())
         if (m.key == key) return m;
     throw std::logic_error("no such mode");
 }
@@ -379,17 +388,30 @@ TEST_F(Secondary, MenuShowsItsOptionsAndBeepsAtOtherKeys) {
         EXPECT_NE(s.rows[2].find("HUEWARP v4.0"), std::string::npos);
         EXPECT_EQ(s.rows[10].substr(20, 38), "Secondary MVGA/SVGA Processing Options");
         EXPECT_EQ(s.attrs[10][21], 10);
-        const char* items[] = {"[A] - MVGA 320x400x256", "[B] - MVGA 360x480x256",
-                               "[C] - SVGA 640x350x256", "[D] - SVGA 640x400x256",
-                               "[E] - SVGA 640x480x256", "[F] - SVGA 800x600x256"};
-        for (int k = 0; k < 6; ++k) {
-            EXPECT_EQ(s.rows[12 + k].substr(28, 22), items[k]);
-            EXPECT_EQ(s.attrs[12 + k][29], 15);
+        // One line a rendering from row 12, centred; the first six exactly as they always were.
+        const char* firstSix[] = {"[A] - MVGA 320x400x256", "[B] - MVGA 360x480x256",
+                                  "[C] - SVGA 640x350x256", "[D] - SVGA 640x400x256",
+                                  "[E] - SVGA 640x480x256", "[F] - SVGA 800x600x256"};
+        int row = 12;
+        for (const formats::Rendering& r : formats::Renderings) {
+            const std::string item = std::string("[") + r.Key + "] - " + std::string(r.Label) +
+                                     " " + std::to_string(r.Width) + "x" +
+                                     std::to_string(r.Height) + "x256";
+            if (row < 18) {
+                EXPECT_EQ(item, firstSix[row - 12]);
+            }
+            const int col = 40 - static_cast<int>(item.size()) / 2;
+            EXPECT_EQ(s.rows[row].substr(static_cast<std::size_t>(col - 1), item.size()), item);
+            EXPECT_EQ(s.attrs[row][col], 15);
+            ++row;
         }
-        EXPECT_EQ(s.rows[19].substr(27, 24), " [Q]uit" + std::string(17, ' '));
-        EXPECT_EQ(s.attrs[19][29], 10);
-        for (int row : {9, 11, 18, 20, 21, 22}) {
-            EXPECT_EQ(s.rows[row].substr(1, 78), std::string(78, ' ')) << row;
+        const int quitRow = row + 1;
+        EXPECT_EQ(s.rows[quitRow].substr(27, 24), " [Q]uit" + std::string(17, ' '));
+        EXPECT_EQ(s.attrs[quitRow][29], 10);
+        std::vector<int> blanks = {9, 11, row};
+        for (int below = quitRow + 1; below <= 22; ++below) blanks.push_back(below);
+        for (int blank : blanks) {
+            EXPECT_EQ(s.rows[blank].substr(1, 78), std::string(78, ' ')) << blank;
         }
     }
     EXPECT_NE(LastScreenRow(14).find("Delete TEMP files ? [Y/n]"), std::string::npos);
@@ -397,22 +419,37 @@ TEST_F(Secondary, MenuShowsItsOptionsAndBeepsAtOtherKeys) {
     EXPECT_FALSE(session.Run.SecondaryStarted);
 }
 
-TEST(SecondaryModes, KeysChooseTheSixPictures) {
-    for (const auto& mode : Modes) {
+TEST(SecondaryModes, KeysChooseEveryRendering) {
+    for (const auto& mode : Modes()) {
         for (char key : {mode.key, static_cast<char>(mode.key + 32)}) {
-            const auto chosen = steps::SecondaryModeFor(host::Key::Char(key));
-            ASSERT_TRUE(chosen) << key;
-            EXPECT_EQ(chosen->LastColumn, mode.width - 1);
-            EXPECT_EQ(chosen->LastRow, mode.height - 1);
+            const formats::Rendering* chosen = steps::SecondaryModeFor(host::Key::Char(key));
+            ASSERT_NE(chosen, nullptr) << key;
+            EXPECT_EQ(chosen->Width, mode.width);
+            EXPECT_EQ(chosen->Height, mode.height);
         }
     }
-    for (host::Key key : {host::Key::Char('G'), host::Key::Char('Q'), host::Key::Char(27),
+    // The extended key whose scan code is the letter's own code chooses nothing.
+    for (host::Key key : {host::Key::Char('Q'), host::Key::Char(27), host::Key::Char('A' - 1),
+                          host::Key::ExtendedScan(static_cast<std::uint8_t>('A')),
                           host::Key::ExtendedScan(static_cast<std::uint8_t>(host::keys::F1 + 2))}) {
-        EXPECT_FALSE(steps::SecondaryModeFor(key));
+        EXPECT_EQ(steps::SecondaryModeFor(key), nullptr);
     }
 }
 
-// ---- The six renderings of both capture sizes ----
+// A rendering wider than the column table is refused before anything is opened or written.
+TEST_F(Secondary, ARenderingWiderThanTheColumnTableIsRefused) {
+    Prepare(Ega350());
+    const formats::Rendering tooWide{'Z', "SVGA", engine::ColumnTableSize + 1, 10};
+    ScopedChdir here(dir.Path());
+    EXPECT_THROW(steps::SecondaryRun(machine, files, session.Display, session.Source, session.Run,
+                                     session.Buffers, session.Report, *colour, tooWide),
+                 std::length_error);
+    EXPECT_FALSE(fs::exists(Raw()));
+    EXPECT_EQ(files.OpenHandleCount(), 0);
+    EXPECT_TRUE(session.Report.Written.empty());
+}
+
+// ---- Every rendering from both capture sizes ----
 
 struct RenderCase {
     const Capture* (*source)();
@@ -495,17 +532,24 @@ std::string RenderCaseName(const ::testing::TestParamInfo<RenderCase>& info) {
            std::to_string(info.param.matrix);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    AllModes, SecondaryRendering,
-    ::testing::Values(RenderCase{EgaSource, 'A', 4}, RenderCase{EgaSource, 'B', 9},
-                      RenderCase{EgaSource, 'C', 4}, RenderCase{EgaSource, 'D', 9},
-                      RenderCase{EgaSource, 'E', 4}, RenderCase{EgaSource, 'F', 9},
-                      RenderCase{VgaSource, 'A', 9}, RenderCase{VgaSource, 'B', 4},
-                      RenderCase{VgaSource, 'C', 9}, RenderCase{VgaSource, 'D', 4},
-                      RenderCase{VgaSource, 'E', 9}, RenderCase{VgaSource, 'F', 4},
-                      RenderCase{LowSource, 'B', 4}, RenderCase{LowSource, 'B', 9},
-                      RenderCase{LowSource, 'E', 4}, RenderCase{LowSource, 'F', 9}),
-    RenderCaseName);
+// Each rendering from both capture sizes, the block sizes alternating; and from 200 rows.
+std::vector<RenderCase> AllRenderCases() {
+    std::vector<RenderCase> cases;
+    int k = 0;
+    for (const formats::Rendering& r : formats::Renderings) {
+        cases.push_back({EgaSource, r.Key, k % 2 == 0 ? 4 : 9});
+        cases.push_back({VgaSource, r.Key, k % 2 == 0 ? 9 : 4});
+        ++k;
+    }
+    for (const RenderCase low : {RenderCase{LowSource, 'B', 4}, RenderCase{LowSource, 'B', 9},
+                                 RenderCase{LowSource, 'E', 4}, RenderCase{LowSource, 'F', 9}}) {
+        cases.push_back(low);
+    }
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(AllModes, SecondaryRendering, ::testing::ValuesIn(AllRenderCases()),
+                         RenderCaseName);
 
 // ---- Geometry ----
 
@@ -576,7 +620,7 @@ TEST_F(Secondary, LastColumnOf800x600ReadsThePicturesLastColumn) {
 TEST_F(Secondary, UniformPictureKeepsItsColourToTheRightEdge) {
     Capture uniform{"UNIFORM.RAW", 640, 350, std::vector<std::uint8_t>(640 * 350, 12)};
     for (const int matrix : {4, 9}) {
-        for (const ModeCase& mode : Modes) {
+        for (const ModeCase& mode : Modes()) {
             SCOPED_TRACE(testing::Message() << mode.key << " matrix " << matrix);
             Prepare(uniform, matrix);
             Run(std::string(1, mode.key) + ThenNoToQuit);
@@ -768,7 +812,7 @@ TEST_F(Secondary, OneByteTooLittleEndsTheProgramBeforeWriting) {
     files.SetFreeSpaceOverride(127999);
     Run(std::string("A") + ThenNoToQuit);
     EXPECT_EQ(exitStatus, 1);
-    EXPECT_EQ(session.Report.FatalMessage, " 128000 free disk req'd.");
+    EXPECT_EQ(testing_support::FatalMessage(session.Report), " 128000 free disk req'd.");
     EXPECT_NE(machine.RowText(14).find(" 128000 free disk req'd."), std::string::npos);
     EXPECT_FALSE(fs::exists(Raw()));
     EXPECT_FALSE(session.Run.SecondaryStarted);

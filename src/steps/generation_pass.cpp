@@ -2,6 +2,8 @@
 
 #include <chrono>
 #include <cstring>
+#include <stdexcept>
+#include <string>
 
 #include "engine/colour_engine.h"
 #include "ui/number_format.h"
@@ -19,6 +21,19 @@ constexpr auto RunRowShare = std::chrono::microseconds(2'000'000) / 200;
 
 void ClearLineWindow(ui::PictureBuffers& buffers) {
     std::memset(buffers.LineBuffer.data(), 0, engine::LineWindowBytes);
+}
+
+void SetOutputColumns(const ui::Source& source, ColourRun& colour, int columns, int divisor) {
+    if (columns < 0 || static_cast<std::size_t>(columns) > colour.ColumnTable.size()) {
+        throw std::length_error(std::to_string(columns) + " output columns, room for " +
+                                std::to_string(colour.ColumnTable.size()));
+    }
+    const long width = source.ImageWidth;
+    for (int x = 0; x < columns; ++x) {
+        colour.ColumnTable[static_cast<std::size_t>(x)] =
+            static_cast<std::int16_t>(width * x / divisor);
+    }
+    engine::LoadColumnTable(colour.Engine, colour.ColumnTable, source.ImageWidth);
 }
 
 void SeekRecord(host::DosFiles& files, int handle, std::uint16_t recordLength,

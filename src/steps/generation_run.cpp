@@ -6,10 +6,10 @@
 #include <string>
 
 #include "engine/colour_engine.h"
-#include "steps/capture_import.h"
 #include "steps/generation_pass.h"
 #include "steps/palette_editor.h"
 #include "steps/save_result.h"
+#include "steps/source_preview.h"
 #include "ui/display_primitives.h"
 #include "ui/number_format.h"
 #include "ui/text_screen.h"
@@ -127,10 +127,7 @@ void SetUpRun(host::Machine& m, const ui::Display& display, const ui::Source& so
     ChoosePromptColour(source, run);
     run.LastIndex = StartingLastIndex(SourceColoursOf(source));
     LoadPaletteTables(colour.Engine, DacTable(buffers));
-    const long width = source.ImageWidth;
-    for (int x = 0; x < 320; ++x)
-        colour.ColumnTable[x] = static_cast<std::int16_t>(width * x / 320);
-    LoadColumnTable(colour.Engine, colour.ColumnTable, source.ImageWidth);
+    SetOutputColumns(source, colour, host::Machine::LinearWidth, host::Machine::LinearWidth);
     if (!display.NoVga) {
         m.ClearScreen();
     } else {

@@ -7,9 +7,9 @@ namespace steps {
 enum class Step {
     MainMenu,
     SelectCapture,         // keys E, X, V
-    SelectGif,             // key G, or incomplete work files
+    SelectPictureFile,     // key G, or incomplete work files
     ReuseWorkFiles,        // key T
-    ImportGif,             // a GIF was chosen
+    ImportPictureFile,     // a picture file was chosen
     AskOutputName,         // after a capture was chosen
     AskOutputNameForWork,  // after a GIF import or an accepted reuse
     LoadSourcePalette,     // then the generation run

@@ -5,7 +5,9 @@
 #include <vector>
 
 #include "formats/memory_image.h"
+#include "formats/picture_limits.h"
 #include "formats/work_files.h"
+#include "steps/input_past_end.h"
 #include "ui/number_format.h"
 #include "ui/text_screen.h"
 
@@ -14,9 +16,6 @@ namespace steps {
 namespace {
 
 namespace work_file = formats::work_file;
-
-constexpr int MaxWidth = 2048;
-constexpr int MaxHeight = 32767;
 
 std::string NumberLine(long value) {
     return ui::FormatFileNumber(value) + "\r\n";
@@ -84,8 +83,9 @@ void ReadImageSize(host::DosFiles& files, ui::Source& source) {
         rowLength = ParseItem(items[2], TempImg);
         rowCount = ParseItem(items[3], TempImg);
     }
-    if (width < 1 || width > MaxWidth || height < 1 || height > MaxHeight || rowLength < 1 ||
-        rowLength > width || rowCount < 1 || rowCount > height)
+    if (width < 1 || width > formats::MaxPictureWidth || height < 1 ||
+        height > formats::MaxPictureHeight || rowLength < 1 || rowLength > width || rowCount < 1 ||
+        rowCount > height)
         DamagedWorkFile(TempImg);
     source.ImageWidth = width;
     source.ImageHeight = height;
@@ -123,7 +123,7 @@ steps::Step ReuseWorkFiles(host::Machine& m, host::DosFiles& files, ui::Source& 
     // An incomplete set is made anew by an import onto the work disk just read.
     if (!files.FileExists(work_file::RawOn(disk.Path)) || !files.FileExists(work_file::Palette) ||
         !files.FileExists(work_file::Offsets) || !files.FileExists(work_file::ImageSize))
-        return steps::Step::SelectGif;
+        return steps::Step::SelectPictureFile;
 
     ui::ShowBoxedMessage(m, "Use TEMP files ? [Y/N]", 15, 15);
     if (!m.WaitKey().Upper().Is('Y')) return steps::Step::MainMenu;

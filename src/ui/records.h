@@ -47,7 +47,9 @@ struct Source {
     std::string Path;
     std::string PaletteFile;
     std::string ChosenName;  // as chosen in the picker; shown with the output-name prompt
-    std::string GifName;
+    // The picture file being imported, or TEMP.RAW once the source is the work image of a
+    // reuse (key T): the name its import and the output-name step show.
+    std::string ImportedName;
     int ImageWidth = 0, ImageHeight = 0;
     int RowLength = 0, RowCount = 0;  // the stored rows, at most the picture's size
     int Colours = 16;

@@ -15,6 +15,7 @@
 #include "host/machine.h"
 #include "steps/colour_run.h"
 #include "steps/steps.h"
+#include "ui/run_report.h"
 #include "ui/session.h"
 
 namespace testing_support {
@@ -55,6 +56,11 @@ std::vector<std::uint8_t> MemoryImage(const std::vector<std::uint8_t>& data,
 // The characters of `length` text cells from column `from` of a row, as bytes.
 std::string Cells(const host::Machine& m, int row, int from, int length);
 std::string Upper(std::string s);
+
+// The message of the fatal end a report holds ("" for none), once checked that the end's
+// identity gives that message: its condition's words (after what was found), or the message of
+// its file error's number.
+std::string FatalMessage(const ui::RunReport& report);
 
 struct Scenario {
     host::Adapter Adapter = host::Adapter::Vga;
