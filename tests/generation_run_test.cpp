@@ -448,7 +448,7 @@ TEST(GenerationRun, OtherKeysAtTheConfirmationBeepAndAskAgain) {
     EXPECT_EQ(run.ExitStatus, 3);
     EXPECT_EQ(run.Beeps(), 2);
     EXPECT_EQ(run.Session->Run.MatchCutoff, 5);
-    EXPECT_EQ(run.Session->Run.Matrix, ui::BlockSize::ThreeByThree);
+    EXPECT_EQ(run.Session->Run.Matrix, engine::BlockSize::ThreeByThree);
     // Asked a third time, from an empty screen.
     EXPECT_EQ(run.Row(14).substr(26, 26), "Match Cutoff   (01-99) -> ");
     EXPECT_EQ(run.Row(15).find_first_not_of(' '), std::string::npos);
@@ -474,7 +474,7 @@ TEST(GenerationRun, ParameterAnswersAreCorrectedAndShown) {
                               std::string(tc.cutoff) + "{Enter}" + tc.matrix + "{Enter}");
         EXPECT_EQ(run.ExitStatus, 3);
         EXPECT_EQ(run.Session->Run.MatchCutoff, tc.cutoffValue) << tc.cutoff;
-        EXPECT_EQ(ui::PixelsPerBlock(run.Session->Run.Matrix), tc.matrixValue) << tc.matrix;
+        EXPECT_EQ(engine::PixelsPerBlock(run.Session->Run.Matrix), tc.matrixValue) << tc.matrix;
         const std::string cutoffLine = "Match Cutoff   (01-99) ->" + Printf(" %d", tc.cutoffValue);
         EXPECT_EQ(run.Row(14).substr(26),
                   cutoffLine + std::string(80 - 26 - cutoffLine.size(), ' '))

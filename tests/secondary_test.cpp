@@ -321,7 +321,7 @@ class Secondary : public ::testing::Test {
         source.ImageHeight = source.RowCount = src.height;
         source.Colours = 16;
         auto& run = session.Run;
-        run.Matrix = static_cast<ui::BlockSize>(matrix);
+        run.Matrix = static_cast<engine::BlockSize>(matrix);
         run.MatchCutoff = cutoff;
         run.TypeLabel = matrix == 9 ? "Type:3x3 " : "Type:2x2 ";
         run.LastIndex = EarlierLastIndex;
@@ -331,7 +331,7 @@ class Secondary : public ::testing::Test {
             session.Buffers.DacImage[3 * i + 1] = static_cast<std::uint8_t>(pal[i].g);
             session.Buffers.DacImage[3 * i + 2] = static_cast<std::uint8_t>(pal[i].b);
         }
-        engine::LoadPaletteTables(colour->Engine, session.Buffers.DacImage);
+        colour->Engine.LoadPaletteTables(session.Buffers.DacImage);
         // What earlier steps leave in the shared buffers must not reach the raster.
         session.Buffers.ImageBuffer.fill(0xEE);
         session.Buffers.LineBuffer.fill(5);
@@ -520,7 +520,7 @@ TEST_P(SecondaryRendering, RasterPaletteAndProgressMatchTheModel) {
         ASSERT_EQ(colour->ColumnTable[x], expected.columns[x]) << x;
     }
     EXPECT_EQ(colour->ColumnTable[mode.width - 1], src.width);
-    EXPECT_EQ(colour->Engine.Columns[mode.width - 1], src.width);
+    EXPECT_EQ(colour->Engine.Column(mode.width - 1), src.width);
 
     EXPECT_EQ(files.OpenHandleCount(), 0);
     EXPECT_NE(LastScreenRow(14).find("Delete TEMP files ? [Y/n]"), std::string::npos);
@@ -737,9 +737,8 @@ TEST_F(Secondary, EscThenYesStopsAfterTheRowAndReturnsToTheMenu) {
     EXPECT_FALSE(fs::exists(Plt()));
     EXPECT_EQ(session.Run.LastIndex, model.last);
     for (int i = 0; i < 256; ++i) {
-        EXPECT_EQ((Rgb{colour->Engine.Red[i], colour->Engine.Green[i], colour->Engine.Blue[i]}),
-                  model.pal[i])
-            << i;
+        const engine::Rgb entry = colour->Engine.Colour(i);
+        EXPECT_EQ((Rgb{entry.Red, entry.Green, entry.Blue}), model.pal[i]) << i;
     }
     // The question in its text form, then the menu again.
     ASSERT_EQ(backend.screens.size(), 4u);  // menu, abort prompt, menu, quit question

@@ -33,7 +33,7 @@ void SetOutputColumns(const ui::Source& source, ColourRun& colour, int columns, 
         colour.ColumnTable[static_cast<std::size_t>(x)] =
             static_cast<std::int16_t>(width * x / divisor);
     }
-    engine::LoadColumnTable(colour.Engine, colour.ColumnTable, source.ImageWidth);
+    colour.Engine.LoadColumnTable(colour.ColumnTable, source.ImageWidth);
 }
 
 void SeekRecord(host::DosFiles& files, int handle, std::uint16_t recordLength,
@@ -57,7 +57,7 @@ int SourceRecordFor(const ui::Source& source, const ui::RunParameters& run, int 
                     int outputRows) {
     const int rowCount = source.RowCount;
     int n = ui::RoundHalfEven(static_cast<double>(source.ImageHeight) * outputRow / outputRows);
-    if (n >= rowCount) n = run.Matrix == ui::BlockSize::TwoByTwo ? rowCount - 1 : rowCount - 2;
+    if (n >= rowCount) n = rowCount - (engine::BlockSide(run.Matrix) - 1);
     // Pictures lower than a block start at their first row rather than before it.
     if (n < 1) n = 1;
     return n;
@@ -82,7 +82,7 @@ ui::Abort GenerationPass(host::Machine& m, host::DosFiles& files, const ui::Disp
     for (int y = start; y <= 199; y += step) {
         ReadLineWindow(files, source, run, buffers, SourceRecordFor(source, run, y, 200));
         run.LastIndex = ProcessLine(colour.Engine, run.LastIndex, run.MatchCutoff,
-                                    ui::PixelsPerBlock(run.Matrix), buffers.LineBuffer.data(), dest,
+                                    run.Matrix, buffers.LineBuffer.data(), dest,
                                     y, onScreen ? toRegister : nowhere);
         if (!onScreen) {
             ui::PrintAt(m, 14, 19, ProgressLine(run, 200 - run.LinesDone));

@@ -72,7 +72,7 @@ bool AskParameters(host::Machine& m, ui::RunParameters& run) {
         ui::PrintAt(m, 15, PromptCol, MatrixPrompt);
         const std::string matrixTyped = m.ReadLine();
         const std::string answer = MatrixAnswer(matrixTyped);
-        run.Matrix = answer == "B" ? ui::BlockSize::ThreeByThree : ui::BlockSize::TwoByTwo;
+        run.Matrix = answer == "B" ? engine::BlockSize::ThreeByThree : engine::BlockSize::TwoByTwo;
         ShowAnswer(m, 15, MatrixPrompt + answer, sizeof MatrixPrompt - 1, matrixTyped.size());
 
         ui::PrintCentred(m, "Correct? [Y/n] or [Esc]", 17, 10);
@@ -126,7 +126,7 @@ void SetUpRun(host::Machine& m, const ui::Display& display, const ui::Source& so
     }
     ChoosePromptColour(source, run);
     run.LastIndex = StartingLastIndex(SourceColoursOf(source));
-    LoadPaletteTables(colour.Engine, DacTable(buffers));
+    colour.Engine.LoadPaletteTables(DacTable(buffers));
     SetOutputColumns(source, colour, host::Machine::LinearWidth, host::Machine::LinearWidth);
     if (!display.NoVga) {
         m.ClearScreen();
@@ -140,7 +140,7 @@ void SetUpRun(host::Machine& m, const ui::Display& display, const ui::Source& so
 bool RunPasses(host::Machine& m, host::DosFiles& files, const ui::Display& display,
                const ui::Source& source, ui::RunParameters& run, ui::PictureBuffers& buffers,
                ColourRun& colour) {
-    run.TypeLabel = run.Matrix == ui::BlockSize::TwoByTwo ? "Type:2x2 " : "Type:3x3 ";
+    run.TypeLabel = run.Matrix == engine::BlockSize::TwoByTwo ? "Type:2x2 " : "Type:3x3 ";
     run.SourceHandle = files.OpenOrRaise(source.Path, host::OpenMode::Read);
     run.LinesDone = 0;
     // Bytes of a slot past the stored row read as colour 0 in every run, whatever the preview

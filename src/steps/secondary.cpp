@@ -46,8 +46,8 @@ void ShowSecondaryMenu(host::Machine& m) {
 void SavePalette(host::DosFiles& files, const ui::RunParameters& run, ui::PictureBuffers& buffers,
                  const ColourRun& colour) {
     auto& buffer = buffers.PaletteBuffer;
-    engine::StorePaletteTables(colour.Engine,
-                               std::span<std::uint8_t, PaletteBytes>(buffer.data(), PaletteBytes));
+    colour.Engine.StorePaletteTables(
+        std::span<std::uint8_t, PaletteBytes>(buffer.data(), PaletteBytes));
     // The viewer wants a white entry 255 unless the picture itself uses it.
     if (run.LastIndex < 255) {
         buffer[765] = 63;
@@ -115,7 +115,7 @@ bool SecondaryRun(host::Machine& m, host::DosFiles& files, const ui::Display& di
         steps::ReadLineWindow(files, source, run, buffers,
                               steps::SourceRecordFor(source, run, y, outputRows));
         run.LastIndex = engine::ProcessSpan(colour.Engine, run.LastIndex, run.MatchCutoff,
-                                            ui::PixelsPerBlock(run.Matrix),
+                                            run.Matrix,
                                             buffers.LineBuffer.data(), row, computedWidth);
         if (computedWidth < outputWidth) row[computedWidth] = row[computedWidth - 1];
 

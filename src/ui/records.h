@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/block_size.h"
+
 namespace ui {
 
 // A colour as the program keeps it: red, green and blue, 0-63 each once loaded.
@@ -19,12 +21,6 @@ enum class SourceFormat {
     VgaCapture = 1,
     WorkImage = 2
 };  // XEGA is an EGA capture
-
-// The block of source pixels each output pixel averages; the value is its pixel count.
-enum class BlockSize { TwoByTwo = 4, ThreeByThree = 9 };
-constexpr int PixelsPerBlock(BlockSize block) {
-    return static_cast<int>(block);
-}
 
 // The answer to the abort question, and so how a pass or a rendering ended.
 enum class Abort { No, Confirmed };
@@ -66,7 +62,7 @@ struct WorkDisk {
 struct RunParameters {
     std::string OutputName;
     int MatchCutoff = 40;
-    BlockSize Matrix = BlockSize::TwoByTwo;
+    engine::BlockSize Matrix = engine::BlockSize::TwoByTwo;
     std::string TypeLabel = "Type:2x2 ";
     int LastIndex = 0;
     int PromptColour = 0;
