@@ -782,11 +782,8 @@ TEST(GenerationRun, PreviewStoppedByEscShowsOnlyItsFirstRow) {
 
 // ---- Rules of the run set-up ----
 
-struct Machinery {
-    host::HeadlessBackend Backend{host::Adapter::Colour};
-    host::Machine Machine{Backend};
-    host::DosFiles Files;
-    ui::Session Session{Machine, Files};
+struct Machinery : testing_support::HeadlessSession {
+    Machinery() : HeadlessSession(host::Adapter::Colour) {}
 };
 
 TEST(GenerationRunRules, PromptColourIsTheBrightestSourceColour) {

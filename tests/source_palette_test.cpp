@@ -20,12 +20,7 @@ using testing_support::ScopedChdir;
 using testing_support::TempDir;
 using testing_support::WriteBytes;
 
-struct Machinery {
-    host::HeadlessBackend Backend;
-    host::Machine Machine{Backend};
-    host::DosFiles Files;
-    ui::Session Session{Machine, Files};
-};
+using Machinery = testing_support::HeadlessSession;
 
 // An EGA.PLT whose 64 entries are unlike the standard table, so the colours can only come
 // from the file: entry v = (v, 63 - v, v / 2).

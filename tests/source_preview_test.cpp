@@ -18,12 +18,7 @@ namespace fs = std::filesystem;
 using testing_support::TempDir;
 using testing_support::WriteBytes;
 
-struct Machinery {
-    host::HeadlessBackend Backend;
-    host::Machine Machine{Backend};
-    host::DosFiles Files;
-    ui::Session Session{Machine, Files};
-};
+using Machinery = testing_support::HeadlessSession;
 
 class Preview : public testing::Test {
   protected:

@@ -16,7 +16,8 @@ using ui::FormatNumber;
 
 namespace {
 // The four passes of a 320x200 run are watched for about two seconds, row by row.
-constexpr auto RunRowShare = std::chrono::microseconds(2'000'000) / 200;
+constexpr int OutputRows = host::Machine::LinearHeight;
+constexpr auto RunRowShare = std::chrono::microseconds(2'000'000) / OutputRows;
 }  // namespace
 
 void ClearLineWindow(ui::PictureBuffers& buffers) {
@@ -79,13 +80,13 @@ ui::Abort GenerationPass(host::Machine& m, host::DosFiles& files, const ui::Disp
         m.SetDac(index, host::Rgb6{red, green, blue});
     };
     const engine::ColourAdded nowhere;
-    for (int y = start; y <= 199; y += step) {
-        ReadLineWindow(files, source, run, buffers, SourceRecordFor(source, run, y, 200));
-        run.LastIndex = ProcessLine(colour.Engine, run.LastIndex, run.MatchCutoff,
-                                    run.Matrix, buffers.LineBuffer.data(), dest,
-                                    y, onScreen ? toRegister : nowhere);
+    for (int y = start; y < OutputRows; y += step) {
+        ReadLineWindow(files, source, run, buffers, SourceRecordFor(source, run, y, OutputRows));
+        run.LastIndex =
+            ProcessLine(colour.Engine, run.LastIndex, run.MatchCutoff, run.Matrix,
+                        buffers.LineBuffer.data(), dest, y, onScreen ? toRegister : nowhere);
         if (!onScreen) {
-            ui::PrintAt(m, 14, 19, ProgressLine(run, 200 - run.LinesDone));
+            ui::PrintAt(m, 14, 19, ProgressLine(run, OutputRows - run.LinesDone));
             ++run.LinesDone;
         }
         m.PaceWork(RunRowShare);

@@ -7,6 +7,7 @@
 #include "engine/colour_engine.h"
 #include "formats/memory_image.h"
 #include "steps/generation_pass.h"
+#include "ui/display_primitives.h"
 #include "ui/text_screen.h"
 #include "ui/work_disk.h"
 
@@ -49,11 +50,7 @@ void SavePalette(host::DosFiles& files, const ui::RunParameters& run, ui::Pictur
     colour.Engine.StorePaletteTables(
         std::span<std::uint8_t, PaletteBytes>(buffer.data(), PaletteBytes));
     // The viewer wants a white entry 255 unless the picture itself uses it.
-    if (run.LastIndex < 255) {
-        buffer[765] = 63;
-        buffer[766] = 63;
-        buffer[767] = 63;
-    }
+    if (run.LastIndex < 255) ui::SetLastEntryWhite(buffer);
     formats::SaveMemoryImage(files, PaletteName, 0, 0, std::span<const std::uint8_t>(buffer));
 }
 
@@ -114,9 +111,9 @@ bool SecondaryRun(host::Machine& m, host::DosFiles& files, const ui::Display& di
     for (int y = 0; y < outputRows; ++y) {
         steps::ReadLineWindow(files, source, run, buffers,
                               steps::SourceRecordFor(source, run, y, outputRows));
-        run.LastIndex = engine::ProcessSpan(colour.Engine, run.LastIndex, run.MatchCutoff,
-                                            run.Matrix,
-                                            buffers.LineBuffer.data(), row, computedWidth);
+        run.LastIndex =
+            engine::ProcessSpan(colour.Engine, run.LastIndex, run.MatchCutoff, run.Matrix,
+                                buffers.LineBuffer.data(), row, computedWidth);
         if (computedWidth < outputWidth) row[computedWidth] = row[computedWidth - 1];
 
         m.SetColour(10);

@@ -8,6 +8,7 @@
 #include "formats/picture_limits.h"
 #include "formats/work_files.h"
 #include "steps/input_past_end.h"
+#include "ui/display_primitives.h"
 #include "ui/number_format.h"
 #include "ui/text_screen.h"
 
@@ -98,7 +99,7 @@ void ReadImageSize(host::DosFiles& files, ui::Source& source) {
 void WriteWorkFiles(host::DosFiles& files, const ui::Source& source, const ui::WorkDisk& disk,
                     ui::PictureBuffers& buffers) {
     auto& palette = buffers.PaletteBuffer;
-    palette[765] = palette[766] = palette[767] = 63;
+    ui::SetLastEntryWhite(palette);
     formats::SaveMemoryImage(files, work_file::Palette, 0, 0, palette);
 
     files.WriteTextFile(work_file::Offsets,

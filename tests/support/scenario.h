@@ -53,6 +53,15 @@ void WriteEgaPlt(const std::filesystem::path& dir);
 std::vector<std::uint8_t> MemoryImage(const std::vector<std::uint8_t>& data,
                                       std::uint16_t segment = 0, std::uint16_t offset = 0);
 
+// A machine, its files and a session on the headless backend, for steps called directly.
+struct HeadlessSession {
+    explicit HeadlessSession(host::Adapter adapter = host::Adapter::Vga) : Backend(adapter) {}
+    host::HeadlessBackend Backend;
+    host::Machine Machine{Backend};
+    host::DosFiles Files;
+    ui::Session Session{Machine, Files};
+};
+
 // The characters of `length` text cells from column `from` of a row, as bytes.
 std::string Cells(const host::Machine& m, int row, int from, int length);
 std::string Upper(std::string s);
