@@ -22,11 +22,11 @@ struct CaptureKind {
 };
 
 inline constexpr int CaptureWidth = 640;
-inline constexpr std::array<CaptureKind, 3> CaptureKinds{{
+inline constexpr auto CaptureKinds = std::to_array<CaptureKind>({
     {'E', "EGA350SC", "EGAPAL16", CapturePalette::EgaValues, 350},
     {'X', "XGA480SC", "XGAPAL16", CapturePalette::EgaValues, 480},
     {'V', "VGA480SC", "VGAPAL16", CapturePalette::VgaColours, 480},
-}};
+});
 
 inline constexpr std::size_t EgaPaletteRecordBytes = 17;  // 16 registers and the border
 inline constexpr std::size_t VgaPaletteBytes = 64;

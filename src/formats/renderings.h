@@ -17,14 +17,14 @@ struct Rendering {
     constexpr std::uint64_t Bytes() const { return std::uint64_t{1} * Width * Height; }
 };
 
-inline constexpr std::array<Rendering, 6> Renderings{{
+inline constexpr auto Renderings = std::to_array<Rendering>({
     {'A', "MVGA", 320, 400},
     {'B', "MVGA", 360, 480},
     {'C', "SVGA", 640, 350},
     {'D', "SVGA", 640, 400},
     {'E', "SVGA", 640, 480},
     {'F', "SVGA", 800, 600},
-}};
+});
 
 // Keys tell the renderings apart, and the menu reads them in upper case.
 constexpr bool KeysAreDistinctCapitals() {
