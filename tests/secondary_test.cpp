@@ -436,17 +436,22 @@ TEST(SecondaryModes, KeysChooseEveryRendering) {
     }
 }
 
-// A rendering wider than the column table is refused before anything is opened or written.
-TEST_F(Secondary, ARenderingWiderThanTheColumnTableIsRefused) {
-    Prepare(Ega350());
-    const formats::Rendering tooWide{'Z', "SVGA", engine::ColumnTableSize + 1, 10};
-    ScopedChdir here(dir.Path());
-    EXPECT_THROW(steps::SecondaryRun(machine, files, session.Display, session.Source, session.Run,
-                                     session.Buffers, session.Report, *colour, tooWide),
-                 std::length_error);
-    EXPECT_FALSE(fs::exists(Raw()));
-    EXPECT_EQ(files.OpenHandleCount(), 0);
-    EXPECT_TRUE(session.Report.Written.empty());
+// A rendering wider than the column table, or one column wide (its last column would divide
+// by zero), is refused before anything is opened or written.
+TEST_F(Secondary, ARenderingTheColumnTableCannotHoldIsRefused) {
+    for (const int width : {engine::ColumnTableSize + 1, 1}) {
+        SCOPED_TRACE(width);
+        Prepare(Ega350());
+        const formats::Rendering refused{'Z', "SVGA", width, 10};
+        ScopedChdir here(dir.Path());
+        EXPECT_THROW(
+            steps::SecondaryRun(machine, files, session.Display, session.Source, session.Run,
+                                session.Buffers, session.Report, *colour, refused),
+            std::length_error);
+        EXPECT_FALSE(fs::exists(Raw()));
+        EXPECT_EQ(files.OpenHandleCount(), 0);
+        EXPECT_TRUE(session.Report.Written.empty());
+    }
 }
 
 // ---- Every rendering from both capture sizes ----

@@ -25,8 +25,10 @@ void ClearLineWindow(ui::PictureBuffers& buffers) {
 }
 
 void SetOutputColumns(const ui::Source& source, ColourRun& colour, int columns, int divisor) {
-    if (columns < 0 || static_cast<std::size_t>(columns) > colour.ColumnTable.size()) {
-        throw std::length_error(std::to_string(columns) + " output columns, room for " +
+    if (columns < 0 || static_cast<std::size_t>(columns) > colour.ColumnTable.size() ||
+        divisor < 1) {
+        throw std::length_error(std::to_string(columns) + " output columns over " +
+                                std::to_string(divisor) + ", room for " +
                                 std::to_string(colour.ColumnTable.size()));
     }
     const long width = source.ImageWidth;

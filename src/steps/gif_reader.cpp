@@ -67,7 +67,7 @@ void ReadGifHeader(ui::Source& source, ui::PictureBuffers& buffers, FileByteRead
 void ReadGifImage(host::DosFiles& files, ui::Source& source, ui::PictureBuffers& buffers,
                   FileByteReader& reader, lzw::LzwDecoder& decoder, lzw::RowSink& sink) {
     for (;;) {
-        if (reader.AtEnd()) throw ui::FatalError(ui::Condition::NoImageSeparator);
+        if (reader.AtEnd()) throw ui::FatalError(ui::Condition::BadGifSeparator);
         const std::uint8_t byte = reader.Take();
         if (byte == ',') break;
         // Extension blocks are passed over whole, so a comma inside one is not taken for

@@ -11,7 +11,7 @@ enum class Step {
     ReuseWorkFiles,        // key T
     ImportPictureFile,     // a picture file was chosen
     AskOutputName,         // after a capture was chosen
-    AskOutputNameForWork,  // after a GIF import or an accepted reuse
+    AskOutputNameForWork,  // after a picture file import or an accepted reuse
     LoadSourcePalette,     // then the generation run
     GenerationRun,         // parameters, passes, end prompt, save
     SecondaryMenu,

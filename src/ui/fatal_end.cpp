@@ -31,7 +31,7 @@ constexpr ConditionText Messages[] = {
     {Condition::FileError, ""},
     {Condition::EgaPltMissing, "EGA.PLT file missing.  Program aborting."},
     {Condition::BadGifSignature, "Bad GIF siganture"},
-    {Condition::NoImageSeparator, "Bad GIF separator !"},
+    {Condition::BadGifSeparator, "Bad GIF separator !"},
     {Condition::ImageLargerThanScreen, "Cannot handle.  Image > Screen."},
     {Condition::ScreenTooWide, ScreenTooWideText},
     {Condition::TooManyColours, ">16 colors !  Use HUECUT."},

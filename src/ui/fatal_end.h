@@ -11,7 +11,7 @@ enum class Condition {
     FileError,              // a file operation failed: the error number chooses the message
     EgaPltMissing,          // EGA.PLT is not beside the program
     BadGifSignature,        // not a GIF87a
-    NoImageSeparator,       // the file ends before an image
+    BadGifSeparator,        // a GIF that ends before its image
     ImageLargerThanScreen,  // or empty, or too high for the program's sizes
     ScreenTooWide,          // wider than a stored row can be
     TooManyColours,         // a picture of more than 16 colours
