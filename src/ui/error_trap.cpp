@@ -45,7 +45,7 @@ ExitStatus ShowFatalMessage(host::Machine& m, host::DosFiles& files, RunReport& 
         // The program ends here whatever key comes; a script that ran out changes nothing.
     }
     files.CloseAll();
-    return ExitStatus::Fatal;
+    return ExitStatusOf(end.What);
 }
 
 }  // namespace ui

@@ -30,7 +30,7 @@ class FatalError : public std::runtime_error {
 std::string ErrorMessageFor(int number);
 
 // Blanks the work area, beeps, shows the end's message framed on row 14 and waits for a key.
-// Returns the exit status Fatal. The end is kept in the report.
+// Returns the exit status of the end's condition. The end is kept in the report.
 ExitStatus ShowFatalMessage(host::Machine& m, host::DosFiles& files, RunReport& report,
                             const FatalEnd& end);
 

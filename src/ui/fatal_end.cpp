@@ -24,9 +24,11 @@ static_assert(Names(ScreenTooWideText, formats::MaxPictureWidth));
 struct ConditionText {
     Condition What;
     std::string_view Text;
+    ExitStatus Status = ExitStatus::Fatal;
 };
 
-// The program's own words, typing included.
+// The program's own words, typing included, and the status each ends the program with (every
+// one so far the fatal message's).
 constexpr ConditionText Messages[] = {
     {Condition::FileError, ""},
     {Condition::EgaPltMissing, "EGA.PLT file missing.  Program aborting."},
@@ -45,6 +47,13 @@ std::string ConditionMessage(Condition condition, std::string_view found) {
         if (message.What == condition) return std::string(found) + std::string(message.Text);
     }
     return std::string(found);
+}
+
+ExitStatus ExitStatusOf(Condition condition) {
+    for (const ConditionText& message : Messages) {
+        if (message.What == condition) return message.Status;
+    }
+    return ExitStatus::Fatal;
 }
 
 }  // namespace ui

@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "ui/exit_status.h"
+
 namespace ui {
 
 // Every condition that ends the program with a fatal message.
@@ -21,6 +23,8 @@ enum class Condition {
 // The message of a condition the program finds itself, `found` (what was read or is needed,
 // where the message starts with it) put before it; FileError has no message of its own.
 std::string ConditionMessage(Condition condition, std::string_view found = {});
+// The status the process ends with after the condition's message.
+ExitStatus ExitStatusOf(Condition condition);
 
 struct FatalEnd {
     Condition What = Condition::FileError;
