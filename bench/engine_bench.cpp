@@ -32,10 +32,10 @@ Scene MakeScene() {
     std::mt19937 random(2024);
     std::array<std::uint8_t, 768> palette{};
     for (std::uint8_t& c : palette) c = static_cast<std::uint8_t>(random() % 64);
-    engine::LoadPaletteTables(scene.engine, palette);
+    scene.engine.LoadPaletteTables(palette);
     std::array<std::int16_t, engine::ColumnTableSize> columns{};
     for (int x = 0; x < RowPixels; ++x) columns[x] = static_cast<std::int16_t>(x * 637 / 799);
-    engine::LoadColumnTable(scene.engine, columns, 640);
+    scene.engine.LoadColumnTable(columns, 640);
     for (int slot = 0; slot < 3; ++slot) {
         for (int x = 0; x < 640; ++x) {
             scene.window[slot * engine::LineSlotStride + x] =
@@ -55,7 +55,7 @@ void ReportPerPixel(benchmark::State& state) {
 // Which of the engine's memories every iteration starts without.
 enum class Cold { Answers, AnswersAndRegions };
 
-void SpanBench(benchmark::State& state, SearchKind kind, int matrix, Cold cold) {
+void SpanBench(benchmark::State& state, SearchKind kind, engine::BlockSize block, Cold cold) {
     Scene scene = MakeScene();
     for (auto _ : state) {
         // Every iteration starts cold: no answer remembered from the one before. Forgetting is
@@ -63,12 +63,12 @@ void SpanBench(benchmark::State& state, SearchKind kind, int matrix, Cold cold) 
         // with the span: pausing the clock around it would cost more than it, about 0.5 ns a
         // pixel here, and be counted as the engine's.
         if (cold == Cold::Answers) {
-            engine::ForgetAnswers(scene.engine);
+            scene.engine.ForgetAnswers();
         } else {
-            engine::ForgetNearest(scene.engine);
+            scene.engine.ForgetNearest();
         }
         const int last = engine::ProcessSpanUsing(
-            kind, scene.engine, 255, 1, matrix, scene.window.data(), scene.dest.data(), RowPixels);
+            kind, scene.engine, 255, 1, block, scene.window.data(), scene.dest.data(), RowPixels);
         benchmark::DoNotOptimize(last);
         benchmark::DoNotOptimize(scene.dest.data());
         benchmark::ClobberMemory();
@@ -77,17 +77,18 @@ void SpanBench(benchmark::State& state, SearchKind kind, int matrix, Cold cold) 
 }
 
 void engine_worst(benchmark::State& state) {
-    SpanBench(state, engine::ActiveSearchKind(), 9, Cold::Answers);
+    SpanBench(state, engine::ActiveSearchKind(), engine::BlockSize::ThreeByThree, Cold::Answers);
 }
 BENCHMARK(engine_worst);
 
 void engine_worst_2x2(benchmark::State& state) {
-    SpanBench(state, engine::ActiveSearchKind(), 4, Cold::Answers);
+    SpanBench(state, engine::ActiveSearchKind(), engine::BlockSize::TwoByTwo, Cold::Answers);
 }
 BENCHMARK(engine_worst_2x2);
 
 void engine_worst_new_palette(benchmark::State& state) {
-    SpanBench(state, engine::ActiveSearchKind(), 9, Cold::AnswersAndRegions);
+    SpanBench(state, engine::ActiveSearchKind(), engine::BlockSize::ThreeByThree,
+              Cold::AnswersAndRegions);
 }
 BENCHMARK(engine_worst_new_palette);
 
@@ -96,8 +97,8 @@ void RegisterPerKind() {
          {SearchKind::Scalar, SearchKind::Sse2, SearchKind::Avx2, SearchKind::Avx512}) {
         if (!engine::SearchKindAvailable(kind)) continue;
         const std::string name = engine::SearchKindName(kind);
-        benchmark::RegisterBenchmark(("engine_worst/" + name).c_str(), SpanBench, kind, 9,
-                                     Cold::Answers);
+        benchmark::RegisterBenchmark(("engine_worst/" + name).c_str(), SpanBench, kind,
+                                     engine::BlockSize::ThreeByThree, Cold::Answers);
     }
 }
 

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "engine/colour_engine.h"
+#include "formats/renderings.h"
 #include "host/backend.h"
 #include "host/dos_files.h"
 #include "host/machine.h"
@@ -28,7 +29,8 @@
 
 namespace {
 
-constexpr int SourceWidth = 640, SourceHeight = 480, Cutoff = 40, MatrixPixels = 4;
+constexpr int SourceWidth = 640, SourceHeight = 480, Cutoff = 40;
+constexpr engine::BlockSize Block = engine::BlockSize::TwoByTwo;
 constexpr int OutputPixels = 320 * 200;
 constexpr int Passes[4][2] = {{0, 8}, {4, 8}, {2, 4}, {1, 2}};
 
@@ -86,12 +88,12 @@ void BM_EngineFourPasses(benchmark::State& state) {
     std::vector<std::uint8_t> picture(OutputPixels);
     int lastIndex = 0;
     for (auto _ : state) {
-        engine::LoadPaletteTables(*engine, palette);
-        engine::LoadColumnTable(*engine, columns, SourceWidth);
+        engine->LoadPaletteTables(palette);
+        engine->LoadColumnTable(columns, SourceWidth);
         lastIndex = 15;
         for (const auto& pass : Passes) {
             for (int y = pass[0]; y < 200; y += pass[1]) {
-                lastIndex = engine::ProcessLine(*engine, lastIndex, Cutoff, MatrixPixels,
+                lastIndex = engine::ProcessLine(*engine, lastIndex, Cutoff, Block,
                                                 windows.data() + y * engine::LineWindowBytes,
                                                 picture.data(), y);
             }
@@ -131,15 +133,15 @@ void BM_GenerationPassesFromFile(benchmark::State& state) {
     s.Source.ImageWidth = s.Source.RowLength = SourceWidth;
     s.Source.ImageHeight = s.Source.RowCount = SourceHeight;
     s.Run.MatchCutoff = Cutoff;
-    s.Run.Matrix = static_cast<ui::BlockSize>(MatrixPixels);
+    s.Run.Matrix = Block;
     const auto palette = SourcePalette();
     for (int x = 0; x < 320; ++x)
         c.ColumnTable[x] = static_cast<std::int16_t>(SourceWidth * x / 320);
     const int opened = s.Files.OpenOrRaiseByDosCode(file, host::OpenMode::Read);
     s.Run.SourceHandle = opened;
     for (auto _ : state) {
-        engine::LoadPaletteTables(c.Engine, palette);
-        engine::LoadColumnTable(c.Engine, c.ColumnTable, SourceWidth);
+        c.Engine.LoadPaletteTables(palette);
+        c.Engine.LoadColumnTable(c.ColumnTable, SourceWidth);
         steps::ClearLineWindow(s.Buffers);
         s.Run.LastIndex = 15;
         s.Run.LinesDone = 0;
@@ -221,14 +223,14 @@ void BM_Secondary800x600(benchmark::State& state) {
     s.Source.ImageWidth = s.Source.RowLength = SourceWidth;
     s.Source.ImageHeight = s.Source.RowCount = SourceHeight;
     s.Run.MatchCutoff = Cutoff;
-    s.Run.Matrix = static_cast<ui::BlockSize>(MatrixPixels);
+    s.Run.Matrix = Block;
     s.Run.TypeLabel = "Type:2x2 ";
     for (auto _ : state) {
         state.PauseTiming();
         for (int x = 0; x < 320; ++x)
             c.ColumnTable[x] = static_cast<std::int16_t>(SourceWidth * x / 320);
-        engine::LoadPaletteTables(c.Engine, source.palette);
-        engine::LoadColumnTable(c.Engine, c.ColumnTable, SourceWidth);
+        c.Engine.LoadPaletteTables(source.palette);
+        c.Engine.LoadColumnTable(c.ColumnTable, SourceWidth);
         steps::ClearLineWindow(s.Buffers);
         const int opened = s.Files.OpenOrRaiseByDosCode(file, host::OpenMode::Read);
         s.Run.SourceHandle = opened;
@@ -240,7 +242,7 @@ void BM_Secondary800x600(benchmark::State& state) {
         s.Files.Close(opened);
         state.ResumeTiming();
         if (!steps::SecondaryRun(s.Machine, s.Files, s.Display, s.Source, s.Run, s.Buffers,
-                                 s.Report, c, steps::SecondaryMode{799, 599})) {
+                                 s.Report, c, *formats::RenderingFor('F'))) {
             state.SkipWithError("the rendering was aborted");
             break;
         }

@@ -59,7 +59,23 @@ std::array<std::uint8_t, 768> PaletteTable(const ModelPalette& palette) {
 }
 
 Rgb EngineEntry(const ColourEngine& engine, int i) {
-    return {engine.Red[i], engine.Green[i], engine.Blue[i]};
+    const engine::Rgb c = engine.Colour(i);
+    return {c.Red, c.Green, c.Blue};
+}
+
+// The tests' components as the engine's, and back.
+engine::Rgb Six(Rgb c) {
+    return {static_cast<std::uint8_t>(c.r), static_cast<std::uint8_t>(c.g),
+            static_cast<std::uint8_t>(c.b)};
+}
+Rgb Model(engine::Rgb c) {
+    return {c.Red, c.Green, c.Blue};
+}
+
+// The tests' tables say 4 or 9, the pixels of a block.
+engine::BlockSize Block(int matrix) {
+    EXPECT_TRUE(matrix == 4 || matrix == 9) << matrix;
+    return matrix == 9 ? engine::BlockSize::ThreeByThree : engine::BlockSize::TwoByTwo;
 }
 
 void LoadColumns(ColourEngine& engine, const std::vector<int>& columns) {
@@ -67,7 +83,7 @@ void LoadColumns(ColourEngine& engine, const std::vector<int>& columns) {
     for (std::size_t x = 0; x < columns.size(); ++x) {
         table[x] = static_cast<std::int16_t>(columns[x]);
     }
-    engine::LoadColumnTable(engine, table, LineSlotBytes);
+    engine.LoadColumnTable(table, LineSlotBytes);
 }
 
 // A window of three slots, every pixel of one colour unless set otherwise.
@@ -96,7 +112,7 @@ struct SpanRun {
 SpanRun RunSpan(SearchKind kind, ColourEngine& engine, int lastIndex, int cutoff, int matrix,
                 const Window& window, int width, const engine::ColourAdded& added = {}) {
     SpanRun run{0, std::vector<std::uint8_t>(width, 0xEE)};
-    run.lastIndex = engine::ProcessSpanUsing(kind, engine, lastIndex, cutoff, matrix,
+    run.lastIndex = engine::ProcessSpanUsing(kind, engine, lastIndex, cutoff, Block(matrix),
                                              window.bytes.data(), run.dest.data(), width, added);
     return run;
 }
@@ -123,13 +139,13 @@ TEST(ColourEngineTables, LoadKeepsSixBitsFillsSquaresAndStoresBack) {
     for (int i = 0; i < 768; ++i) table[i] = static_cast<std::uint8_t>((i * 7) % 64);
     table[3 * 200] = 0xFF;  // a byte no colour register could hold
     ColourEngine engine;
-    engine::LoadPaletteTables(engine, table);
-    for (int i = 0; i < 256; ++i) EXPECT_EQ(engine.Squares[i], i * i);
-    EXPECT_EQ(engine.Red[200], 63);
-    EXPECT_EQ(engine.Green[5], (16 * 7) % 64);
+    engine.LoadPaletteTables(table);
+    for (int i = 0; i < 256; ++i) EXPECT_EQ(engine.Square(i), i * i);
+    EXPECT_EQ(engine.Colour(200).Red, 63);
+    EXPECT_EQ(engine.Colour(5).Green, (16 * 7) % 64);
 
     std::array<std::uint8_t, 768> stored{};
-    engine::StorePaletteTables(engine, stored);
+    engine.StorePaletteTables(stored);
     table[3 * 200] = 63;
     EXPECT_EQ(stored, table);
 }
@@ -140,12 +156,12 @@ TEST(ColourEngineTables, ColumnTableIsCopiedAndOutOfRangeEntriesClamped) {
     table[3] = -5;
     table[799] = 30000;
     ColourEngine engine;
-    engine::LoadColumnTable(engine, table, LineSlotBytes);
-    EXPECT_EQ(engine.Columns[0], 0);
-    EXPECT_EQ(engine.Columns[2], 4);
-    EXPECT_EQ(engine.Columns[3], 0);
-    EXPECT_EQ(engine.Columns[798], 1596);
-    EXPECT_EQ(engine.Columns[799], LineSlotBytes - 1);
+    engine.LoadColumnTable(table, LineSlotBytes);
+    EXPECT_EQ(engine.Column(0), 0);
+    EXPECT_EQ(engine.Column(2), 4);
+    EXPECT_EQ(engine.Column(3), 0);
+    EXPECT_EQ(engine.Column(798), 1596);
+    EXPECT_EQ(engine.Column(799), LineSlotBytes - 1);
 }
 
 // ---- Block averaging ----
@@ -181,12 +197,12 @@ TEST(ColourEngineAverage, TruncatesAndReadsOnlyTheBlock) {
             window.At(k / side, column + k % side) = static_cast<std::uint8_t>(k + 1);
         }
         ColourEngine engine;
-        engine::LoadPaletteTables(engine, PaletteTable(palette));
-        engine::BlockAverage(engine, window.bytes.data(), column, c.matrix);
+        engine.LoadPaletteTables(PaletteTable(palette));
+        engine::BlockAverage(engine, window.bytes.data(), column, Block(c.matrix));
         const int n = side * side;
-        EXPECT_EQ(engine.AverageRed, c.expected);
-        EXPECT_EQ(engine.AverageGreen, (n * (n - 1) / 2) / c.matrix);
-        EXPECT_EQ(engine.AverageBlue, (n * (n - 1)) / c.matrix);
+        EXPECT_EQ(engine.Average().Red, c.expected);
+        EXPECT_EQ(engine.Average().Green, (n * (n - 1) / 2) / c.matrix);
+        EXPECT_EQ(engine.Average().Blue, (n * (n - 1)) / c.matrix);
     }
 }
 
@@ -200,22 +216,20 @@ TEST_P(ColourEngineKinds, EqualDistancesGoToTheHigherIndex) {
     palette.entries[8] = {50, 28, 20};
     palette.entries[9] = {50, 32, 20};
     ColourEngine engine;
-    engine::LoadPaletteTables(engine, PaletteTable(palette));
+    engine.LoadPaletteTables(PaletteTable(palette));
 
-    engine.AverageRed = engine.AverageGreen = engine.AverageBlue = 30;
+    engine.SetAverage({30, 30, 30});
     engine::NearestColourUsing(GetParam(), engine, 12);
-    EXPECT_EQ(engine.FoundIndex, 7);
-    EXPECT_EQ(engine.BestDistance, 0);
+    EXPECT_EQ(engine.FoundIndex(), 7);
+    EXPECT_EQ(engine.BestDistance(), 0);
 
-    engine.AverageRed = 50;
-    engine.AverageGreen = 30;
-    engine.AverageBlue = 20;
+    engine.SetAverage({50, 30, 20});
     engine::NearestColourUsing(GetParam(), engine, 12);
-    EXPECT_EQ(engine.FoundIndex, 9);
-    EXPECT_EQ(engine.BestDistance, 4);
+    EXPECT_EQ(engine.FoundIndex(), 9);
+    EXPECT_EQ(engine.BestDistance(), 4);
     // With 9 not yet a candidate, 8 is the answer.
     engine::NearestColourUsing(GetParam(), engine, 9);
-    EXPECT_EQ(engine.FoundIndex, 8);
+    EXPECT_EQ(engine.FoundIndex(), 8);
 }
 
 TEST_P(ColourEngineKinds, LastIndexZeroStillExaminesEntryZero) {
@@ -223,12 +237,11 @@ TEST_P(ColourEngineKinds, LastIndexZeroStillExaminesEntryZero) {
     palette.entries[0] = {10, 0, 0};
     palette.entries[1] = {40, 40, 40};
     ColourEngine engine;
-    engine::LoadPaletteTables(engine, PaletteTable(palette));
-    engine.AverageRed = 40;
-    engine.AverageGreen = engine.AverageBlue = 40;
+    engine.LoadPaletteTables(PaletteTable(palette));
+    engine.SetAverage({40, 40, 40});
     engine::NearestColourUsing(GetParam(), engine, 0);
-    EXPECT_EQ(engine.FoundIndex, 0);
-    EXPECT_EQ(engine.BestDistance, 30 * 30 + 40 * 40 + 40 * 40);
+    EXPECT_EQ(engine.FoundIndex(), 0);
+    EXPECT_EQ(engine.BestDistance(), 30 * 30 + 40 * 40 + 40 * 40);
 }
 
 // Ties 1, 8, 16, 32, 64 and 128 entries apart: 8 apart meet in the same SSE2 lane, 16 in the
@@ -249,20 +262,18 @@ TEST_P(ColourEngineKinds, TiesAtEveryLaneDistanceGoToTheLaterIndex) {
                 palette.entries[first] = exact ? average : Rgb{22, 30, 40};
                 palette.entries[second] = exact ? average : Rgb{18, 30, 40};
                 ColourEngine engine;
-                engine::LoadPaletteTables(engine, PaletteTable(palette));
-                engine.AverageRed = static_cast<std::uint8_t>(average.r);
-                engine.AverageGreen = static_cast<std::uint8_t>(average.g);
-                engine.AverageBlue = static_cast<std::uint8_t>(average.b);
+                engine.LoadPaletteTables(PaletteTable(palette));
+                engine.SetAverage(Six(average));
                 const int distance = exact ? 0 : 4;
                 for (const int lastIndex : {second + 1, 255}) {
                     engine::NearestColourUsing(GetParam(), engine, lastIndex);
-                    EXPECT_EQ(engine.FoundIndex, second) << "last index " << lastIndex;
-                    EXPECT_EQ(engine.BestDistance, distance);
+                    EXPECT_EQ(engine.FoundIndex(), second) << "last index " << lastIndex;
+                    EXPECT_EQ(engine.BestDistance(), distance);
                 }
                 // Until the later one is a candidate, the earlier one is the answer.
                 engine::NearestColourUsing(GetParam(), engine, second);
-                EXPECT_EQ(engine.FoundIndex, first);
-                EXPECT_EQ(engine.BestDistance, distance);
+                EXPECT_EQ(engine.FoundIndex(), first);
+                EXPECT_EQ(engine.BestDistance(), distance);
             }
         }
     }
@@ -280,23 +291,24 @@ TEST(ColourEngineSearch, EveryKindMatchesTheScalarSearch) {
         ModelPalette palette;
         for (Rgb& e : palette.entries) e = {component(), component(), component()};
         ColourEngine engine;
-        engine::LoadPaletteTables(engine, PaletteTable(palette));
+        engine.LoadPaletteTables(PaletteTable(palette));
         const int lastIndex =
             trial % 7 == 0 ? 255 : std::uniform_int_distribution<int>(0, 255)(random);
-        engine.AverageRed = static_cast<std::uint8_t>(component());
-        engine.AverageGreen = static_cast<std::uint8_t>(component());
-        engine.AverageBlue = static_cast<std::uint8_t>(component());
+        const Rgb average{component(), component(), component()};
+        engine.SetAverage(Six(average));
         engine::NearestColourScalar(engine, lastIndex);
-        const int found = engine.FoundIndex;
-        const int distance = engine.BestDistance;
+        const int found = engine.FoundIndex();
+        const int distance = engine.BestDistance();
         ASSERT_LT(found, std::max(lastIndex, 1));
         for (SearchKind kind : kinds) {
             SCOPED_TRACE(engine::SearchKindName(kind));
-            engine.FoundIndex = -1;
-            engine.BestDistance = 0xABCD;
+            // A search for the opposite colour first, so that the one checked must write.
+            engine.SetAverage(Six(Rgb{63 - average.r, 63 - average.g, 63 - average.b}));
+            engine::NearestColourScalar(engine, 255);
+            engine.SetAverage(Six(average));
             engine::NearestColourUsing(kind, engine, lastIndex);
-            ASSERT_EQ(engine.FoundIndex, found) << "trial " << trial << " last " << lastIndex;
-            ASSERT_EQ(engine.BestDistance, distance) << "trial " << trial;
+            ASSERT_EQ(engine.FoundIndex(), found) << "trial " << trial << " last " << lastIndex;
+            ASSERT_EQ(engine.BestDistance(), distance) << "trial " << trial;
         }
     }
 }
@@ -307,7 +319,7 @@ TEST(ColourEngineSearch, EveryKindMatchesTheScalarSearch) {
 TEST_P(ColourEngineKinds, SourceColourFifteenBecomesACandidateOnlyAfterGrowth) {
     const ModelPalette source = SixteenColourSource();
     ColourEngine engine;
-    engine::LoadPaletteTables(engine, PaletteTable(source));
+    engine.LoadPaletteTables(PaletteTable(source));
     LoadColumns(engine, {0});
     Window window;
 
@@ -341,7 +353,7 @@ TEST_P(ColourEngineKinds, FullPaletteStopsGrowingAndUsesTheNearestOfTheRest) {
     palette.entries[77] = {20, 40, 55};
     const auto table = PaletteTable(palette);
     ColourEngine engine;
-    engine::LoadPaletteTables(engine, table);
+    engine.LoadPaletteTables(table);
     LoadColumns(engine, {0, 3});
     Window window;
     window.Fill(255);
@@ -349,10 +361,88 @@ TEST_P(ColourEngineKinds, FullPaletteStopsGrowingAndUsesTheNearestOfTheRest) {
     const SpanRun run = RunSpan(GetParam(), engine, 255, 1, 9, window, 2);
     EXPECT_EQ(run.lastIndex, 255);
     EXPECT_EQ(run.dest, (std::vector<std::uint8_t>{77, 77}));
-    EXPECT_EQ(engine.BestDistance, 25);
+    EXPECT_EQ(engine.BestDistance(), 25);
     std::array<std::uint8_t, 768> stored{};
-    engine::StorePaletteTables(engine, stored);
+    engine.StorePaletteTables(stored);
     EXPECT_EQ(stored, table);
+}
+
+// The palette fills from 254 to 255 entries in one span: the colour that makes it full is
+// still added (at 255), the next new one is not, and entry 255 is never a candidate.
+TEST_P(ColourEngineKinds, PaletteFillsAtEntry255AndNoFurther) {
+    ModelPalette palette;
+    palette.entries[1] = {60, 0, 0};
+    palette.entries[2] = {0, 60, 0};
+    palette.entries[3] = {0, 0, 60};
+    ColourEngine engine;
+    engine.LoadPaletteTables(PaletteTable(palette));
+    // Four 2x2 blocks, each half one colour, half another: 1+2, 2+3, 1+3, 2+3 again.
+    const std::vector<int> columns = {0, 2, 4, 6};
+    LoadColumns(engine, columns);
+    Window window;
+    const std::uint8_t halves[4][2] = {{1, 2}, {2, 3}, {1, 3}, {2, 3}};
+    for (int b = 0; b < 4; ++b) {
+        for (int dx = 0; dx < 2; ++dx) {
+            window.At(0, 2 * b + dx) = halves[b][0];
+            window.At(1, 2 * b + dx) = halves[b][1];
+        }
+    }
+    const SpanRun run = RunSpan(GetParam(), engine, 253, 1, 4, window, 4);
+
+    testing_support::ReferenceEngine model(PaletteTable(palette), 253, 1, 4, LineSlotBytes);
+    model.SetSlots(window.bytes, LineSlotStride);
+    std::vector<std::uint8_t> expected(4);
+    model.ConvertRow(columns, expected.data());
+    EXPECT_EQ(run.dest, expected);
+    EXPECT_EQ(run.lastIndex, 255);
+    EXPECT_EQ(model.LastIndex(), 255);
+    EXPECT_EQ(run.dest[0], 254);
+    EXPECT_EQ(run.dest[1], 255);
+    EXPECT_NE(run.dest[3], 255);  // its exact colour is entry 255, which is no candidate
+    EXPECT_EQ(EngineEntry(engine, 254), (Rgb{30, 30, 0}));
+    EXPECT_EQ(EngineEntry(engine, 255), (Rgb{0, 30, 30}));
+}
+
+// A colour stored with AddColour replaces one that earlier searches found: the next search
+// sees the new colour, whether the answer was remembered or came from a region list.
+TEST_P(ColourEngineKinds, AColourChangedAfterASearchIsSeenByTheNextOne) {
+    ModelPalette palette;
+    for (int i = 0; i < 100; ++i) palette.entries[i] = {i % 64, i * 7 % 64, i * 13 % 64};
+    palette.entries[40] = {31, 30, 30};   // the nearest to the pixels' colour
+    palette.entries[41] = {30, 31, 31};   // the nearest once 40 is changed
+    palette.entries[200] = {30, 30, 30};  // the pixels' colour, not a candidate
+    std::vector<int> columns;
+    for (int x = 0; x < 320; ++x) columns.push_back(2 * x);
+    Window window;
+    window.Fill(200);
+    ModelPalette changed = palette;
+    changed.entries[40] = {63, 0, 63};
+
+    for (const auto order :
+         {engine::ShortcutOrder::AnswersFirst, engine::ShortcutOrder::RegionsFirst}) {
+        SCOPED_TRACE(static_cast<int>(order));
+        ColourEngine engine;
+        engine.SetShortcuts(order);
+        engine.LoadPaletteTables(PaletteTable(palette));
+        LoadColumns(engine, columns);
+        // Twice, so that the answers are remembered and the region's list is made.
+        for (int pass = 0; pass < 2; ++pass) {
+            const SpanRun before = RunSpan(GetParam(), engine, 100, 99, 4, window, 320);
+            ASSERT_EQ(before.dest, std::vector<std::uint8_t>(320, 40));
+        }
+        engine.SetAverage(Six(changed.entries[40]));
+        engine.AddColour(40);
+        EXPECT_EQ(EngineEntry(engine, 40), changed.entries[40]);
+        const SpanRun after = RunSpan(GetParam(), engine, 100, 99, 4, window, 320);
+
+        ColourEngine fresh;
+        fresh.SetShortcuts(engine::ShortcutOrder::None);
+        fresh.LoadPaletteTables(PaletteTable(changed));
+        LoadColumns(fresh, columns);
+        const SpanRun expected = RunSpan(GetParam(), fresh, 100, 99, 4, window, 320);
+        EXPECT_EQ(after.dest, expected.dest);
+        EXPECT_EQ(after.dest, std::vector<std::uint8_t>(320, 41));
+    }
 }
 
 // A block becomes a new colour when its distance reaches the cutoff, not before.
@@ -372,7 +462,7 @@ TEST_P(ColourEngineKinds, CutoffDecidesBetweenReuseAndNewColour) {
         palette.entries[1] = {10, 10, 10};
         palette.entries[2] = {10 + c.redStep, 10, 10};
         ColourEngine engine;
-        engine::LoadPaletteTables(engine, PaletteTable(palette));
+        engine.LoadPaletteTables(PaletteTable(palette));
         LoadColumns(engine, {0});
         Window window;
         window.Fill(2);
@@ -387,7 +477,7 @@ TEST_P(ColourEngineKinds, CutoffOneAddsEveryInexactBlock) {
     ModelPalette palette;
     for (int i = 0; i < 16; ++i) palette.entries[i] = {i * 4, 63 - i * 4, i};
     ColourEngine engine;
-    engine::LoadPaletteTables(engine, PaletteTable(palette));
+    engine.LoadPaletteTables(PaletteTable(palette));
     std::vector<int> columns;
     Window window;
     // Block x mixes colours x % 16 and (x + 1) % 16 unless x is a multiple of 5, which is
@@ -431,7 +521,7 @@ TEST_P(ColourEngineKinds, CutoffOneAddsEveryInexactBlock) {
 // Every new colour is reported as it is added, in order, with its components.
 TEST_P(ColourEngineKinds, NewColoursAreReportedAsTheyAreAdded) {
     ColourEngine engine;
-    engine::LoadPaletteTables(engine, PaletteTable(SixteenColourSource()));
+    engine.LoadPaletteTables(PaletteTable(SixteenColourSource()));
     LoadColumns(engine, {0, 2, 4});
     Window window;
     window.Fill(15);
@@ -454,7 +544,7 @@ TEST_P(ColourEngineKinds, NewColoursAreReportedAsTheyAreAdded) {
     EXPECT_EQ(reports, (std::vector<Report>{{16, {63, 63, 0}, 1}, {17, {47, 47, 0}, 1}}));
 
     // Without a listener the same conversion runs the same.
-    engine::LoadPaletteTables(engine, PaletteTable(SixteenColourSource()));
+    engine.LoadPaletteTables(PaletteTable(SixteenColourSource()));
     const SpanRun quiet = RunSpan(GetParam(), engine, 15, 40, 4, window, 3);
     EXPECT_EQ(quiet.dest, run.dest);
     EXPECT_EQ(EngineEntry(engine, 17), (Rgb{47, 47, 0}));
@@ -464,7 +554,7 @@ TEST_P(ColourEngineKinds, NewColoursAreReportedAsTheyAreAdded) {
 
 TEST(ColourEngineLine, WritesExactlyItsOwnRow) {
     ColourEngine engine;
-    engine::LoadPaletteTables(engine, PaletteTable(SixteenColourSource()));
+    engine.LoadPaletteTables(PaletteTable(SixteenColourSource()));
     std::vector<int> columns(320);
     for (int x = 0; x < 320; ++x) columns[x] = 2 * x;
     LoadColumns(engine, columns);
@@ -473,7 +563,8 @@ TEST(ColourEngineLine, WritesExactlyItsOwnRow) {
         window.At(0, x) = window.At(1, x) = static_cast<std::uint8_t>(x / 2 % 15);
 
     std::vector<std::uint8_t> screen(64000, 0xEE);
-    const int last = engine::ProcessLine(engine, 15, 1, 4, window.bytes.data(), screen.data(), 7);
+    const int last = engine::ProcessLine(engine, 15, 1, engine::BlockSize::TwoByTwo,
+                                         window.bytes.data(), screen.data(), 7);
     EXPECT_EQ(last, 15);
     for (int i = 0; i < 64000; ++i) {
         const int expected = i / 320 == 7 ? (i % 320) % 15 : 0xEE;
@@ -502,12 +593,12 @@ TEST_P(ColourEngineKinds, ColumnsPastThePictureReadItsLastColumn) {
             std::vector<int> columns;
             for (int c = std::max(0, width - 3); c < width + 3; ++c) columns.push_back(c);
             ColourEngine engine;
-            engine::LoadPaletteTables(engine, table);
+            engine.LoadPaletteTables(table);
             std::array<std::int16_t, ColumnTableSize> entries{};
             for (std::size_t x = 0; x < columns.size(); ++x) {
                 entries[x] = static_cast<std::int16_t>(columns[x]);
             }
-            engine::LoadColumnTable(engine, entries, width);
+            engine.LoadColumnTable(entries, width);
             for (const int c : columns) {
                 SCOPED_TRACE(testing::Message()
                              << "width " << width << " matrix " << matrix << " column " << c);
@@ -520,8 +611,8 @@ TEST_P(ColourEngineKinds, ColumnsPastThePictureReadItsLastColumn) {
                     }
                 }
                 engine::BlockAverage(engine, window.bytes.data(), std::min(c, LineSlotBytes - 1),
-                                     matrix);
-                EXPECT_EQ((Rgb{engine.AverageRed, engine.AverageGreen, engine.AverageBlue}),
+                                     Block(matrix));
+                EXPECT_EQ(Model(engine.Average()),
                           (Rgb{sum.r / matrix, sum.g / matrix, sum.b / matrix}));
             }
             // The span loop averages the same blocks: with cutoff 1 each inexact block adds
@@ -562,7 +653,7 @@ TEST_P(ColourEngineKinds, RandomRowsMatchTheModel) {
         }
 
         ColourEngine engine;
-        engine::LoadPaletteTables(engine, PaletteTable(model));
+        engine.LoadPaletteTables(PaletteTable(model));
         LoadColumns(engine, columns);
         testing_support::ReferenceEngine reference(PaletteTable(model), lastIndex, cutoff, matrix,
                                                    LineSlotBytes);
@@ -582,7 +673,7 @@ TEST_P(ColourEngineKinds, RandomRowsMatchTheModel) {
             ASSERT_EQ(run.lastIndex, expectedLast) << "trial " << trial << " row " << row;
             ASSERT_EQ(run.dest, expected) << "trial " << trial << " row " << row;
             std::array<std::uint8_t, 768> stored{};
-            engine::StorePaletteTables(engine, stored);
+            engine.StorePaletteTables(stored);
             ASSERT_EQ(stored, reference.Palette()) << "trial " << trial << " row " << row;
             lastIndex = expectedLast;
         }
@@ -628,8 +719,8 @@ TEST_P(ColourEngineKinds, SixteenColourRowsMatchTheModel) {
                     entries[x] = static_cast<std::int16_t>(columns[x]);
                 }
                 ColourEngine engine;
-                engine::LoadPaletteTables(engine, table);
-                engine::LoadColumnTable(engine, entries, c.pictureWidth);
+                engine.LoadPaletteTables(table);
+                engine.LoadColumnTable(entries, c.pictureWidth);
                 testing_support::ReferenceEngine reference(table, lastIndex, 6, matrix,
                                                            c.pictureWidth);
                 int last = lastIndex;
@@ -668,10 +759,10 @@ struct CachedAndFull {
     explicit CachedAndFull(const std::array<std::uint8_t, 768>& table,
                            const std::vector<int>& columns,
                            engine::ShortcutOrder order = engine::ShortcutOrder::Adaptive) {
-        cached.Shortcuts = order;
-        full.Shortcuts = engine::ShortcutOrder::None;
+        cached.SetShortcuts(order);
+        full.SetShortcuts(engine::ShortcutOrder::None);
         for (ColourEngine* e : {&cached, &full}) {
-            engine::LoadPaletteTables(*e, table);
+            e->LoadPaletteTables(table);
             LoadColumns(*e, columns);
         }
     }
@@ -684,8 +775,8 @@ struct CachedAndFull {
         EXPECT_EQ(a.lastIndex, b.lastIndex) << where;
         EXPECT_EQ(a.dest, b.dest) << where;
         std::array<std::uint8_t, 768> pa{}, pb{};
-        engine::StorePaletteTables(cached, pa);
-        engine::StorePaletteTables(full, pb);
+        cached.StorePaletteTables(pa);
+        full.StorePaletteTables(pb);
         EXPECT_EQ(pa, pb) << where;
         return b.lastIndex;
     }
@@ -749,11 +840,11 @@ TEST_P(ColourEngineKinds, RememberedAnswersGiveWayToLaterEqualEntries) {
     window.At(0, 1) = window.At(1, 1) = 6;
     // Last index 2: candidates 0 and 1; 100 is below cutoff 200, so entry 1 is reused.
     engines.Span(GetParam(), 2, 200, 4, window, 1, "first");
-    EXPECT_EQ(engines.cached.FoundIndex, 1);
+    EXPECT_EQ(engines.cached.FoundIndex(), 1);
     // Last index 3: entry 2 has come in, at the same distance.
     engines.Span(GetParam(), 3, 200, 4, window, 1, "second");
-    EXPECT_EQ(engines.cached.FoundIndex, 2);
-    EXPECT_EQ(engines.cached.BestDistance, 100);
+    EXPECT_EQ(engines.cached.FoundIndex(), 2);
+    EXPECT_EQ(engines.cached.BestDistance(), 100);
 }
 
 // A caller that goes back to a lower last index overwrites entries that earlier answers were
@@ -787,9 +878,9 @@ struct RegionCounts {
 };
 RegionCounts CountRegions(const ColourEngine& e) {
     RegionCounts counts;
-    for (const RegionIndex::Region& region : e.Regions.Regions) {
-        if (region.Generation != e.Regions.Generation || region.Covered == 0) continue;
-        ++(region.TooLong ? counts.tooLong : counts.used);
+    for (const RegionIndex::Region& region : e.Regions().Regions) {
+        if (region.Generation != e.Regions().Generation || region.Covered == 0) continue;
+        ++(region.Unusable ? counts.tooLong : counts.used);
     }
     return counts;
 }
@@ -851,8 +942,8 @@ TEST_P(ColourEngineKinds, RegionListsEqualTheFullSearch) {
                 const std::string where = std::string(c.name) + " order " +
                                           std::to_string(static_cast<int>(order)) + " row " +
                                           std::to_string(row);
-                lastIndex = engines.Span(GetParam(), lastIndex, c.cutoff, 3 + row % 2 * 6, window,
-                                         320, where);
+                lastIndex = engines.Span(GetParam(), lastIndex, c.cutoff, row % 2 == 0 ? 4 : 9,
+                                         window, 320, where);
                 // Back to a lower last index and forward again, over lists already made.
                 if (row == c.rows / 2) {
                     engines.Span(GetParam(), 100, 1000, 9, window, 320, where + " back");
@@ -900,8 +991,8 @@ TEST_P(ColourEngineKinds, RegionListTiesGoToTheLaterEntry) {
             window.At(0, c + 1) = window.At(1, c) = 4;
         }
         engines.Span(GetParam(), 255, 1, 4, window, 320, "gap " + std::to_string(gap));
-        EXPECT_EQ(engines.cached.FoundIndex, last) << "gap " << gap;
-        EXPECT_EQ(engines.cached.BestDistance, 4) << "gap " << gap;
+        EXPECT_EQ(engines.cached.FoundIndex(), last) << "gap " << gap;
+        EXPECT_EQ(engines.cached.BestDistance(), 4) << "gap " << gap;
         if (KindHasRegionLists(GetParam())) {
             EXPECT_EQ(CountRegions(engines.cached).used, 1) << "gap " << gap;
         }
@@ -923,10 +1014,10 @@ TEST_P(ColourEngineKinds, RegionListTakesAnEntryAtExactlyItsBound) {
         for (int slot = 0; slot < 3; ++slot) window.At(slot, c + 2) = 2;
     }
     engines.Span(GetParam(), 100, 1000, 9, window, 320, "list made");
-    EXPECT_EQ(engines.cached.FoundIndex, 1);
+    EXPECT_EQ(engines.cached.FoundIndex(), 1);
     engines.Span(GetParam(), 101, 1000, 9, window, 320, "entry 100 in");
-    EXPECT_EQ(engines.cached.FoundIndex, 100);
-    EXPECT_EQ(engines.cached.BestDistance, 27);
+    EXPECT_EQ(engines.cached.FoundIndex(), 100);
+    EXPECT_EQ(engines.cached.BestDistance(), 27);
     if (KindHasRegionLists(GetParam())) {
         EXPECT_EQ(CountRegions(engines.cached).used, 1);
     }
@@ -944,8 +1035,8 @@ TEST_P(ColourEngineKinds, RegionFarFromEveryCandidateIsSearchedWhole) {
     Window window;
     window.Fill(200);
     engines.Span(GetParam(), 100, 20000, 9, window, 320, "far");
-    EXPECT_EQ(engines.cached.FoundIndex, 10);
-    EXPECT_EQ(engines.cached.BestDistance, 4800);
+    EXPECT_EQ(engines.cached.FoundIndex(), 10);
+    EXPECT_EQ(engines.cached.BestDistance(), 4800);
     if (KindHasRegionLists(GetParam())) {
         const RegionCounts counts = CountRegions(engines.cached);
         EXPECT_EQ(counts.used, 0);

@@ -46,14 +46,15 @@ class GifInput : public ::testing::Test {
         session = std::make_unique<ui::Session>(machine, files);
         session->Source.Dir = here.Dir();
         session->WorkDisk.Path = work.Dir();
-        session->Source.GifName = "pic.gif";
+        session->Source.Kind = 'G';
+        session->Source.ImportedName = "pic.gif";
         session->Buffers.ImageBuffer.fill(PreSized);
         Outcome outcome;
         try {
             outcome.imported =
-                steps::ImportGif(session->Machine, session->Files, session->Display,
-                                 session->Source, session->WorkDisk, session->Buffers,
-                                 session->ExitStatus) == steps::Step::AskOutputNameForWork;
+                steps::ImportPictureFile(session->Machine, session->Files, session->Display,
+                                         session->Source, session->WorkDisk, session->Buffers,
+                                         session->ExitStatus) == steps::Step::AskOutputNameForWork;
         } catch (const ui::FatalError& e) {
             outcome.message = e.Text();
         } catch (const host::FileError& e) {

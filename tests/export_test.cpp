@@ -18,6 +18,7 @@
 #include <tuple>
 #include <vector>
 
+#include "formats/renderings.h"
 #include "huewarp_version.h"
 
 namespace fs = std::filesystem;
@@ -288,13 +289,12 @@ TEST(ExportResults, RawSizeIsToldByLengthOrGiven) {
         int width, height;
         std::vector<std::string> sizeOption;
     };
-    const Case cases[] = {{320, 400, {}},
-                          {360, 480, {}},
-                          {640, 350, {}},
-                          {640, 400, {}},
-                          {640, 480, {"--size", "640x480"}},
-                          {800, 600, {}},
-                          {100, 30, {"--size=100x30"}}};
+    // Every rendering's size by its length alone; a size given for one, and for another picture.
+    std::vector<Case> cases;
+    for (const formats::Rendering& r : formats::Renderings)
+        cases.push_back({r.Width, r.Height, {}});
+    cases.push_back({640, 480, {"--size", "640x480"}});
+    cases.push_back({100, 30, {"--size=100x30"}});
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
         ScratchDir dir;
@@ -476,6 +476,63 @@ TEST(ExportShape, AspectRepeatsWholePixels) {
     }
     for (int i = 0; i < 200; ++i) {
         EXPECT_TRUE(repeats[i] == 2 || repeats[i] == 3) << "row " << i << " x" << repeats[i];
+    }
+}
+
+// --aspect takes for each shown pixel the source pixel under its centre: row y of H shown
+// rows shows source row (2y + 1) * rows / (2H), truncated, and the same for columns. Pinned
+// on rows where taking the top edge (y * rows / H) or rounding would choose another.
+TEST(ExportShape, AspectSamplesThePixelUnderEachCentre) {
+    struct Case {
+        const char* what;
+        int width, height;
+        std::vector<std::pair<int, int>> rows;     // shown row, source row
+        std::vector<std::pair<int, int>> columns;  // shown column, source column
+    };
+    const Case cases[] = {
+        {"320x200 result",
+         320,
+         200,
+         {{0, 0}, {1, 0}, {2, 1}, {4, 1}, {5, 2}, {240, 100}, {479, 199}},
+         {{0, 0}, {1, 0}, {2, 1}, {3, 1}, {639, 319}}},
+        {"640x350 rendering",
+         640,
+         350,
+         {{0, 0}, {1, 1}, {2, 1}, {3, 2}, {4, 3}, {240, 175}, {479, 349}},
+         {{0, 0}, {1, 1}, {639, 639}}},
+        {"360x480 rendering",
+         360,
+         480,
+         {{0, 0}, {1, 1}, {2, 2}, {270, 240}, {539, 479}},
+         {{0, 0}, {1, 0}, {2, 1}, {3, 1}, {719, 359}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const bool byRow : {true, false}) {
+            ScratchDir dir;
+            // Rows (or columns) are told apart by their palette entry.
+            const auto index = [byRow](int x, int y) { return (byRow ? y : x) % 256; };
+            std::vector<std::string> args;
+            if (c.width == 320) {
+                WriteBld(dir.Path(), index);
+                args = {"PIC.BLD", "--aspect", "-o", "a.png"};
+            } else {
+                WriteFile(dir.Path() / "MVGASCRN.RAW", Raster(c.width, c.height, index));
+                WriteFile(dir.Path() / "MVGASCRN.PLT", ResultPalette());
+                args = {"MVGASCRN.RAW", "--aspect", "-o", "a.png"};
+            }
+            const Outcome run = RunExport(dir.Path(), args);
+            ASSERT_EQ(run.status, 0) << run.err;
+            const Png png = ReadPng(dir.Path() / "a.png");
+            for (const auto& [shown, source] : byRow ? c.rows : c.columns) {
+                const Rgb expected = Eight(ResultColour(source % 256));
+                if (byRow) {
+                    EXPECT_EQ(png.At(png.width / 2, shown), expected) << "row " << shown;
+                } else {
+                    EXPECT_EQ(png.At(shown, png.height / 2), expected) << "column " << shown;
+                }
+            }
+        }
     }
 }
 

@@ -114,7 +114,7 @@ class FailurePaths : public ::testing::Test {
 
     void ExpectFatal(const ScenarioRun& run, const std::string& message) {
         EXPECT_EQ(run.ExitStatus, 1);
-        EXPECT_EQ(run.Session->Report.FatalMessage, message);
+        EXPECT_EQ(testing_support::FatalMessage(run.Session->Report), message);
         EXPECT_NE(run.Row(14).find(" " + message + " "), std::string::npos) << run.Row(14);
         EXPECT_GE(run.Beeps(), 1);
         EXPECT_EQ(run.Files->OpenHandleCount(), 0);
@@ -361,7 +361,7 @@ TEST_P(CaptureFailures, EndWithTheirMessageAndKeepWhatWasWritten) {
     const ScenarioRun run = Run(c.fault);
     EXPECT_EQ(run.ExitStatus, 1);
     EXPECT_EQ(run.Machine->Mode(), host::VideoMode::Text);
-    EXPECT_EQ(run.Session->Report.FatalMessage, c.message);
+    EXPECT_EQ(testing_support::FatalMessage(run.Session->Report), c.message);
     EXPECT_NE(run.Row(14).find(std::string(" ") + c.message + " "), std::string::npos)
         << run.Row(14);
     EXPECT_EQ(run.Files->OpenHandleCount(), 0);
@@ -452,7 +452,7 @@ TEST_P(TypedNames, EndAtTheFirstUseOfTheName) {
     const ScenarioRun run =
         RunScenario(here.Path(), {.Adapter = host::Adapter::Colour, .Keys = c.keys});
     EXPECT_EQ(run.ExitStatus, 1);
-    EXPECT_EQ(run.Session->Report.FatalMessage, c.message);
+    EXPECT_EQ(testing_support::FatalMessage(run.Session->Report), c.message);
     EXPECT_NE(run.Row(14).find(std::string(" ") + c.message + " "), std::string::npos)
         << run.Row(14);
     std::vector<std::string> names;

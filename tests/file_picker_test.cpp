@@ -112,7 +112,7 @@ TEST(FilePicker, ShortNamesAreRightAlignedAndLongOnesShortened) {
 
     // Choosing the shortened one hands on its whole name.
     auto chosen = RunScenario(dir.Path(), {.Keys = cat == 0 ? " G{Right}{Enter}" : " G{Enter}"});
-    EXPECT_EQ(chosen.Session->Source.GifName, "a_very_long_picture_name.gif");
+    EXPECT_EQ(chosen.Session->Source.ImportedName, "a_very_long_picture_name.gif");
     EXPECT_EQ(chosen.Session->Picker.ChosenName, "a_very_long_picture_name.gif");
 }
 

@@ -29,7 +29,7 @@ TEST(GenerationPassRows, OutputRowsReadTheirSourceRows) {
         Records mc;
         mc.Source.ImageHeight = c.height;
         mc.Source.RowCount = c.rowCount;
-        mc.Run.Matrix = static_cast<ui::BlockSize>(c.matrix);
+        mc.Run.Matrix = static_cast<engine::BlockSize>(c.matrix);
         EXPECT_EQ(steps::SourceRecordFor(mc.Source, mc.Run, c.y, 200), c.record)
             << "H " << c.height << " N " << c.rowCount << " y " << c.y;
         // The tests' own model agrees, so whole runs compared against it test the same choice.
@@ -53,7 +53,7 @@ TEST(GenerationPassRows, RowsLandingOnTheRowCountAreKeptInside) {
         Records mc;
         mc.Source.ImageHeight = c.height;
         mc.Source.RowCount = c.rowCount;
-        mc.Run.Matrix = static_cast<ui::BlockSize>(c.matrix);
+        mc.Run.Matrix = static_cast<engine::BlockSize>(c.matrix);
         EXPECT_EQ(steps::SourceRecordFor(mc.Source, mc.Run, c.y, c.outputRows), c.record)
             << "H " << c.height << " N " << c.rowCount << " matrix " << c.matrix << " y " << c.y
             << " of " << c.outputRows;

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/backend.h"
@@ -447,7 +448,7 @@ TEST(GenerationRun, OtherKeysAtTheConfirmationBeepAndAskAgain) {
     EXPECT_EQ(run.ExitStatus, 3);
     EXPECT_EQ(run.Beeps(), 2);
     EXPECT_EQ(run.Session->Run.MatchCutoff, 5);
-    EXPECT_EQ(run.Session->Run.Matrix, ui::BlockSize::ThreeByThree);
+    EXPECT_EQ(run.Session->Run.Matrix, engine::BlockSize::ThreeByThree);
     // Asked a third time, from an empty screen.
     EXPECT_EQ(run.Row(14).substr(26, 26), "Match Cutoff   (01-99) -> ");
     EXPECT_EQ(run.Row(15).find_first_not_of(' '), std::string::npos);
@@ -473,7 +474,7 @@ TEST(GenerationRun, ParameterAnswersAreCorrectedAndShown) {
                               std::string(tc.cutoff) + "{Enter}" + tc.matrix + "{Enter}");
         EXPECT_EQ(run.ExitStatus, 3);
         EXPECT_EQ(run.Session->Run.MatchCutoff, tc.cutoffValue) << tc.cutoff;
-        EXPECT_EQ(ui::PixelsPerBlock(run.Session->Run.Matrix), tc.matrixValue) << tc.matrix;
+        EXPECT_EQ(engine::PixelsPerBlock(run.Session->Run.Matrix), tc.matrixValue) << tc.matrix;
         const std::string cutoffLine = "Match Cutoff   (01-99) ->" + Printf(" %d", tc.cutoffValue);
         EXPECT_EQ(run.Row(14).substr(26),
                   cutoffLine + std::string(80 - 26 - cutoffLine.size(), ' '))
@@ -623,6 +624,57 @@ TEST(GenerationRun, EightColourSourceHoldsBackItsNinthEntry) {
     }
 }
 
+// Output column x starts at source column W * x / 320, truncated: widths other than 320 and
+// 640 put some columns where rounding would not (500: 1.56 is column 1; 720: 4.5 is 4, 6.75
+// is 6). A work image of that width, sixteen colours, converted whole.
+TEST(GenerationRun, ColumnsOfOtherWidthsAreTruncated) {
+    struct Case {
+        int width;
+        std::vector<std::pair<int, int>> columns;  // output column, first source column
+    };
+    const Case cases[] = {
+        {500, {{0, 0}, {1, 1}, {2, 3}, {3, 4}, {160, 250}, {319, 498}}},
+        {720, {{0, 0}, {1, 2}, {2, 4}, {3, 6}, {160, 360}, {319, 717}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.width);
+        TempDir dir;
+        WriteEgaPlt(dir.Path());
+        const ReferenceRaster raster{MakeRaster(c.width, 200, 11), c.width, 200, c.width, 200};
+        WriteBytes(dir.Path() / "TEMP.RAW", raster.Bytes);
+        Palette palette{};
+        for (int i = 0; i < 16; ++i) {
+            palette[3 * i] = static_cast<std::uint8_t>(i * 4);
+            palette[3 * i + 1] = static_cast<std::uint8_t>(63 - i * 4);
+            palette[3 * i + 2] = static_cast<std::uint8_t>(i * 13 % 64);
+        }
+        const ReferenceResult expected = ReferenceGeneration(raster, palette, 15, 40, 4);
+        Scenario scenario;
+        scenario.Adapter = host::Adapter::Colour;
+        scenario.Keys = Parameters(40, 'A');
+        scenario.FirstStep = steps::Step::LoadSourcePalette;
+        scenario.Prepare = [&](ui::Session& s) {
+            s.Display.NoVga = true;
+            s.Source.Dir = s.WorkDisk.Path = dir.Dir();
+            s.Source.Kind = 'T';
+            s.Source.Format = ui::SourceFormat::WorkImage;
+            s.Source.Path = dir.Dir() + "TEMP.RAW";
+            s.Source.ImageWidth = s.Source.RowLength = c.width;
+            s.Source.ImageHeight = s.Source.RowCount = 200;
+            s.Source.Colours = 16;
+            s.Run.OutputName = "PIC";
+            std::copy(palette.begin(), palette.begin() + 48, s.Buffers.PaletteBuffer.begin());
+        };
+        auto run = RunScenario(dir.Path(), scenario);
+        EXPECT_EQ(run.ExitStatus, 3);
+        for (const auto& [x, first] : c.columns) {
+            EXPECT_EQ(run.Colour->ColumnTable[static_cast<std::size_t>(x)], first) << x;
+        }
+        EXPECT_EQ(ReadBytes(dir.Path() / "PIC.BLD"), ExpectedBld(expected));
+        EXPECT_EQ(ReadBytes(dir.Path() / "PIC.PLT"), ExpectedPlt(expected.Palette));
+    }
+}
+
 TEST(GenerationRun, SixteenColoursWithNothingNewShowFifteen) {
     TempDir dir;
     Capture c = WriteCapture(dir, Xega);
@@ -730,11 +782,8 @@ TEST(GenerationRun, PreviewStoppedByEscShowsOnlyItsFirstRow) {
 
 // ---- Rules of the run set-up ----
 
-struct Machinery {
-    host::HeadlessBackend Backend{host::Adapter::Colour};
-    host::Machine Machine{Backend};
-    host::DosFiles Files;
-    ui::Session Session{Machine, Files};
+struct Machinery : testing_support::HeadlessSession {
+    Machinery() : HeadlessSession(host::Adapter::Colour) {}
 };
 
 TEST(GenerationRunRules, PromptColourIsTheBrightestSourceColour) {

@@ -59,7 +59,8 @@ class GifImport : public ::testing::Test {
         machine.SetPacing(false);
         session->Source.Dir = here.Dir();
         session->WorkDisk.Path = work.Dir();
-        session->Source.GifName = "pic.gif";
+        session->Source.Kind = 'G';
+        session->Source.ImportedName = "pic.gif";
         for (std::size_t i = 0; i < session->Buffers.PaletteBuffer.size(); ++i)
             session->Buffers.PaletteBuffer[i] = PresetPalette(i);
     }
@@ -73,9 +74,9 @@ class GifImport : public ::testing::Test {
     Outcome RunImport() {
         Outcome outcome;
         try {
-            outcome.step = steps::ImportGif(session->Machine, session->Files, session->Display,
-                                            session->Source, session->WorkDisk, session->Buffers,
-                                            session->ExitStatus);
+            outcome.step = steps::ImportPictureFile(
+                session->Machine, session->Files, session->Display, session->Source,
+                session->WorkDisk, session->Buffers, session->ExitStatus);
             outcome.exitStatus = ui::StatusCode(session->ExitStatus);
         } catch (const ui::FatalError& e) {
             outcome.exitStatus = 1;
@@ -198,7 +199,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<GoodCase>& param) { return std::string(param.param.name); });
 
 TEST_F(GifImport, ScreenShowsNameSizeAndColoursThenCreatingTempFiles) {
-    session->Source.GifName = "cat.gif";
+    session->Source.Kind = 'G';
+    session->Source.ImportedName = "cat.gif";
     WriteBytes(here.Path() / "cat.gif", EncodeGif(MakePicture(64, 48, 8)));
     ASSERT_EQ(RunImport().message, "");
     const std::string line = "CAT.GIF 64 x 48 x 8";
@@ -292,10 +294,11 @@ class BadFiles : public GifImport, public ::testing::WithParamInterface<BadCase>
 ScenarioRun RunImportScenario(const TempDir& here, const std::string& workDisk) {
     return RunScenario(
         here.Path(),
-        {.Keys = "", .FirstStep = steps::Step::ImportGif, .Prepare = [&](ui::Session& s) {
+        {.Keys = "", .FirstStep = steps::Step::ImportPictureFile, .Prepare = [&](ui::Session& s) {
              s.Source.Dir = here.Dir();
              s.WorkDisk.Path = workDisk;
-             s.Source.GifName = "pic.gif";
+             s.Source.Kind = 'G';
+             s.Source.ImportedName = "pic.gif";
          }});
 }
 
@@ -304,7 +307,7 @@ TEST_P(BadFiles, EndWithTheirMessageAndNoSmallWorkFiles) {
     WriteBytes(here.Path() / "pic.gif", c.file());
     const ScenarioRun run = RunImportScenario(here, work.Dir());
     EXPECT_EQ(run.ExitStatus, 1);
-    EXPECT_EQ(run.Session->Report.FatalMessage, c.message);
+    EXPECT_EQ(testing_support::FatalMessage(run.Session->Report), c.message);
     const std::string boxed = std::string(" ") + c.message + " ";
     EXPECT_NE(run.Row(14).find(boxed), std::string::npos) << run.Row(14);
     EXPECT_EQ(fs::exists(work.Path() / "TEMP.RAW"), c.rawCreated);
@@ -389,7 +392,8 @@ TEST_F(GifImport, ThirtyTwoColourTableIsReadBeforeTheRefusal) {
 }
 
 TEST_F(GifImport, MissingFileGoesToTheFileErrorTrap) {
-    session->Source.GifName = "none.gif";
+    session->Source.Kind = 'G';
+    session->Source.ImportedName = "none.gif";
     EXPECT_EQ(RunImport().message, " Path or File not found. ");
 }
 
@@ -420,7 +424,7 @@ TEST_F(GifImport, UnusableWorkDiskEndsInTheProbe) {
     WriteBytes(here.Path() / "pic.gif", EncodeGif(MakePicture(8, 8, 16)));
     const ScenarioRun run = RunImportScenario(here, here.Dir() + "missing/");
     EXPECT_EQ(run.ExitStatus, 1);
-    EXPECT_EQ(run.Session->Report.FatalMessage, " Path or File not found. ");
+    EXPECT_EQ(testing_support::FatalMessage(run.Session->Report), " Path or File not found. ");
 }
 
 }  // namespace

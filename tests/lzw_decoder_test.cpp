@@ -555,6 +555,33 @@ TEST(LzwStreams, EndCodeBeforeTheEndOfTheDataLeavesTheFileAfterTheData) {
     EXPECT_EQ(decoded.position, gif.size() - 1);
 }
 
+// An end code ends the image where it stands, also before its last row: codes after it (here
+// a whole second stream for the remaining rows) are data past the image and decode nothing.
+TEST(LzwStreams, EndCodeInTheMiddleOfTheRowsEndsTheImage) {
+    const int width = 4, height = 6, rowsBefore = 3;
+    const std::vector<std::uint8_t> pixels = TestPattern(width, height, 16, 6);
+    const auto split = pixels.begin() + rowsBefore * width;
+    std::vector<LzwCode> codes = EncodeLzw(std::vector<std::uint8_t>(pixels.begin(), split), 4);
+    ASSERT_EQ(codes.back().Value, 17);  // the end code, after three rows
+    const std::vector<LzwCode> after = EncodeLzw(std::vector<std::uint8_t>(split, pixels.end()), 4);
+    codes.insert(codes.end(), after.begin(), after.end());
+    GifPicture picture;
+    picture.ScreenWidth = picture.Image.Width = width;
+    picture.ScreenHeight = picture.Image.Height = height;
+    picture.GlobalTable = TestPalette(16);
+    const auto gif = AssembleGif(picture, 4, SubBlocks(PackCodes(codes)));
+    const std::size_t offset = ImageDataOffset(gif);
+    const Decoded decoded = DecodeWithProgram(gif, offset, 4, width, height, false);
+
+    std::vector<std::uint8_t> expected(pixels.begin(), split);
+    expected.resize(pixels.size(), Fill);
+    EXPECT_EQ(decoded.raster, expected);
+    EXPECT_EQ(decoded.raster,
+              ReferenceDecode(std::span(gif).subspan(offset), 4, width, height, false));
+    // The rest of the data is passed over: the file goes on at the trailer.
+    EXPECT_EQ(gif[decoded.position], ';');
+}
+
 TEST(LzwStreams, StreamCutShortKeepsCompletedRows) {
     const int width = 64, height = 64;
     const GifPicture picture = MakePicture(width, height, 16);

@@ -338,8 +338,8 @@ TEST_F(SampleFiles, CachedAndFullSearchesWriteTheSameFiles) {
                             "{Enter}" + c.matrix +
                             "{Enter}Y{idle 100000}{Esc}{idle 100000}YF{idle 100000}n";
             scenario.PrepareColour = [cached](steps::ColourRun& run) {
-                run.Engine.Shortcuts =
-                    cached ? engine::ShortcutOrder::Adaptive : engine::ShortcutOrder::None;
+                run.Engine.SetShortcuts(cached ? engine::ShortcutOrder::Adaptive
+                                               : engine::ShortcutOrder::None);
             };
             const auto run = testing_support::RunScenario(dir.Path(), scenario);
             ASSERT_EQ(run.ExitStatus, 0) << run.Screen();

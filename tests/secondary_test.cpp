@@ -18,6 +18,7 @@
 
 #include "app/run.h"
 #include "engine/colour_engine.h"
+#include "formats/renderings.h"
 #include "host/backend.h"
 #include "host/dos_files.h"
 #include "host/host_exit.h"
@@ -273,17 +274,25 @@ std::vector<std::uint8_t> ExpectedPlt(const Model& model) {
     return bytes;
 }
 
+// Every rendering of the menu, as the program's table has them.
 struct ModeCase {
     char key;
     int width, height;
     long fileSize;
 };
-constexpr ModeCase Modes[] = {{'A', 320, 400, 128000}, {'B', 360, 480, 172800},
-                              {'C', 640, 350, 224000}, {'D', 640, 400, 256000},
-                              {'E', 640, 480, 307200}, {'F', 800, 600, 480000}};
+const std::vector<ModeCase>& Modes() {
+    static const std::vector<ModeCase> modes = [] {
+        std::vector<ModeCase> all;
+        for (const formats::Rendering& r : formats::Renderings) {
+            all.push_back({r.Key, r.Width, r.Height, static_cast<long>(r.Width) * r.Height});
+        }
+        return all;
+    }();
+    return modes;
+}
 
 const ModeCase& ModeOf(char key) {
-    for (const auto& m : Modes)
+    for (const auto& m : Modes())
         if (m.key == key) return m;
     throw std::logic_error("no such mode");
 }
@@ -312,7 +321,7 @@ class Secondary : public ::testing::Test {
         source.ImageHeight = source.RowCount = src.height;
         source.Colours = 16;
         auto& run = session.Run;
-        run.Matrix = static_cast<ui::BlockSize>(matrix);
+        run.Matrix = static_cast<engine::BlockSize>(matrix);
         run.MatchCutoff = cutoff;
         run.TypeLabel = matrix == 9 ? "Type:3x3 " : "Type:2x2 ";
         run.LastIndex = EarlierLastIndex;
@@ -322,7 +331,7 @@ class Secondary : public ::testing::Test {
             session.Buffers.DacImage[3 * i + 1] = static_cast<std::uint8_t>(pal[i].g);
             session.Buffers.DacImage[3 * i + 2] = static_cast<std::uint8_t>(pal[i].b);
         }
-        engine::LoadPaletteTables(colour->Engine, session.Buffers.DacImage);
+        colour->Engine.LoadPaletteTables(session.Buffers.DacImage);
         // What earlier steps leave in the shared buffers must not reach the raster.
         session.Buffers.ImageBuffer.fill(0xEE);
         session.Buffers.LineBuffer.fill(5);
@@ -379,17 +388,30 @@ TEST_F(Secondary, MenuShowsItsOptionsAndBeepsAtOtherKeys) {
         EXPECT_NE(s.rows[2].find("HUEWARP v4.0"), std::string::npos);
         EXPECT_EQ(s.rows[10].substr(20, 38), "Secondary MVGA/SVGA Processing Options");
         EXPECT_EQ(s.attrs[10][21], 10);
-        const char* items[] = {"[A] - MVGA 320x400x256", "[B] - MVGA 360x480x256",
-                               "[C] - SVGA 640x350x256", "[D] - SVGA 640x400x256",
-                               "[E] - SVGA 640x480x256", "[F] - SVGA 800x600x256"};
-        for (int k = 0; k < 6; ++k) {
-            EXPECT_EQ(s.rows[12 + k].substr(28, 22), items[k]);
-            EXPECT_EQ(s.attrs[12 + k][29], 15);
+        // One line a rendering from row 12, centred; the first six exactly as they always were.
+        const char* firstSix[] = {"[A] - MVGA 320x400x256", "[B] - MVGA 360x480x256",
+                                  "[C] - SVGA 640x350x256", "[D] - SVGA 640x400x256",
+                                  "[E] - SVGA 640x480x256", "[F] - SVGA 800x600x256"};
+        int row = 12;
+        for (const formats::Rendering& r : formats::Renderings) {
+            const std::string item = std::string("[") + r.Key + "] - " + std::string(r.Label) +
+                                     " " + std::to_string(r.Width) + "x" +
+                                     std::to_string(r.Height) + "x256";
+            if (row < 18) {
+                EXPECT_EQ(item, firstSix[row - 12]);
+            }
+            const int col = 40 - static_cast<int>(item.size()) / 2;
+            EXPECT_EQ(s.rows[row].substr(static_cast<std::size_t>(col - 1), item.size()), item);
+            EXPECT_EQ(s.attrs[row][col], 15);
+            ++row;
         }
-        EXPECT_EQ(s.rows[19].substr(27, 24), " [Q]uit" + std::string(17, ' '));
-        EXPECT_EQ(s.attrs[19][29], 10);
-        for (int row : {9, 11, 18, 20, 21, 22}) {
-            EXPECT_EQ(s.rows[row].substr(1, 78), std::string(78, ' ')) << row;
+        const int quitRow = row + 1;
+        EXPECT_EQ(s.rows[quitRow].substr(27, 24), " [Q]uit" + std::string(17, ' '));
+        EXPECT_EQ(s.attrs[quitRow][29], 10);
+        std::vector<int> blanks = {9, 11, row};
+        for (int below = quitRow + 1; below <= 22; ++below) blanks.push_back(below);
+        for (int blank : blanks) {
+            EXPECT_EQ(s.rows[blank].substr(1, 78), std::string(78, ' ')) << blank;
         }
     }
     EXPECT_NE(LastScreenRow(14).find("Delete TEMP files ? [Y/n]"), std::string::npos);
@@ -397,22 +419,42 @@ TEST_F(Secondary, MenuShowsItsOptionsAndBeepsAtOtherKeys) {
     EXPECT_FALSE(session.Run.SecondaryStarted);
 }
 
-TEST(SecondaryModes, KeysChooseTheSixPictures) {
-    for (const auto& mode : Modes) {
+TEST(SecondaryModes, KeysChooseEveryRendering) {
+    for (const auto& mode : Modes()) {
         for (char key : {mode.key, static_cast<char>(mode.key + 32)}) {
-            const auto chosen = steps::SecondaryModeFor(host::Key::Char(key));
-            ASSERT_TRUE(chosen) << key;
-            EXPECT_EQ(chosen->LastColumn, mode.width - 1);
-            EXPECT_EQ(chosen->LastRow, mode.height - 1);
+            const formats::Rendering* chosen = steps::SecondaryModeFor(host::Key::Char(key));
+            ASSERT_NE(chosen, nullptr) << key;
+            EXPECT_EQ(chosen->Width, mode.width);
+            EXPECT_EQ(chosen->Height, mode.height);
         }
     }
-    for (host::Key key : {host::Key::Char('G'), host::Key::Char('Q'), host::Key::Char(27),
+    // The extended key whose scan code is the letter's own code chooses nothing.
+    for (host::Key key : {host::Key::Char('Q'), host::Key::Char(27), host::Key::Char('A' - 1),
+                          host::Key::ExtendedScan(static_cast<std::uint8_t>('A')),
                           host::Key::ExtendedScan(static_cast<std::uint8_t>(host::keys::F1 + 2))}) {
-        EXPECT_FALSE(steps::SecondaryModeFor(key));
+        EXPECT_EQ(steps::SecondaryModeFor(key), nullptr);
     }
 }
 
-// ---- The six renderings of both capture sizes ----
+// A rendering wider than the column table, or one column wide (its last column would divide
+// by zero), is refused before anything is opened or written.
+TEST_F(Secondary, ARenderingTheColumnTableCannotHoldIsRefused) {
+    for (const int width : {engine::ColumnTableSize + 1, 1}) {
+        SCOPED_TRACE(width);
+        Prepare(Ega350());
+        const formats::Rendering refused{'Z', "SVGA", width, 10};
+        ScopedChdir here(dir.Path());
+        EXPECT_THROW(
+            steps::SecondaryRun(machine, files, session.Display, session.Source, session.Run,
+                                session.Buffers, session.Report, *colour, refused),
+            std::length_error);
+        EXPECT_FALSE(fs::exists(Raw()));
+        EXPECT_EQ(files.OpenHandleCount(), 0);
+        EXPECT_TRUE(session.Report.Written.empty());
+    }
+}
+
+// ---- Every rendering from both capture sizes ----
 
 struct RenderCase {
     const Capture* (*source)();
@@ -483,7 +525,7 @@ TEST_P(SecondaryRendering, RasterPaletteAndProgressMatchTheModel) {
         ASSERT_EQ(colour->ColumnTable[x], expected.columns[x]) << x;
     }
     EXPECT_EQ(colour->ColumnTable[mode.width - 1], src.width);
-    EXPECT_EQ(colour->Engine.Columns[mode.width - 1], src.width);
+    EXPECT_EQ(colour->Engine.Column(mode.width - 1), src.width);
 
     EXPECT_EQ(files.OpenHandleCount(), 0);
     EXPECT_NE(LastScreenRow(14).find("Delete TEMP files ? [Y/n]"), std::string::npos);
@@ -495,17 +537,24 @@ std::string RenderCaseName(const ::testing::TestParamInfo<RenderCase>& info) {
            std::to_string(info.param.matrix);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    AllModes, SecondaryRendering,
-    ::testing::Values(RenderCase{EgaSource, 'A', 4}, RenderCase{EgaSource, 'B', 9},
-                      RenderCase{EgaSource, 'C', 4}, RenderCase{EgaSource, 'D', 9},
-                      RenderCase{EgaSource, 'E', 4}, RenderCase{EgaSource, 'F', 9},
-                      RenderCase{VgaSource, 'A', 9}, RenderCase{VgaSource, 'B', 4},
-                      RenderCase{VgaSource, 'C', 9}, RenderCase{VgaSource, 'D', 4},
-                      RenderCase{VgaSource, 'E', 9}, RenderCase{VgaSource, 'F', 4},
-                      RenderCase{LowSource, 'B', 4}, RenderCase{LowSource, 'B', 9},
-                      RenderCase{LowSource, 'E', 4}, RenderCase{LowSource, 'F', 9}),
-    RenderCaseName);
+// Each rendering from both capture sizes, the block sizes alternating; and from 200 rows.
+std::vector<RenderCase> AllRenderCases() {
+    std::vector<RenderCase> cases;
+    int k = 0;
+    for (const formats::Rendering& r : formats::Renderings) {
+        cases.push_back({EgaSource, r.Key, k % 2 == 0 ? 4 : 9});
+        cases.push_back({VgaSource, r.Key, k % 2 == 0 ? 9 : 4});
+        ++k;
+    }
+    for (const RenderCase low : {RenderCase{LowSource, 'B', 4}, RenderCase{LowSource, 'B', 9},
+                                 RenderCase{LowSource, 'E', 4}, RenderCase{LowSource, 'F', 9}}) {
+        cases.push_back(low);
+    }
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(AllModes, SecondaryRendering, ::testing::ValuesIn(AllRenderCases()),
+                         RenderCaseName);
 
 // ---- Geometry ----
 
@@ -576,7 +625,7 @@ TEST_F(Secondary, LastColumnOf800x600ReadsThePicturesLastColumn) {
 TEST_F(Secondary, UniformPictureKeepsItsColourToTheRightEdge) {
     Capture uniform{"UNIFORM.RAW", 640, 350, std::vector<std::uint8_t>(640 * 350, 12)};
     for (const int matrix : {4, 9}) {
-        for (const ModeCase& mode : Modes) {
+        for (const ModeCase& mode : Modes()) {
             SCOPED_TRACE(testing::Message() << mode.key << " matrix " << matrix);
             Prepare(uniform, matrix);
             Run(std::string(1, mode.key) + ThenNoToQuit);
@@ -589,20 +638,36 @@ TEST_F(Secondary, UniformPictureKeepsItsColourToTheRightEdge) {
     }
 }
 
+// At the source's own width the last pixel repeats its left neighbour instead of being
+// converted. The source's last column differs from the one before it in every row, so a
+// converted last pixel (its block reads column 639 alone) would differ from the repeated one.
 TEST_F(Secondary, FullWidthRowsEndWithTheirLastConvertedPixel) {
-    Prepare(Vga480());
-    Run(std::string("E") + ThenNoToQuit);
-    ASSERT_EQ(exitStatus, 0);
-    const auto raw = ReadBytes(Raw());
-    ASSERT_EQ(raw.size(), 640u * 480u);
-    int nonZero = 0;
-    for (int y = 0; y < 480; ++y) {
-        const std::uint8_t* row = raw.data() + y * 640;
-        ASSERT_EQ(row[639], row[638]) << y;
-        nonZero += row[638] != 0;
+    const Capture src = Painted("VGA480SC.001", 640, 480, [](int x, int y) {
+        const int tile = (x / 37 + (y / 23) * 5) % 16;
+        return x == 639 ? (tile + 8) % 16 : tile;
+    });
+    for (const char key : {'C', 'D', 'E'}) {
+        for (const int matrix : {4, 9}) {
+            SCOPED_TRACE(testing::Message() << key << " matrix " << matrix);
+            Prepare(src, matrix);
+            Run(std::string(1, key) + ThenNoToQuit);
+            ASSERT_EQ(exitStatus, 0);
+            const ModeCase& mode = ModeOf(key);
+            Model model = ModelFor(matrix);
+            const ModelRun expected = Render(model, src, mode.width, mode.height);
+            const auto raw = ReadBytes(Raw());
+            ASSERT_EQ(raw.size(), static_cast<std::size_t>(mode.fileSize));
+            EXPECT_TRUE(raw == expected.raster) << "raster differs from the model";
+            int nonZero = 0;
+            for (int y = 0; y < mode.height; ++y) {
+                const std::uint8_t* row = raw.data() + y * 640;
+                ASSERT_EQ(row[639], row[638]) << y;
+                nonZero += row[638] != 0;
+            }
+            // A pixel converted from the bytes past the row would be colour 0, a stale one 0xEE.
+            EXPECT_GT(nonZero, 0);
+        }
     }
-    // A pixel converted from the bytes past the row would be colour 0, a stale one 0xEE.
-    EXPECT_GT(nonZero, 0);
 }
 
 TEST_F(Secondary, FullPaletteKeepsTheEnginesEntry255) {
@@ -617,6 +682,25 @@ TEST_F(Secondary, FullPaletteKeepsTheEnginesEntry255) {
     EXPECT_NE(model.pal[255], (Rgb{63, 63, 63}));
     EXPECT_TRUE(ReadBytes(Raw()) == expected.raster);
     EXPECT_EQ(ReadBytes(Plt()), ExpectedPlt(model));
+}
+
+// MVGASCRN.PLT's entry 255 is white unless the picture uses it: a rendering that ends with
+// the palette one short of full (254) still writes white, one that ends full (255) keeps the
+// engine's colour. A picture of one source colour adds nothing, so the run ends where it began.
+TEST_F(Secondary, Entry255IsWhiteUpToTheLastIndexBeforeAFullPalette) {
+    const Capture uniform{"UNIFORM.RAW", 640, 350, std::vector<std::uint8_t>(640 * 350, 12)};
+    for (const int lastIndex : {253, 254, 255}) {
+        SCOPED_TRACE(lastIndex);
+        Prepare(uniform);
+        session.Run.LastIndex = lastIndex;
+        Run(std::string("A") + ThenNoToQuit);
+        ASSERT_EQ(exitStatus, 0);
+        EXPECT_EQ(session.Run.LastIndex, lastIndex);
+        const auto plt = ReadBytes(Plt());
+        ASSERT_EQ(plt.size(), 784u);
+        const Rgb entry255{plt[7 + 765], plt[8 + 765], plt[9 + 765]};
+        EXPECT_EQ(entry255, (lastIndex < 255 ? Rgb{63, 63, 63} : Leftover255));
+    }
 }
 
 // ---- Esc during a rendering ----
@@ -658,9 +742,8 @@ TEST_F(Secondary, EscThenYesStopsAfterTheRowAndReturnsToTheMenu) {
     EXPECT_FALSE(fs::exists(Plt()));
     EXPECT_EQ(session.Run.LastIndex, model.last);
     for (int i = 0; i < 256; ++i) {
-        EXPECT_EQ((Rgb{colour->Engine.Red[i], colour->Engine.Green[i], colour->Engine.Blue[i]}),
-                  model.pal[i])
-            << i;
+        const engine::Rgb entry = colour->Engine.Colour(i);
+        EXPECT_EQ((Rgb{entry.Red, entry.Green, entry.Blue}), model.pal[i]) << i;
     }
     // The question in its text form, then the menu again.
     ASSERT_EQ(backend.screens.size(), 4u);  // menu, abort prompt, menu, quit question
@@ -733,7 +816,7 @@ TEST_F(Secondary, OneByteTooLittleEndsTheProgramBeforeWriting) {
     files.SetFreeSpaceOverride(127999);
     Run(std::string("A") + ThenNoToQuit);
     EXPECT_EQ(exitStatus, 1);
-    EXPECT_EQ(session.Report.FatalMessage, " 128000 free disk req'd.");
+    EXPECT_EQ(testing_support::FatalMessage(session.Report), " 128000 free disk req'd.");
     EXPECT_NE(machine.RowText(14).find(" 128000 free disk req'd."), std::string::npos);
     EXPECT_FALSE(fs::exists(Raw()));
     EXPECT_FALSE(session.Run.SecondaryStarted);

@@ -121,7 +121,7 @@ TEST(SourceSelection, WorkImageSourcesShowTheirName) {
                                             .Prepare = [&](ui::Session& s) {
                                                 s.Source.Kind = c.kind;
                                                 s.Source.ChosenName = c.chosen;
-                                                s.Source.GifName = c.chosen;
+                                                s.Source.ImportedName = c.chosen;
                                                 s.Source.Dir = "/elsewhere/";
                                                 s.WorkDisk.Path = workDisk;
                                             }});
@@ -130,7 +130,7 @@ TEST(SourceSelection, WorkImageSourcesShowTheirName) {
         ExpectOutputNamePrompt(*run.Machine);
         const ui::Session& st = *run.Session;
         EXPECT_EQ(st.Source.Format, ui::SourceFormat::WorkImage);
-        EXPECT_EQ(st.Source.GifName, "TEMP.RAW");
+        EXPECT_EQ(st.Source.ImportedName, "TEMP.RAW");
         EXPECT_EQ(st.Source.Path, workDisk + "TEMP.RAW");
         EXPECT_EQ(st.Source.Dir, workDisk);
     }
@@ -231,13 +231,14 @@ TEST(SourceSelection, GifChoiceHandsTheNameToTheImport) {
         ui::Session session(machine, files);
         session.Source.Dir = Canonical(dir);
         session.WorkDisk.Path = Canonical(dir);
+        session.Source.Kind = 'G';
         machine.TypeAhead(host::KeyScript::Parse("{Enter}"));
-        next = steps::SelectGif(session.Machine, session.Files, session.Picker, session.Source,
-                                session.WorkDisk);
-        EXPECT_EQ(session.Source.GifName, "Pic.Gif");
+        next = steps::SelectPictureFile(session.Machine, session.Files, session.Picker,
+                                        session.Source, session.WorkDisk);
+        EXPECT_EQ(session.Source.ImportedName, "Pic.Gif");
         EXPECT_EQ(machine.RowText(10), std::string(80, ' '));  // rows 8-23 blank again
     }
-    EXPECT_EQ(next, steps::Step::ImportGif);
+    EXPECT_EQ(next, steps::Step::ImportPictureFile);
 }
 
 TEST(SourceSelection, ExistingOutputIsRefusedWithABeep) {

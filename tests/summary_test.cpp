@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "host/backend.h"
+#include "host/machine.h"
 #include "support/gif_fixture.h"
 #include "support/scenario.h"
 
@@ -122,6 +124,45 @@ TEST(Summary, FatalMessagesComeWithAWayOutWhereThereIsOne) {
         EXPECT_NE(lines[0].find(version89 ? "Bad GIF siganture" : ">16 colors"), std::string::npos)
             << lines[0];
         EXPECT_NE(lines[1].find("`convert IN -colors 16 GIF87:OUT.gif`"), std::string::npos);
+    }
+}
+
+// The way out is chosen by what ended the run and by the kind of source in hand, never by the
+// words of the message: a source kind that is no GIF gets no GIF advice for its colours.
+TEST(Summary, AWayOutFollowsTheConditionAndTheSourceKind) {
+    const std::string egaHint =
+        "run it where EGA.PLT is; `tools/huewarp-samples DIR` writes one into DIR, with sample "
+        "pictures";
+    const std::string gifHint =
+        "only GIF87a files of up to 16 colours are read; make one from any picture with "
+        "`convert IN -colors 16 GIF87:OUT.gif`";
+    struct Case {
+        ui::Condition what;
+        char sourceKind;
+        std::string message;
+        std::string hint;  // empty: none
+    };
+    const Case cases[] = {
+        {ui::Condition::EgaPltMissing, 0, "EGA.PLT file missing.  Program aborting.", egaHint},
+        {ui::Condition::BadGifSignature, 'G', "87Bad GIF siganture", gifHint},
+        {ui::Condition::TooManyColours, 'G', ">16 colors !  Use HUECUT.", gifHint},
+        // An incomplete set of work files is made anew from a GIF.
+        {ui::Condition::TooManyColours, 'T', ">16 colors !  Use HUECUT.", gifHint},
+        // A key that imports no GIF.
+        {ui::Condition::TooManyColours, 'P', ">16 colors !  Use HUECUT.", ""},
+        {ui::Condition::ScreenTooWide, 'G', "Screen witdh is > 2048 pixels !", ""},
+        // Words that once chose a hint, under a condition that has none.
+        {ui::Condition::FileError, 'G', "Bad GIF siganture EGA.PLT >16 colors", ""},
+    };
+    host::HeadlessBackend backend;
+    const host::Machine machine(backend);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message + " / " + std::string(1, c.sourceKind));
+        ui::RunReport report;
+        report.Fatal = ui::FatalEnd{c.what, 0, c.sourceKind, "  " + c.message + " "};
+        std::vector<std::string> expected = {c.message};
+        if (!c.hint.empty()) expected.push_back(c.hint);
+        EXPECT_EQ(app::SummaryLines(report, ui::ExitStatus::Fatal, machine, Tools), expected);
     }
 }
 

@@ -132,10 +132,14 @@ TEST(WorkDisk, ShortageEndsWithTheRequiredNumberFramed) {
     try {
         ui::CheckWorkDiskSpace(bench.Session.Files, bench.Session.WorkDisk);
     } catch (const ui::FatalError& e) {
+        EXPECT_EQ(e.Condition(), ui::Condition::WorkDiskTooSmall);
+        const ui::FatalEnd end{e.Condition(), 0, 'G', e.Text()};
         status = ui::StatusCode(ui::ShowFatalMessage(bench.Session.Machine, bench.Session.Files,
-                                                     bench.Session.Report, e.Text()));
+                                                     bench.Session.Report, end));
     }
     EXPECT_EQ(status, 1);
+    ASSERT_TRUE(bench.Session.Report.Fatal);
+    EXPECT_EQ(bench.Session.Report.Fatal->What, ui::Condition::WorkDiskTooSmall);
     const std::string text = "  436768 free disk req'd. ";
     const int first = 40 - static_cast<int>(text.size()) / 2;
     EXPECT_EQ(Cells(bench.Machine, 14, first, static_cast<int>(text.size())), text);

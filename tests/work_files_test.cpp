@@ -206,7 +206,7 @@ TEST_F(WorkFiles, AMissingFileLeadsToTheGifSelectionOnTheRecordedWorkDisk) {
         WriteSet();
         fs::remove(missing);
         session->WorkDisk.Path = "/elsewhere/";
-        EXPECT_EQ(Reuse(""), steps::Step::SelectGif) << missing;
+        EXPECT_EQ(Reuse(""), steps::Step::SelectPictureFile) << missing;
         EXPECT_EQ(session->WorkDisk.Path, work.Dir());
         EXPECT_EQ(machine.BeepCount(), 0);
     }
@@ -278,9 +278,11 @@ TEST_F(WorkFiles, ReuseGivesBackWhatTheImportLeft) {
     picture.ScreenWidth = 160;
     picture.ScreenHeight = 90;
     WriteBytes(here.Path() / "pic.gif", EncodeGif(picture));
-    session->Source.GifName = "pic.gif";
-    ASSERT_EQ(steps::ImportGif(session->Machine, session->Files, session->Display, session->Source,
-                               session->WorkDisk, session->Buffers, session->ExitStatus),
+    session->Source.Kind = 'G';
+    session->Source.ImportedName = "pic.gif";
+    ASSERT_EQ(steps::ImportPictureFile(session->Machine, session->Files, session->Display,
+                                       session->Source, session->WorkDisk, session->Buffers,
+                                       session->ExitStatus),
               steps::Step::AskOutputNameForWork);
     files.CloseAll();
     const auto palette = session->Buffers.PaletteBuffer;

@@ -3,6 +3,7 @@
 #include <cctype>
 
 #include "app/run.h"
+#include "steps/picture_import.h"
 
 namespace app {
 
@@ -39,8 +40,22 @@ std::string Trimmed(const std::string& text) {
     return s;
 }
 
-bool Contains(const std::string& text, const char* part) {
-    return text.find(part) != std::string::npos;
+// A way out of a fatal end, where the user can fix its cause.
+std::string HintFor(const ui::FatalEnd& end, const SummaryTools& tools) {
+    switch (end.What) {
+        case ui::Condition::EgaPltMissing:
+            if (tools.SamplesCommand.empty()) return {};  // no tool to name (the web page)
+            return "run it where EGA.PLT is; `" + tools.SamplesCommand +
+                   " DIR` writes one into DIR, with sample pictures";
+        case ui::Condition::BadGifSignature:
+        case ui::Condition::TooManyColours:
+            // The picture file in hand was refused: its kind says what it reads.
+            if (const steps::PictureFileKind* kind = steps::PictureFileKindFor(end.SourceKind))
+                return std::string(kind->RefusalHint);
+            return {};
+        default:
+            return {};
+    }
 }
 
 }  // namespace
@@ -60,17 +75,10 @@ std::vector<std::string> SummaryLines(const ui::RunReport& report, ui::ExitStatu
     }
     if (!view.empty()) lines.push_back("to see them as PNGs: " + view);
 
-    if (!report.FatalMessage.empty()) {
-        const std::string message = Trimmed(report.FatalMessage);
-        lines.push_back(message);
-        if (Contains(message, "EGA.PLT") && !tools.SamplesCommand.empty()) {
-            lines.push_back("run it where EGA.PLT is; `" + tools.SamplesCommand +
-                            " DIR` writes one into DIR, with sample pictures");
-        } else if (Contains(message, "Bad GIF siganture") || Contains(message, ">16 colors")) {
-            lines.push_back(
-                "only GIF87a files of up to 16 colours are read; make one from any picture with "
-                "`convert IN -colors 16 GIF87:OUT.gif`");
-        }
+    if (report.Fatal) {
+        lines.push_back(Trimmed(report.Fatal->Message));
+        if (const std::string hint = HintFor(*report.Fatal, tools); !hint.empty())
+            lines.push_back(hint);
     }
     if (exitStatus == ui::ExitStatus::ScriptExhausted) {
         lines.push_back("the key script ran out while the program waited for a key at: " +

@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "engine/colour_engine_detail.h"
+#include "engine/kernel_attributes.h"
 
 namespace engine::detail {
 
@@ -36,38 +37,40 @@ struct TabledBlocks {
         return {table.Red[c], table.Green[c], table.Blue[c]};
     }
     // New colours come at 16 or above, which no pixel is.
-    void Added(const ColourEngine&, int) {}
+    void Added(const EngineState&, int) {}
 };
 
-#define HUEWARP_BLOCKS __attribute__((target("avx2"), always_inline)) inline
-
 // The palette's first sixteen components of one kind, in both halves of a register.
-HUEWARP_BLOCKS __m256i SixteenComponents(const std::array<std::uint8_t, 256>& components) {
+HUEWARP_KERNEL("avx2") __m256i SixteenComponents(const std::array<std::uint8_t, 256>& components) {
     return _mm256_broadcastsi128_si256(
         _mm_loadu_si128(reinterpret_cast<const __m128i*>(components.data())));
 }
 
 // The smallest of sixteen unsigned lanes.
-HUEWARP_BLOCKS int LeastLane(__m256i v) {
+HUEWARP_KERNEL("avx2") int LeastLane(__m256i v) {
     return _mm_cvtsi128_si32(_mm_minpos_epu16(
                _mm_min_epu16(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1)))) &
            0xFFFF;
 }
 
 // Sixteen column sums from column c on, widened to 16 bits.
-HUEWARP_BLOCKS __m256i WideSums(const std::array<std::uint8_t, BlockAverages::Size>& sums, int c) {
+HUEWARP_KERNEL("avx2")
+__m256i WideSums(const std::array<std::uint8_t, BlockAverages::Size>& sums, int c) {
     return _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(&sums[c])));
 }
 
 // The averages of the sixteen blocks starting at column base, written over their first
 // columns' sums (which no later step reads).
-template <int Matrix>
-HUEWARP_BLOCKS void AverageSixteen(std::array<std::uint8_t, BlockAverages::Size>& sums, int base) {
+template <BlockSize Block>
+HUEWARP_KERNEL("avx2")
+void AverageSixteen(std::array<std::uint8_t, BlockAverages::Size>& sums, int base) {
     __m256i sum = _mm256_add_epi16(WideSums(sums, base), WideSums(sums, base + 1));
-    if constexpr (Matrix == 9) sum = _mm256_add_epi16(sum, WideSums(sums, base + 2));
+    if constexpr (Block == BlockSize::ThreeByThree)
+        sum = _mm256_add_epi16(sum, WideSums(sums, base + 2));
     // x * 7282 >> 16 is x / 9, rounded down, for every x up to 9 * 63.
-    const __m256i quotient =
-        Matrix == 9 ? _mm256_mulhi_epu16(sum, _mm256_set1_epi16(7282)) : _mm256_srli_epi16(sum, 2);
+    const __m256i quotient = Block == BlockSize::ThreeByThree
+                                 ? _mm256_mulhi_epu16(sum, _mm256_set1_epi16(7282))
+                                 : _mm256_srli_epi16(sum, 2);
     _mm_storeu_si128(
         reinterpret_cast<__m128i*>(&sums[base]),
         _mm_packus_epi16(_mm256_castsi256_si128(quotient), _mm256_extracti128_si256(quotient, 1)));
@@ -77,7 +80,7 @@ HUEWARP_BLOCKS void AverageSixteen(std::array<std::uint8_t, BlockAverages::Size>
 struct ColumnRange {
     int First, Last;
 };
-HUEWARP_BLOCKS ColumnRange ColumnsUsed(const ColourEngine& engine, int width) {
+HUEWARP_KERNEL("avx2") ColumnRange ColumnsUsed(const EngineState& engine, int width) {
     // Columns lie in 0 .. LineSlotBytes-1, so unsigned minima serve for both ends: the last
     // is the smallest of the columns taken from 0xFFFF.
     const std::int16_t* columns = engine.Columns.data();
@@ -100,11 +103,11 @@ HUEWARP_BLOCKS ColumnRange ColumnsUsed(const ColourEngine& engine, int width) {
 // Fills the averages of the blocks starting at the source columns output pixels 0 .. width-1
 // use; false, with the table unusable, when a pixel the blocks read is 16 or more.
 // Called once a span, not inlined: the span loop's own target may be wider.
-template <int Matrix>
-__attribute__((target("avx2"))) bool FillBlockAverages(const ColourEngine& engine,
+template <BlockSize Block>
+__attribute__((target("avx2"))) bool FillBlockAverages(const EngineState& engine,
                                                        const std::uint8_t* window, int width,
                                                        BlockAverages& table) {
-    constexpr int side = Matrix == 4 ? 2 : 3;
+    constexpr int side = BlockSide(Block);
     const auto [first, last] = ColumnsUsed(engine, width);
     const int lastColumn = engine.PictureWidth - 1;
     const __m256i red = SixteenComponents(engine.Red);
@@ -144,13 +147,11 @@ __attribute__((target("avx2"))) bool FillBlockAverages(const ColourEngine& engin
     }
     // The blocks: neighbouring columns summed (at most 9 * 63) and divided, 16 at a time.
     for (int base = first; base <= last; base += 16) {
-        AverageSixteen<Matrix>(table.Red, base);
-        AverageSixteen<Matrix>(table.Green, base);
-        AverageSixteen<Matrix>(table.Blue, base);
+        AverageSixteen<Block>(table.Red, base);
+        AverageSixteen<Block>(table.Green, base);
+        AverageSixteen<Block>(table.Blue, base);
     }
     return true;
 }
-
-#undef HUEWARP_BLOCKS
 
 }  // namespace engine::detail

@@ -14,22 +14,83 @@
 
 namespace engine {
 
-void LoadPaletteTables(ColourEngine& engine, std::span<const std::uint8_t, 768> palette) {
+using detail::EngineState;
+using detail::StateOf;
+
+void ColourEngine::LoadPaletteTables(std::span<const std::uint8_t, 768> palette) {
     for (int i = 0; i < 256; ++i) {
-        engine.Red[i] = palette[3 * i] & 63;
-        engine.Green[i] = palette[3 * i + 1] & 63;
-        engine.Blue[i] = palette[3 * i + 2] & 63;
-        engine.Squares[i] = static_cast<std::uint16_t>(i * i);
+        state_.Red[i] = palette[3 * i] & 63;
+        state_.Green[i] = palette[3 * i + 1] & 63;
+        state_.Blue[i] = palette[3 * i + 2] & 63;
+        state_.Squares[i] = static_cast<std::uint16_t>(i * i);
     }
-    ForgetNearest(engine);
+    ForgetNearest();
 }
 
-void ForgetNearest(ColourEngine& engine) {
+void ColourEngine::ForgetNearest() {
+    detail::ForgetNearest(state_);
+}
+
+void ColourEngine::ForgetAnswers() {
+    detail::ForgetAnswers(state_);
+}
+
+void ColourEngine::StorePaletteTables(std::span<std::uint8_t, 768> palette) const {
+    for (int i = 0; i < 256; ++i) {
+        palette[3 * i] = state_.Red[i];
+        palette[3 * i + 1] = state_.Green[i];
+        palette[3 * i + 2] = state_.Blue[i];
+    }
+}
+
+void ColourEngine::LoadColumnTable(std::span<const std::int16_t, ColumnTableSize> table,
+                                   int pictureWidth) {
+    for (int x = 0; x < ColumnTableSize; ++x) {
+        state_.Columns[x] = std::clamp<std::int16_t>(table[x], 0, LineSlotBytes - 1);
+    }
+    state_.PictureWidth = std::clamp(pictureWidth, 1, LineSlotBytes);
+}
+
+void ColourEngine::AddColour(int index) {
+    detail::StoreAverage(state_, index & 255);
+    ForgetNearest();
+}
+
+Rgb ColourEngine::Colour(int index) const {
+    const auto i = static_cast<std::uint8_t>(index);
+    return {state_.Red[i], state_.Green[i], state_.Blue[i]};
+}
+
+void ColourEngine::SetAverage(Rgb average) {
+    // Six bits, as every average the engine makes has.
+    detail::SetAverage(state_, {static_cast<std::uint8_t>(average.Red & 63),
+                                static_cast<std::uint8_t>(average.Green & 63),
+                                static_cast<std::uint8_t>(average.Blue & 63)});
+}
+
+void BlockAverage(ColourEngine& engine, const std::uint8_t* window, int column, BlockSize block) {
+    EngineState& state = StateOf(engine);
+    const auto colour = [&state](std::uint8_t v) { return detail::PackColour(state, v); };
+    const int lastColumn = state.PictureWidth - 1;
+    detail::SetAverage(
+        state,
+        block == BlockSize::ThreeByThree
+            ? detail::AverageBlock<BlockSize::ThreeByThree>(window, column, lastColumn, colour)
+            : detail::AverageBlock<BlockSize::TwoByTwo>(window, column, lastColumn, colour));
+}
+
+void NearestColourScalar(ColourEngine& engine, int lastIndex) {
+    detail::NearestInRange(StateOf(engine), 0, std::clamp(lastIndex, 1, 255), 65535, 0);
+}
+
+namespace detail {
+
+void ForgetNearest(EngineState& engine) {
     ForgetAnswers(engine);
     ForgetRegions(engine.Regions);
 }
 
-void ForgetAnswers(ColourEngine& engine) {
+void ForgetAnswers(EngineState& engine) {
     NearestCache& cache = engine.Cache;
     cache.Reach = 0;
     if (++cache.Generation == 0) {
@@ -39,37 +100,7 @@ void ForgetAnswers(ColourEngine& engine) {
     }
 }
 
-void StorePaletteTables(const ColourEngine& engine, std::span<std::uint8_t, 768> palette) {
-    for (int i = 0; i < 256; ++i) {
-        palette[3 * i] = engine.Red[i];
-        palette[3 * i + 1] = engine.Green[i];
-        palette[3 * i + 2] = engine.Blue[i];
-    }
-}
-
-void LoadColumnTable(ColourEngine& engine, std::span<const std::int16_t, ColumnTableSize> table,
-                     int pictureWidth) {
-    for (int x = 0; x < ColumnTableSize; ++x) {
-        engine.Columns[x] = std::clamp<std::int16_t>(table[x], 0, LineSlotBytes - 1);
-    }
-    engine.PictureWidth = std::clamp(pictureWidth, 1, LineSlotBytes);
-}
-
-void BlockAverage(ColourEngine& engine, const std::uint8_t* window, int column, int matrix) {
-    const auto colour = [&engine](std::uint8_t v) { return detail::PackColour(engine, v); };
-    const int lastColumn = engine.PictureWidth - 1;
-    detail::SetAverage(engine, matrix == 9
-                                   ? detail::AverageBlock<9>(window, column, lastColumn, colour)
-                                   : detail::AverageBlock<4>(window, column, lastColumn, colour));
-}
-
-void NearestColourScalar(ColourEngine& engine, int lastIndex) {
-    detail::NearestInRange(engine, 0, std::clamp(lastIndex, 1, 255), 65535, 0);
-}
-
-namespace detail {
-
-void NearestInRange(ColourEngine& engine, int first, int candidates, unsigned best, int found) {
+void NearestInRange(EngineState& engine, int first, int candidates, unsigned best, int found) {
     SearchRange(engine, {engine.AverageRed, engine.AverageGreen, engine.AverageBlue}, first,
                 candidates, best, found);
     engine.BestDistance = static_cast<std::uint16_t>(best);
@@ -77,11 +108,6 @@ void NearestInRange(ColourEngine& engine, int first, int candidates, unsigned be
 }
 
 }  // namespace detail
-
-void AddColour(ColourEngine& engine, int index) {
-    detail::StoreAverage(engine, index);
-    ForgetNearest(engine);
-}
 
 namespace {
 
@@ -119,20 +145,23 @@ bool CpuHas(SearchKind kind) {
 }
 
 struct ScalarSearch {
-    void Nearest(ColourEngine& engine, int lastIndex) { NearestColourScalar(engine, lastIndex); }
-    bool InRegion(ColourEngine&, detail::Average, int, int&, unsigned&) { return false; }
-    void Added(const ColourEngine&, int) {}
+    void Nearest(EngineState& engine, int lastIndex) {
+        detail::NearestInRange(engine, 0, std::clamp(lastIndex, 1, 255), 65535, 0);
+    }
+    bool InRegion(EngineState&, detail::Average, int, int&, unsigned&) { return false; }
+    void Added(const EngineState&, int) {}
 };
 
-int ProcessSpanScalar(ColourEngine& engine, int lastIndex, int cutoff, int matrix,
+int ProcessSpanScalar(EngineState& engine, int lastIndex, int cutoff, BlockSize block,
                       const std::uint8_t* window, std::uint8_t* dest, int width,
                       const ColourAdded& added) {
     ScalarSearch search;
-    if (matrix == 9) {
-        return detail::DirectSpanLoop<9>(engine, lastIndex, cutoff, window, dest, width, added,
-                                         search);
+    if (block == BlockSize::ThreeByThree) {
+        return detail::DirectSpanLoop<BlockSize::ThreeByThree>(engine, lastIndex, cutoff, window,
+                                                               dest, width, added, search);
     }
-    return detail::DirectSpanLoop<4>(engine, lastIndex, cutoff, window, dest, width, added, search);
+    return detail::DirectSpanLoop<BlockSize::TwoByTwo>(engine, lastIndex, cutoff, window, dest,
+                                                       width, added, search);
 }
 
 }  // namespace
@@ -169,7 +198,7 @@ const char* SearchKindName(SearchKind kind) {
 void NearestColourUsing(SearchKind kind, ColourEngine& engine, int lastIndex) {
     lastIndex = std::clamp(lastIndex, 0, 255);
     if (kind != SearchKind::Scalar && SearchKindAvailable(kind)) {
-        detail::VectorSearch(kind)(engine, lastIndex);
+        detail::VectorSearch(kind)(StateOf(engine), lastIndex);
     } else {
         NearestColourScalar(engine, lastIndex);
     }
@@ -179,30 +208,30 @@ void NearestColour(ColourEngine& engine, int lastIndex) {
     NearestColourUsing(ActiveSearchKind(), engine, lastIndex);
 }
 
-int ProcessSpanUsing(SearchKind kind, ColourEngine& engine, int lastIndex, int cutoff, int matrix,
-                     const std::uint8_t* window, std::uint8_t* dest, int width,
+int ProcessSpanUsing(SearchKind kind, ColourEngine& engine, int lastIndex, int cutoff,
+                     BlockSize block, const std::uint8_t* window, std::uint8_t* dest, int width,
                      const ColourAdded& added) {
     // Out-of-range arguments would index past the tables; bring them into range once here.
     lastIndex = std::clamp(lastIndex, 0, 255);
     width = std::min(width, ColumnTableSize);
     if (width <= 0) return lastIndex;
     if (kind != SearchKind::Scalar && SearchKindAvailable(kind)) {
-        return detail::VectorSpan(kind)(engine, lastIndex, cutoff, matrix, window, dest, width,
-                                        added);
+        return detail::VectorSpan(kind)(StateOf(engine), lastIndex, cutoff, block, window, dest,
+                                        width, added);
     }
-    return ProcessSpanScalar(engine, lastIndex, cutoff, matrix, window, dest, width, added);
+    return ProcessSpanScalar(StateOf(engine), lastIndex, cutoff, block, window, dest, width, added);
 }
 
-int ProcessSpan(ColourEngine& engine, int lastIndex, int cutoff, int matrix,
+int ProcessSpan(ColourEngine& engine, int lastIndex, int cutoff, BlockSize block,
                 const std::uint8_t* window, std::uint8_t* dest, int width,
                 const ColourAdded& added) {
-    return ProcessSpanUsing(ActiveSearchKind(), engine, lastIndex, cutoff, matrix, window, dest,
+    return ProcessSpanUsing(ActiveSearchKind(), engine, lastIndex, cutoff, block, window, dest,
                             width, added);
 }
 
-int ProcessLine(ColourEngine& engine, int lastIndex, int cutoff, int matrix,
+int ProcessLine(ColourEngine& engine, int lastIndex, int cutoff, BlockSize block,
                 const std::uint8_t* window, std::uint8_t* dest, int row, const ColourAdded& added) {
-    return ProcessSpan(engine, lastIndex, cutoff, matrix, window, dest + row * 320, 320, added);
+    return ProcessSpan(engine, lastIndex, cutoff, block, window, dest + row * 320, 320, added);
 }
 
 }  // namespace engine

@@ -13,13 +13,13 @@ namespace engine::detail {
 
 // A colour with its three components in one word, ten bits apart, so that one addition sums
 // all three: nine components of at most 63 stay below 1024.
-inline std::uint32_t PackColour(const ColourEngine& engine, int i) {
+inline std::uint32_t PackColour(const EngineState& engine, int i) {
     return engine.Red[i] | static_cast<std::uint32_t>(engine.Green[i]) << 10 |
            static_cast<std::uint32_t>(engine.Blue[i]) << 20;
 }
 
 // AddColour without forgetting: the span loops add only above every candidate.
-inline void StoreAverage(ColourEngine& engine, int index) {
+inline void StoreAverage(EngineState& engine, int index) {
     engine.Red[index] = engine.AverageRed;
     engine.Green[index] = engine.AverageGreen;
     engine.Blue[index] = engine.AverageBlue;
@@ -30,7 +30,7 @@ struct Average {
     std::uint8_t Red, Green, Blue;
 };
 
-inline void SetAverage(ColourEngine& engine, Average average) {
+inline void SetAverage(EngineState& engine, Average average) {
     engine.AverageRed = average.Red;
     engine.AverageGreen = average.Green;
     engine.AverageBlue = average.Blue;
@@ -38,7 +38,7 @@ inline void SetAverage(ColourEngine& engine, Average average) {
 
 // The plain search over entries first .. candidates-1, going on from an answer (found, best)
 // among the entries before them; ties go to the later entry.
-inline void SearchRange(const ColourEngine& engine, Average average, int first, int candidates,
+inline void SearchRange(const EngineState& engine, Average average, int first, int candidates,
                         unsigned& best, int& found) {
     const int red = average.Red, green = average.Green, blue = average.Blue;
     for (int i = first; i < candidates; ++i) {
@@ -55,26 +55,48 @@ inline void SearchRange(const ColourEngine& engine, Average average, int first, 
     }
 }
 
+// Forgets the remembered answers and the region lists, or the answers alone.
+void ForgetNearest(EngineState& engine);
+void ForgetAnswers(EngineState& engine);
+
 // SearchRange for the current average, the answer left in the engine.
-void NearestInRange(ColourEngine& engine, int first, int candidates, unsigned best, int found);
+void NearestInRange(EngineState& engine, int first, int candidates, unsigned best, int found);
 
 // One remembered answer in 64 bits: the average (18 bits), the number of candidates (8), the
 // index found (8), its distance (14, at most 3 * 63 * 63) and the generation (16).
 struct CachedAnswer {
+    static constexpr int CandidatesShift = 18;
+    static constexpr int IndexShift = 26;
+    static constexpr int DistanceShift = 34;
+    static constexpr int GenerationShift = 48;
+    static constexpr std::uint64_t KeyMask = (1u << CandidatesShift) - 1;
+    static constexpr std::uint64_t CandidatesMask = 0xFF;
+    static constexpr std::uint64_t IndexMask = 0xFF;
+    static constexpr std::uint64_t DistanceMask = (1u << (GenerationShift - DistanceShift)) - 1;
+    static_assert(IndexShift - CandidatesShift == 8 && DistanceShift - IndexShift == 8);
+    static_assert(3 * 63 * 63 <= DistanceMask);
+
     static std::uint64_t Pack(std::uint32_t key, int candidates, int index, int distance,
                               std::uint16_t generation) {
-        return key | static_cast<std::uint64_t>(candidates) << 18 |
-               static_cast<std::uint64_t>(index) << 26 |
-               static_cast<std::uint64_t>(distance) << 34 |
-               static_cast<std::uint64_t>(generation) << 48;
+        return key | static_cast<std::uint64_t>(candidates) << CandidatesShift |
+               static_cast<std::uint64_t>(index) << IndexShift |
+               static_cast<std::uint64_t>(distance) << DistanceShift |
+               static_cast<std::uint64_t>(generation) << GenerationShift;
     }
-    static std::uint32_t Key(std::uint64_t v) { return v & 0x3FFFF; }
-    static int Candidates(std::uint64_t v) { return static_cast<int>(v >> 18 & 0xFF); }
-    static int Index(std::uint64_t v) { return static_cast<int>(v >> 26 & 0xFF); }
-    static int Distance(std::uint64_t v) { return static_cast<int>(v >> 34 & 0x3FFF); }
-    static std::uint16_t Generation(std::uint64_t v) { return static_cast<std::uint16_t>(v >> 48); }
+    static std::uint32_t Key(std::uint64_t v) { return static_cast<std::uint32_t>(v & KeyMask); }
+    static int Candidates(std::uint64_t v) {
+        return static_cast<int>(v >> CandidatesShift & CandidatesMask);
+    }
+    static int Index(std::uint64_t v) { return static_cast<int>(v >> IndexShift & IndexMask); }
+    static int Distance(std::uint64_t v) {
+        return static_cast<int>(v >> DistanceShift & DistanceMask);
+    }
+    static std::uint16_t Generation(std::uint64_t v) {
+        return static_cast<std::uint16_t>(v >> GenerationShift);
+    }
     // The index and the distance; the rest says which question the answer is for.
-    static constexpr std::uint64_t AnswerBits = 0xFFull << 26 | 0x3FFFull << 34;
+    static constexpr std::uint64_t AnswerBits = IndexMask << IndexShift | DistanceMask
+                                                                              << DistanceShift;
 };
 
 // How many entries a search looks at: entries 0 .. lastIndex-1, and entry 0 even when the last
@@ -115,7 +137,7 @@ inline bool Remembered(NearestCache& cache, std::uint32_t key, int lastIndex, in
 // found among n candidates is extended over the entries from n on (each of them later than
 // the answer, so an equal distance takes it over, as in the full search).
 template <class Search>
-inline bool CachedNearest(ColourEngine& engine, int lastIndex, Search& search) {
+inline bool CachedNearest(EngineState& engine, int lastIndex, Search& search) {
     const int candidates = CandidatesFor(lastIndex);
     const std::uint32_t key =
         AverageKey({engine.AverageRed, engine.AverageGreen, engine.AverageBlue});
@@ -149,26 +171,26 @@ inline bool CachedNearest(ColourEngine& engine, int lastIndex, Search& search) {
 // The working palette packed, rebuilt for every span and kept up to date as colours are added.
 struct PackedPalette {
     std::array<std::uint32_t, 256> Colours;
-    explicit PackedPalette(const ColourEngine& engine) {
+    explicit PackedPalette(const EngineState& engine) {
         for (int i = 0; i < 256; ++i) Colours[i] = PackColour(engine, i);
     }
-    void Set(const ColourEngine& engine, int i) { Colours[i] = PackColour(engine, i); }
+    void Set(const EngineState& engine, int i) { Colours[i] = PackColour(engine, i); }
 };
 
 // The average of a block from the sum of its packed colours, dropping the remainder.
-template <int Matrix>
+template <BlockSize Block>
 inline Average AverageOf(std::uint32_t sum) {
-    return {static_cast<std::uint8_t>((sum & 1023) / Matrix),
-            static_cast<std::uint8_t>((sum >> 10 & 1023) / Matrix),
-            static_cast<std::uint8_t>((sum >> 20) / Matrix)};
+    constexpr std::uint32_t pixels = PixelsPerBlock(Block);
+    return {static_cast<std::uint8_t>((sum & 1023) / pixels),
+            static_cast<std::uint8_t>((sum >> 10 & 1023) / pixels),
+            static_cast<std::uint8_t>((sum >> 20) / pixels)};
 }
 
 // Sums the packed colours (`colour(v)` for pixel byte v) of the block's pixels and divides.
 // Columns past lastColumn read lastColumn.
-template <int Matrix, class Colour>
+template <BlockSize Block, class Colour>
 inline Average AverageBlock(const std::uint8_t* window, int column, int lastColumn, Colour colour) {
-    static_assert(Matrix == 4 || Matrix == 9);
-    constexpr int side = Matrix == 4 ? 2 : 3;
+    constexpr int side = BlockSide(Block);
     std::uint32_t sum = 0;
     if (column + side - 1 <= lastColumn) [[likely]] {
         for (int slot = 0; slot < side; ++slot) {
@@ -181,20 +203,20 @@ inline Average AverageBlock(const std::uint8_t* window, int column, int lastColu
             for (int dx = 0; dx < side; ++dx) sum += colour(row[std::min(column + dx, lastColumn)]);
         }
     }
-    return AverageOf<Matrix>(sum);
+    return AverageOf<Block>(sum);
 }
 
 // The list for the region of an average, brought up to entries 0 .. candidates-1; null when
 // that region's list is longer than the lanes, is not made yet or the palette is short:
 // search the whole palette then.
-inline const RegionIndex::List* RegionList(ColourEngine& engine, Average average, int candidates) {
+inline const RegionIndex::List* RegionList(EngineState& engine, Average average, int candidates) {
     if (candidates < RegionIndex::FewestEntries) return nullptr;
     RegionIndex& index = engine.Regions;
     const int number = RegionOf(average.Red, average.Green, average.Blue);
     const RegionIndex::Region& region = index.Regions[number];
     if (region.Ready != RegionIndex::ReadyStamp(index.Generation, candidates)) [[unlikely]] {
         PrepareRegion(engine, number, candidates);
-        if (region.TooLong) return nullptr;
+        if (region.Unusable) return nullptr;
     }
     return &index.Lists[number];
 }
@@ -204,7 +226,7 @@ template <class Search>
 struct RegionsThenWhole {
     Search& search;
     Average average;
-    void Nearest(ColourEngine& engine, int lastIndex) {
+    void Nearest(EngineState& engine, int lastIndex) {
         int found;
         unsigned distance;
         if (search.InRegion(engine, average, lastIndex, found, distance)) {
@@ -235,8 +257,8 @@ struct SpanCounts {
 
 // Stores the average as a new colour at the next index; returns that index.
 template <class Search, class Blocks>
-inline int AddAverage(ColourEngine& engine, int lastIndex, Average average,
-                      const ColourAdded& added, Blocks& blocks, Search& search) {
+inline int AddAverage(EngineState& engine, int lastIndex, Average average, const ColourAdded& added,
+                      Blocks& blocks, Search& search) {
     ++lastIndex;
     SetAverage(engine, average);
     StoreAverage(engine, lastIndex);
@@ -250,7 +272,7 @@ inline int AddAverage(ColourEngine& engine, int lastIndex, Average average,
 }
 
 template <ShortcutOrder Order, class Search, class Blocks>
-inline SpanCounts SpanLoopIn(ColourEngine& engine, int lastIndex, int cutoff, std::uint8_t* dest,
+inline SpanCounts SpanLoopIn(EngineState& engine, int lastIndex, int cutoff, std::uint8_t* dest,
                              int width, const ColourAdded& added, Search& search, Blocks& blocks) {
     // The cutoff is compared as the 16-bit unsigned number it always was.
     const auto limit = static_cast<std::uint16_t>(cutoff);
@@ -320,7 +342,7 @@ inline SpanCounts SpanLoopIn(ColourEngine& engine, int lastIndex, int cutoff, st
 // span's look-ups found a remembered answer. `blocks.At(x)` gives the average of output pixel
 // x's block; `blocks.Added` hears of every new colour, for blocks that average from the palette.
 template <class Search, class Blocks>
-inline int SpanLoop(ColourEngine& engine, int lastIndex, int cutoff, std::uint8_t* dest, int width,
+inline int SpanLoop(EngineState& engine, int lastIndex, int cutoff, std::uint8_t* dest, int width,
                     const ColourAdded& added, Search& search, Blocks& blocks) {
     ShortcutOrder order = engine.Shortcuts;
     if (order == ShortcutOrder::Adaptive) {
@@ -347,39 +369,39 @@ inline int SpanLoop(ColourEngine& engine, int lastIndex, int cutoff, std::uint8_
 
 // Each block averaged from the window, from the working palette packed (kept up to date as
 // colours are added: a pixel may be an entry the span adds).
-template <int Matrix>
+template <BlockSize Block>
 struct DirectBlocks {
     const std::uint8_t* window;
     const std::int16_t* columns;
     int lastColumn;
     PackedPalette palette;
-    DirectBlocks(const ColourEngine& engine, const std::uint8_t* source)
+    DirectBlocks(const EngineState& engine, const std::uint8_t* source)
         : window(source),
           columns(engine.Columns.data()),
           lastColumn(engine.PictureWidth - 1),
           palette(engine) {}
     Average At(int x) const {
-        return AverageBlock<Matrix>(window, columns[x], lastColumn,
-                                    [this](std::uint8_t v) { return palette.Colours[v]; });
+        return AverageBlock<Block>(window, columns[x], lastColumn,
+                                   [this](std::uint8_t v) { return palette.Colours[v]; });
     }
-    void Added(const ColourEngine& engine, int index) { palette.Set(engine, index); }
+    void Added(const EngineState& engine, int index) { palette.Set(engine, index); }
 };
 
 // The span loop over blocks averaged one by one.
-template <int Matrix, class Search>
-inline int DirectSpanLoop(ColourEngine& engine, int lastIndex, int cutoff,
+template <BlockSize Block, class Search>
+inline int DirectSpanLoop(EngineState& engine, int lastIndex, int cutoff,
                           const std::uint8_t* window, std::uint8_t* dest, int width,
                           const ColourAdded& added, Search& search) {
-    DirectBlocks<Matrix> blocks(engine, window);
+    DirectBlocks<Block> blocks(engine, window);
     return SpanLoop(engine, lastIndex, cutoff, dest, width, added, search, blocks);
 }
 
 // Arguments already brought into range by ProcessSpanUsing: lastIndex 0..255, width
 // 1..ColumnTableSize.
-using SpanFunction = int (*)(ColourEngine& engine, int lastIndex, int cutoff, int matrix,
+using SpanFunction = int (*)(EngineState& engine, int lastIndex, int cutoff, BlockSize block,
                              const std::uint8_t* window, std::uint8_t* dest, int width,
                              const ColourAdded& added);
-using SearchFunction = void (*)(ColourEngine& engine, int lastIndex);
+using SearchFunction = void (*)(EngineState& engine, int lastIndex);
 
 // Null where the build has no such code (not an x86 compiler).
 SpanFunction VectorSpan(SearchKind kind);

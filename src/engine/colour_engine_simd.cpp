@@ -29,6 +29,7 @@
 #endif
 #define HUEWARP_X86_SEARCH 1
 #include "engine/block_averages.h"
+#include "engine/kernel_attributes.h"
 #endif
 
 namespace engine::detail {
@@ -53,13 +54,13 @@ struct alignas(64) SearchTables {
     std::array<std::uint16_t, 256> BlueOnly;  // blue in the low byte
     std::array<std::int16_t, 256> Power;
 
-    void Set(const ColourEngine& engine, int i) {
+    void Set(const EngineState& engine, int i) {
         const SearchLane lane = SearchLaneOf(engine.Red[i], engine.Green[i], engine.Blue[i]);
         RedGreen[i] = lane.RedGreen;
         BlueOnly[i] = lane.BlueOnly;
         Power[i] = lane.Power;
     }
-    void Fill(const ColourEngine& engine) {
+    void Fill(const EngineState& engine) {
         for (int i = 0; i < 256; ++i) Set(engine, i);
     }
 };
@@ -69,14 +70,14 @@ struct alignas(64) SearchTables {
 struct LazyTables {
     SearchTables tables;
     bool made = false;
-    const SearchTables& Get(const ColourEngine& engine) {
+    const SearchTables& Get(const EngineState& engine) {
         if (!made) [[unlikely]] {
             tables.Fill(engine);
             made = true;
         }
         return tables;
     }
-    void Set(const ColourEngine& engine, int i) {
+    void Set(const EngineState& engine, int i) {
         if (made) tables.Set(engine, i);
     }
 };
@@ -87,12 +88,10 @@ inline short Coefficients(int first, int second) {
                               static_cast<std::uint8_t>(-2 * second) << 8);
 }
 
-inline int AverageSquares(const ColourEngine& engine) {
+inline int AverageSquares(const EngineState& engine) {
     return engine.AverageRed * engine.AverageRed + engine.AverageGreen * engine.AverageGreen +
            engine.AverageBlue * engine.AverageBlue;
 }
-
-#define HUEWARP_KERNEL(isa) __attribute__((target(isa), always_inline)) inline
 
 // ---- SSE2: 8 candidates a step, straight from the byte tables ----
 
@@ -122,13 +121,13 @@ HUEWARP_KERNEL("sse2") int MaxLane128(__m128i v) {
 }
 
 struct Sse2Search {
-    explicit Sse2Search(const ColourEngine&) {}
-    void Added(const ColourEngine&, int) {}
-    bool InRegion(ColourEngine&, Average, int, int&, unsigned&) { return false; }
-    __attribute__((target("sse2"))) void Nearest(ColourEngine& engine, int lastIndex);
+    explicit Sse2Search(const EngineState&) {}
+    void Added(const EngineState&, int) {}
+    bool InRegion(EngineState&, Average, int, int&, unsigned&) { return false; }
+    __attribute__((target("sse2"))) void Nearest(EngineState& engine, int lastIndex);
 };
 
-__attribute__((target("sse2"))) void Sse2Search::Nearest(ColourEngine& engine, int lastIndex) {
+__attribute__((target("sse2"))) void Sse2Search::Nearest(EngineState& engine, int lastIndex) {
     const int count = CandidatesFor(lastIndex);
     const __m128i red = _mm_set1_epi16(engine.AverageRed);
     const __m128i green = _mm_set1_epi16(engine.AverageGreen);
@@ -183,7 +182,7 @@ HUEWARP_KERNEL("avx2") std::uint32_t SmallestKey256(__m256i keys) {
 }
 
 // Hands the answer of the smallest key to the engine.
-inline void TakeKey(ColourEngine& engine, std::uint32_t key) {
+inline void TakeKey(EngineState& engine, std::uint32_t key) {
     const int value = static_cast<std::int16_t>((key >> 16) ^ 0x8000);
     engine.FoundIndex = 255 - static_cast<int>(key & 0xFFFF);
     engine.BestDistance = static_cast<std::uint16_t>(value + AverageSquares(engine));
@@ -191,10 +190,10 @@ inline void TakeKey(ColourEngine& engine, std::uint32_t key) {
 
 struct Avx2Search {
     LazyTables tables;
-    explicit Avx2Search(const ColourEngine&) {}
-    void Added(const ColourEngine& engine, int index) { tables.Set(engine, index); }
-    __attribute__((target("avx2"))) void Nearest(ColourEngine& engine, int lastIndex);
-    __attribute__((target("avx2"))) bool InRegion(ColourEngine& engine, Average average,
+    explicit Avx2Search(const EngineState&) {}
+    void Added(const EngineState& engine, int index) { tables.Set(engine, index); }
+    __attribute__((target("avx2"))) void Nearest(EngineState& engine, int lastIndex);
+    __attribute__((target("avx2"))) bool InRegion(EngineState& engine, Average average,
                                                   int lastIndex, int& found, unsigned& distance);
 };
 
@@ -214,7 +213,7 @@ void Step256(const SearchTables& tables, int base, __m256i redGreen, __m256i blu
     bestIndex = _mm256_blendv_epi8(index, bestIndex, farther);
 }
 
-__attribute__((target("avx2"))) void Avx2Search::Nearest(ColourEngine& engine, int lastIndex) {
+__attribute__((target("avx2"))) void Avx2Search::Nearest(EngineState& engine, int lastIndex) {
     const SearchTables& made = tables.Get(engine);
     const int count = CandidatesFor(lastIndex);
     const __m256i redGreen =
@@ -250,7 +249,7 @@ HUEWARP_KERNEL("avx2") __m256i LaneOrder256() {
 }
 
 HUEWARP_KERNEL("avx2")
-bool NearestInList(ColourEngine& engine, Average average, int lastIndex, int& found,
+bool NearestInList(EngineState& engine, Average average, int lastIndex, int& found,
                    unsigned& distance) {
     const RegionIndex::List* list = RegionList(engine, average, CandidatesFor(lastIndex));
     if (list == nullptr) return false;
@@ -272,15 +271,13 @@ bool NearestInList(ColourEngine& engine, Average average, int lastIndex, int& fo
     return true;
 }
 
-__attribute__((target("avx2"))) bool Avx2Search::InRegion(ColourEngine& engine, Average average,
+__attribute__((target("avx2"))) bool Avx2Search::InRegion(EngineState& engine, Average average,
                                                           int lastIndex, int& found,
                                                           unsigned& distance) {
     return NearestInList(engine, average, lastIndex, found, distance);
 }
 
 // ---- AVX-512BW: 32 candidates a step ----
-
-#define HUEWARP_AVX512 "avx2,avx512f,avx512bw"
 
 HUEWARP_KERNEL(HUEWARP_AVX512) __m512i Load512(const void* p) {
     return _mm512_load_si512(p);
@@ -296,10 +293,10 @@ HUEWARP_KERNEL(HUEWARP_AVX512) __m256i HighHalf512(__m512i v) {
 
 struct Avx512Search {
     LazyTables tables;
-    explicit Avx512Search(const ColourEngine&) {}
-    void Added(const ColourEngine& engine, int index) { tables.Set(engine, index); }
-    __attribute__((target(HUEWARP_AVX512))) void Nearest(ColourEngine& engine, int lastIndex);
-    __attribute__((target(HUEWARP_AVX512))) bool InRegion(ColourEngine& engine, Average average,
+    explicit Avx512Search(const EngineState&) {}
+    void Added(const EngineState& engine, int index) { tables.Set(engine, index); }
+    __attribute__((target(HUEWARP_AVX512))) void Nearest(EngineState& engine, int lastIndex);
+    __attribute__((target(HUEWARP_AVX512))) bool InRegion(EngineState& engine, Average average,
                                                           int lastIndex, int& found,
                                                           unsigned& distance);
 };
@@ -319,7 +316,7 @@ void Step512(const SearchTables& tables, int base, __m512i redGreen, __m512i blu
     bestIndex = _mm512_mask_mov_epi16(bestIndex, nearer, Load512(&Indices[base]));
 }
 
-__attribute__((target(HUEWARP_AVX512))) void Avx512Search::Nearest(ColourEngine& engine,
+__attribute__((target(HUEWARP_AVX512))) void Avx512Search::Nearest(EngineState& engine,
                                                                    int lastIndex) {
     const SearchTables& made = tables.Get(engine);
     const int count = CandidatesFor(lastIndex);
@@ -343,7 +340,7 @@ __attribute__((target(HUEWARP_AVX512))) void Avx512Search::Nearest(ColourEngine&
     TakeKey(engine, SmallestKey256(_mm256_min_epu32(LowHalf512(keys), HighHalf512(keys))));
 }
 
-__attribute__((target(HUEWARP_AVX512))) bool Avx512Search::InRegion(ColourEngine& engine,
+__attribute__((target(HUEWARP_AVX512))) bool Avx512Search::InRegion(EngineState& engine,
                                                                     Average average, int lastIndex,
                                                                     int& found,
                                                                     unsigned& distance) {
@@ -355,34 +352,35 @@ __attribute__((target(HUEWARP_AVX512))) bool Avx512Search::InRegion(ColourEngine
 // The AVX2 and AVX-512 span loop: the whole span's block averages at once where the pixels
 // allow (see block_averages.h), else one block at a time.
 // Without a target of its own, so that each span function inlines the search into it.
-template <int Matrix, class Search>
-inline int TabledSpanLoop(ColourEngine& engine, int lastIndex, int cutoff,
+template <BlockSize Block, class Search>
+inline int TabledSpanLoop(EngineState& engine, int lastIndex, int cutoff,
                           const std::uint8_t* window, std::uint8_t* dest, int width,
                           const ColourAdded& added, Search& search) {
     if (lastIndex >= ShuffledColours - 1) {
         BlockAverages table;
-        if (FillBlockAverages<Matrix>(engine, window, width, table)) {
+        if (FillBlockAverages<Block>(engine, window, width, table)) {
             TabledBlocks blocks{table, engine.Columns.data()};
             return SpanLoop(engine, lastIndex, cutoff, dest, width, added, search, blocks);
         }
     }
-    return DirectSpanLoop<Matrix>(engine, lastIndex, cutoff, window, dest, width, added, search);
+    return DirectSpanLoop<Block>(engine, lastIndex, cutoff, window, dest, width, added, search);
 }
 
-#define HUEWARP_SPAN(name, isa, loop)                                                            \
-    __attribute__((target(isa), flatten)) int name##Span(                                        \
-        ColourEngine& engine, int lastIndex, int cutoff, int matrix, const std::uint8_t* window, \
-        std::uint8_t* dest, int width, const ColourAdded& added) {                               \
-        name##Search search(engine);                                                             \
-        if (matrix == 9) {                                                                       \
-            return loop<9>(engine, lastIndex, cutoff, window, dest, width, added, search);       \
-        }                                                                                        \
-        return loop<4>(engine, lastIndex, cutoff, window, dest, width, added, search);           \
-    }                                                                                            \
-    __attribute__((target(isa), flatten)) void name##Nearest(ColourEngine& engine,               \
-                                                             int lastIndex) {                    \
-        name##Search search(engine);                                                             \
-        search.Nearest(engine, lastIndex);                                                       \
+#define HUEWARP_SPAN(name, isa, loop)                                                              \
+    __attribute__((target(isa), flatten)) int name##Span(                                          \
+        EngineState& engine, int lastIndex, int cutoff, BlockSize block,                           \
+        const std::uint8_t* window, std::uint8_t* dest, int width, const ColourAdded& added) {     \
+        name##Search search(engine);                                                               \
+        if (block == BlockSize::ThreeByThree) {                                                    \
+            return loop<BlockSize::ThreeByThree>(engine, lastIndex, cutoff, window, dest, width,   \
+                                                 added, search);                                   \
+        }                                                                                          \
+        return loop<BlockSize::TwoByTwo>(engine, lastIndex, cutoff, window, dest, width, added,    \
+                                         search);                                                  \
+    }                                                                                              \
+    __attribute__((target(isa), flatten)) void name##Nearest(EngineState& engine, int lastIndex) { \
+        name##Search search(engine);                                                               \
+        search.Nearest(engine, lastIndex);                                                         \
     }
 
 HUEWARP_SPAN(Sse2, "sse2", DirectSpanLoop)

@@ -34,10 +34,10 @@ struct RegionView {
         : red(number / (RegionsPerAxis * RegionsPerAxis) * Side),
           green(number / RegionsPerAxis % RegionsPerAxis * Side),
           blue(number % RegionsPerAxis * Side) {}
-    int Nearest(const ColourEngine& e, int i) const {
+    int Nearest(const detail::EngineState& e, int i) const {
         return NearAxis(e.Red[i], red) + NearAxis(e.Green[i], green) + NearAxis(e.Blue[i], blue);
     }
-    int Farthest(const ColourEngine& e, int i) const {
+    int Farthest(const detail::EngineState& e, int i) const {
         return FarAxis(e.Red[i], red) + FarAxis(e.Green[i], green) + FarAxis(e.Blue[i], blue);
     }
 };
@@ -49,7 +49,7 @@ struct RegionAndList {
 };
 
 // False when the list is full.
-bool Append(const ColourEngine& e, RegionAndList r, int i) {
+bool Append(const detail::EngineState& e, RegionAndList r, int i) {
     if (r.region.Count == RegionIndex::Lanes) return false;
     const int lane = r.region.Count++;
     r.list.RedGreen[lane] = SearchLaneOf(e.Red[i], e.Green[i], e.Blue[i]).RedGreen;
@@ -58,17 +58,17 @@ bool Append(const ColourEngine& e, RegionAndList r, int i) {
     return true;
 }
 
-void Build(const ColourEngine& e, RegionAndList r, const RegionView& view, int candidates) {
+void Build(const detail::EngineState& e, RegionAndList r, const RegionView& view, int candidates) {
     int bound = 0xFFFF;
     for (int i = 0; i < candidates; ++i) bound = std::min(bound, view.Farthest(e, i));
     std::array<std::uint16_t, 256> near;
     for (int i = 0; i < candidates; ++i) near[i] = static_cast<std::uint16_t>(view.Nearest(e, i));
     r.region.Count = 0;
-    r.region.TooLong = bound > RegionIndex::LargestBound;
+    r.region.Unusable = bound > RegionIndex::LargestBound;
     r.list.RedGreen.fill(RegionIndex::UnusedRedGreen);
     r.list.Blue.fill(RegionIndex::UnusedBlue);
-    for (int i = 0; i < candidates && !r.region.TooLong; ++i) {
-        if (near[i] <= bound) r.region.TooLong = !Append(e, r, i);
+    for (int i = 0; i < candidates && !r.region.Unusable; ++i) {
+        if (near[i] <= bound) r.region.Unusable = !Append(e, r, i);
     }
     r.region.Bound = static_cast<std::uint16_t>(bound);
     r.region.BuiltFor = static_cast<std::uint16_t>(candidates);
@@ -76,7 +76,7 @@ void Build(const ColourEngine& e, RegionAndList r, const RegionView& view, int c
 
 // The entries from Covered on, each later than every entry in the list. Those kept by an
 // earlier, larger bound stay: a list may hold more than it must, never less.
-void Extend(const ColourEngine& e, RegionAndList r, const RegionView& view, int candidates) {
+void Extend(const detail::EngineState& e, RegionAndList r, const RegionView& view, int candidates) {
     for (int i = r.region.Covered; i < candidates; ++i) {
         r.region.Bound =
             static_cast<std::uint16_t>(std::min<int>(r.region.Bound, view.Farthest(e, i)));
@@ -91,7 +91,7 @@ void Extend(const ColourEngine& e, RegionAndList r, const RegionView& view, int 
 
 namespace detail {
 
-void PrepareRegion(ColourEngine& engine, int number, int candidates) {
+void PrepareRegion(EngineState& engine, int number, int candidates) {
     RegionIndex& index = engine.Regions;
     RegionIndex::Region& region = index.Regions[number];
     const RegionAndList r{region, index.Lists[number]};
@@ -100,7 +100,7 @@ void PrepareRegion(ColourEngine& engine, int number, int candidates) {
         // of whole-palette searches.
         region.Generation = index.Generation;
         region.Asked = 0;
-        region.TooLong = true;
+        region.Unusable = true;
         region.Covered = 0;
         region.Ready = 0;
     }
@@ -109,13 +109,13 @@ void PrepareRegion(ColourEngine& engine, int number, int candidates) {
         Build(engine, r, RegionView(number), candidates);
     } else if (region.Covered > candidates) {
         Build(engine, r, RegionView(number), candidates);
-    } else if (!region.TooLong) {
+    } else if (!region.Unusable) {
         Extend(engine, r, RegionView(number), candidates);
     } else if (candidates >= region.BuiltFor + RegrowEntries) {
         Build(engine, r, RegionView(number), candidates);
     }
     region.Covered = static_cast<std::uint16_t>(candidates);
-    region.Ready = region.TooLong ? 0 : RegionIndex::ReadyStamp(index.Generation, candidates);
+    region.Ready = region.Unusable ? 0 : RegionIndex::ReadyStamp(index.Generation, candidates);
     index.Reach = std::max(index.Reach, candidates);
 }
 

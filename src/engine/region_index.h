@@ -11,7 +11,9 @@
 
 namespace engine {
 
-struct ColourEngine;
+namespace detail {
+struct EngineState;
+}
 
 struct RegionIndex {
     static constexpr int Shift = 2;  // a region is 4 components on a side
@@ -47,7 +49,9 @@ struct RegionIndex {
         std::uint16_t Asked;     // searches that landed here in this generation, up to
                                  // AskedBeforeMaking
         std::uint8_t Count;
-        bool TooLong;  // or its bound too large, or not made yet
+        // The list cannot serve a search: not made yet (in this generation), longer than the
+        // lanes, or its bound too large.
+        bool Unusable;
         // ReadyStamp(Generation, Covered) while the list can be used, else 0: one comparison
         // tells a search it may use the list as it stands.
         std::uint32_t Ready;
@@ -85,7 +89,7 @@ inline int RegionOf(int red, int green, int blue) {
 
 namespace detail {
 // Makes or extends a region's list for entries 0 .. candidates-1 (see RegionList).
-void PrepareRegion(ColourEngine& engine, int number, int candidates);
+void PrepareRegion(EngineState& engine, int number, int candidates);
 }  // namespace detail
 
 // Forgets every list: needed after a palette entry a list may hold has changed.

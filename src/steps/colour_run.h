@@ -6,8 +6,13 @@
 #include <cstdint>
 
 #include "engine/colour_engine.h"
+#include "formats/renderings.h"
 
 namespace steps {
+
+// One entry per output column of the widest picture: a wider rendering needs a larger table.
+static_assert(formats::WidestRendering() <= engine::ColumnTableSize,
+              "a rendering is wider than the engine's column table (engine::ColumnTableSize)");
 
 struct ColourRun {
     std::array<std::int16_t, engine::ColumnTableSize> ColumnTable{};

@@ -2,6 +2,8 @@
 
 #include <chrono>
 #include <cstring>
+#include <stdexcept>
+#include <string>
 
 #include "engine/colour_engine.h"
 #include "ui/number_format.h"
@@ -14,11 +16,27 @@ using ui::FormatNumber;
 
 namespace {
 // The four passes of a 320x200 run are watched for about two seconds, row by row.
-constexpr auto RunRowShare = std::chrono::microseconds(2'000'000) / 200;
+constexpr int OutputRows = host::Machine::LinearHeight;
+constexpr auto RunRowShare = std::chrono::microseconds(2'000'000) / OutputRows;
 }  // namespace
 
 void ClearLineWindow(ui::PictureBuffers& buffers) {
     std::memset(buffers.LineBuffer.data(), 0, engine::LineWindowBytes);
+}
+
+void SetOutputColumns(const ui::Source& source, ColourRun& colour, int columns, int divisor) {
+    if (columns < 0 || static_cast<std::size_t>(columns) > colour.ColumnTable.size() ||
+        divisor < 1) {
+        throw std::length_error(std::to_string(columns) + " output columns over " +
+                                std::to_string(divisor) + ", room for " +
+                                std::to_string(colour.ColumnTable.size()));
+    }
+    const long width = source.ImageWidth;
+    for (int x = 0; x < columns; ++x) {
+        colour.ColumnTable[static_cast<std::size_t>(x)] =
+            static_cast<std::int16_t>(width * x / divisor);
+    }
+    colour.Engine.LoadColumnTable(colour.ColumnTable, source.ImageWidth);
 }
 
 void SeekRecord(host::DosFiles& files, int handle, std::uint16_t recordLength,
@@ -42,7 +60,7 @@ int SourceRecordFor(const ui::Source& source, const ui::RunParameters& run, int 
                     int outputRows) {
     const int rowCount = source.RowCount;
     int n = ui::RoundHalfEven(static_cast<double>(source.ImageHeight) * outputRow / outputRows);
-    if (n >= rowCount) n = run.Matrix == ui::BlockSize::TwoByTwo ? rowCount - 1 : rowCount - 2;
+    if (n >= rowCount) n = rowCount - (engine::BlockSide(run.Matrix) - 1);
     // Pictures lower than a block start at their first row rather than before it.
     if (n < 1) n = 1;
     return n;
@@ -64,13 +82,13 @@ ui::Abort GenerationPass(host::Machine& m, host::DosFiles& files, const ui::Disp
         m.SetDac(index, host::Rgb6{red, green, blue});
     };
     const engine::ColourAdded nowhere;
-    for (int y = start; y <= 199; y += step) {
-        ReadLineWindow(files, source, run, buffers, SourceRecordFor(source, run, y, 200));
-        run.LastIndex = ProcessLine(colour.Engine, run.LastIndex, run.MatchCutoff,
-                                    ui::PixelsPerBlock(run.Matrix), buffers.LineBuffer.data(), dest,
-                                    y, onScreen ? toRegister : nowhere);
+    for (int y = start; y < OutputRows; y += step) {
+        ReadLineWindow(files, source, run, buffers, SourceRecordFor(source, run, y, OutputRows));
+        run.LastIndex =
+            ProcessLine(colour.Engine, run.LastIndex, run.MatchCutoff, run.Matrix,
+                        buffers.LineBuffer.data(), dest, y, onScreen ? toRegister : nowhere);
         if (!onScreen) {
-            ui::PrintAt(m, 14, 19, ProgressLine(run, 200 - run.LinesDone));
+            ui::PrintAt(m, 14, 19, ProgressLine(run, OutputRows - run.LinesDone));
             ++run.LinesDone;
         }
         m.PaceWork(RunRowShare);

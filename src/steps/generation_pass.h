@@ -1,5 +1,5 @@
-// The row loop of a generation pass, the three-row read of the source, the progress line and
-// the abort prompt; the secondary renderings use the same pieces.
+// The row loop of a generation pass, the output columns, the three-row read of the source, the
+// progress line and the abort prompt; the secondary renderings use the same pieces.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -11,6 +11,11 @@
 
 namespace steps {
 
+// Fills entries 0 .. columns-1 of the column table, output column x starting at source column
+// ImageWidth * x / divisor (truncated), and hands the table to the engine. More columns than
+// the table holds, or a divisor below 1, is a program error (std::length_error), raised before
+// anything changes.
+void SetOutputColumns(const ui::Source& source, ColourRun& colour, int columns, int divisor);
 // Positions at record recordNumber (from 1) of recordLength bytes: ((recordNumber - 1) mod
 // 65536) * recordLength, an unsigned 32-bit position.
 void SeekRecord(host::DosFiles& files, int handle, std::uint16_t recordLength,

@@ -6,10 +6,10 @@
 #include <string>
 
 #include "engine/colour_engine.h"
-#include "steps/capture_import.h"
 #include "steps/generation_pass.h"
 #include "steps/palette_editor.h"
 #include "steps/save_result.h"
+#include "steps/source_preview.h"
 #include "ui/display_primitives.h"
 #include "ui/number_format.h"
 #include "ui/text_screen.h"
@@ -72,7 +72,7 @@ bool AskParameters(host::Machine& m, ui::RunParameters& run) {
         ui::PrintAt(m, 15, PromptCol, MatrixPrompt);
         const std::string matrixTyped = m.ReadLine();
         const std::string answer = MatrixAnswer(matrixTyped);
-        run.Matrix = answer == "B" ? ui::BlockSize::ThreeByThree : ui::BlockSize::TwoByTwo;
+        run.Matrix = answer == "B" ? engine::BlockSize::ThreeByThree : engine::BlockSize::TwoByTwo;
         ShowAnswer(m, 15, MatrixPrompt + answer, sizeof MatrixPrompt - 1, matrixTyped.size());
 
         ui::PrintCentred(m, "Correct? [Y/n] or [Esc]", 17, 10);
@@ -126,11 +126,8 @@ void SetUpRun(host::Machine& m, const ui::Display& display, const ui::Source& so
     }
     ChoosePromptColour(source, run);
     run.LastIndex = StartingLastIndex(SourceColoursOf(source));
-    LoadPaletteTables(colour.Engine, DacTable(buffers));
-    const long width = source.ImageWidth;
-    for (int x = 0; x < 320; ++x)
-        colour.ColumnTable[x] = static_cast<std::int16_t>(width * x / 320);
-    LoadColumnTable(colour.Engine, colour.ColumnTable, source.ImageWidth);
+    colour.Engine.LoadPaletteTables(DacTable(buffers));
+    SetOutputColumns(source, colour, host::Machine::LinearWidth, host::Machine::LinearWidth);
     if (!display.NoVga) {
         m.ClearScreen();
     } else {
@@ -143,7 +140,7 @@ void SetUpRun(host::Machine& m, const ui::Display& display, const ui::Source& so
 bool RunPasses(host::Machine& m, host::DosFiles& files, const ui::Display& display,
                const ui::Source& source, ui::RunParameters& run, ui::PictureBuffers& buffers,
                ColourRun& colour) {
-    run.TypeLabel = run.Matrix == ui::BlockSize::TwoByTwo ? "Type:2x2 " : "Type:3x3 ";
+    run.TypeLabel = run.Matrix == engine::BlockSize::TwoByTwo ? "Type:2x2 " : "Type:3x3 ";
     run.SourceHandle = files.OpenOrRaiseByDosCode(source.Path, host::OpenMode::Read);
     run.LinesDone = 0;
     // Bytes of a slot past the stored row read as colour 0 in every run, whatever the preview

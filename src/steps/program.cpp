@@ -2,12 +2,14 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
+#include "formats/ega_palette.h"
 #include "formats/work_files.h"
-#include "steps/capture_import.h"
 #include "steps/generation_run.h"
-#include "steps/gif_reader.h"
+#include "steps/picture_import.h"
 #include "steps/secondary.h"
+#include "steps/source_palette.h"
 #include "steps/source_selection.h"
 #include "steps/work_files.h"
 #include "ui/error_trap.h"
@@ -34,13 +36,13 @@ Step Dispatch(ui::Session& s, ColourRun& colour, Step step) {
             return MainMenu(s.Machine, s.Source);
         case Step::SelectCapture:
             return SelectCapture(s.Machine, s.Files, s.Picker, s.Source);
-        case Step::SelectGif:
-            return SelectGif(s.Machine, s.Files, s.Picker, s.Source, s.WorkDisk);
+        case Step::SelectPictureFile:
+            return SelectPictureFile(s.Machine, s.Files, s.Picker, s.Source, s.WorkDisk);
         case Step::ReuseWorkFiles:
             return steps::ReuseWorkFiles(s.Machine, s.Files, s.Source, s.WorkDisk, s.Buffers);
-        case Step::ImportGif:
-            return steps::ImportGif(s.Machine, s.Files, s.Display, s.Source, s.WorkDisk, s.Buffers,
-                                    s.ExitStatus);
+        case Step::ImportPictureFile:
+            return steps::ImportPictureFile(s.Machine, s.Files, s.Display, s.Source, s.WorkDisk,
+                                            s.Buffers, s.ExitStatus);
         case Step::AskOutputName:
             return AskOutputName(s.Machine, s.Files, s.Source, s.WorkDisk, s.Run, false);
         case Step::AskOutputNameForWork:
@@ -78,7 +80,8 @@ ui::ExitStatus RunProgramFrom(ui::Session& session, ColourRun& colour, Step firs
     // Step::Exit as the first step means: start from the beginning.
     bool started = first != Step::Exit;
     Step step = first;
-    for (;;) {
+    std::optional<ui::FatalEnd> fatal;
+    while (!fatal) {
         try {
             if (!started) {
                 started = true;
@@ -89,14 +92,15 @@ ui::ExitStatus RunProgramFrom(ui::Session& session, ColourRun& colour, Step firs
             step = Dispatch(session, colour, step);
         } catch (const host::FileError& e) {
             // The file-error trap: the error number chooses the message.
-            session.ExitStatus = ui::ShowFatalMessage(
-                session.Machine, session.Files, session.Report, ui::ErrorMessageFor(e.Number()));
-            break;
+            fatal = ui::FatalEnd{ui::Condition::FileError, e.Number(), session.Source.Kind,
+                                 ui::ErrorMessageFor(e.Number())};
         } catch (const ui::FatalError& e) {
-            session.ExitStatus =
-                ui::ShowFatalMessage(session.Machine, session.Files, session.Report, e.Text());
-            break;
+            fatal = ui::FatalEnd{e.Condition(), 0, session.Source.Kind, e.Text()};
         }
+    }
+    if (fatal) {
+        session.ExitStatus =
+            ui::ShowFatalMessage(session.Machine, session.Files, session.Report, *fatal);
     }
     return session.ExitStatus;
 }
@@ -118,8 +122,8 @@ Step StartUp(host::Machine& m, host::DosFiles& files, ui::Display& display, ui::
 
     ui::ShowTitleScreen(m);
     ui::ShowBoxedMessage(m, "Initializing ...", 23, 30);
-    if (!files.FileExists("EGA.PLT"))
-        throw ui::FatalError("EGA.PLT file missing.  Program aborting.");
+    if (!files.FileExists(formats::EgaTableName))
+        throw ui::FatalError(ui::Condition::EgaPltMissing);
     buffers.ImageBuffer.fill(0);
     buffers.LineBuffer.fill(0);
     ui::ShowBoxedMessage(m, " Press any key. ", 23, 10);
@@ -127,33 +131,44 @@ Step StartUp(host::Machine& m, host::DosFiles& files, ui::Display& display, ui::
     return Step::MainMenu;
 }
 
+namespace {
+
+// A line of the main menu: the key that chooses it, its text, where it stands and the step the
+// key leads to.
+struct MenuEntry {
+    char Key;
+    std::string_view Text;
+    int Row;
+    int Colour;
+    Step Next;
+};
+
+// Printed in this order; the last line printed is where a script that runs out here waited.
+constexpr MenuEntry MainMenuEntries[] = {
+    {'E', "[E]GA  640 x 350 x 16 (captured)", 11, 15, Step::SelectCapture},
+    {'X', "[X]EGA 640 x 480 x 16 (captured)", 12, 15, Step::SelectCapture},
+    {'V', "[V]GA  640 x 480 x 16 (captured)", 13, 15, Step::SelectCapture},
+    {'G', "[G]IF  with 16 or less colors   ", 15, 10, Step::SelectPictureFile},
+    {'T', "[T]EMP files previously created ", 16, 10, Step::ReuseWorkFiles},
+    {'Q', "[Q]uit to DOS                   ", 18, 2, Step::Quit},
+};
+
+}  // namespace
+
 Step MainMenu(host::Machine& m, ui::Source& source) {
     for (;;) {
         ui::ClearBand(m, 9, 23);
         ui::PrintCentred(m, "Select Input File Type", 9, 2);
-        ui::PrintCentred(m, "[E]GA  640 x 350 x 16 (captured)", 11, 15);
-        ui::PrintCentred(m, "[X]EGA 640 x 480 x 16 (captured)", 12, 15);
-        ui::PrintCentred(m, "[V]GA  640 x 480 x 16 (captured)", 13, 15);
-        ui::PrintCentred(m, "[G]IF  with 16 or less colors   ", 15, 10);
-        ui::PrintCentred(m, "[T]EMP files previously created ", 16, 10);
-        ui::PrintCentred(m, "[Q]uit to DOS                   ", 18, 2);
+        for (const MenuEntry& entry : MainMenuEntries) {
+            ui::PrintCentred(m, entry.Text, entry.Row, entry.Colour);
+        }
         const host::Key key = m.WaitKey().Upper();
         source.Kind = key.Extended ? 0 : static_cast<char>(key.Code);
         ui::ClearBand(m, 9, 22);
-        switch (source.Kind) {
-            case 'Q':
-                return Step::Quit;
-            case 'G':
-                return Step::SelectGif;
-            case 'T':
-                return Step::ReuseWorkFiles;
-            case 'E':
-            case 'X':
-            case 'V':
-                return Step::SelectCapture;
-            default:
-                m.Beep();
+        for (const MenuEntry& entry : MainMenuEntries) {
+            if (entry.Key == source.Kind) return entry.Next;
         }
+        m.Beep();
     }
 }
 

@@ -9,7 +9,7 @@
 namespace steps {
 
 // Runs the whole program and returns its exit status: Quit after the quit routine, Fatal after
-// a fatal message, GifWorkFileNotCreated after the stop of the GIF import. Host exits (key
+// a fatal message, WorkRasterNotCreated after the stop of an import. Host exits (key
 // script used up, window closed) propagate as their exceptions after every file has been closed.
 ui::ExitStatus RunProgram(ui::Session& session, ColourRun& colour);
 // The same loop entered at a given step, with the session already set up (tests, tools).

@@ -15,8 +15,8 @@ void SaveResult(host::Machine& m, host::DosFiles& files, const ui::Display& disp
     const std::uint8_t* picture = display.NoVga ? buffers.ImageBuffer.data() : m.Linear();
     formats::SaveMemoryImage(files, name + ".BLD", PictureSegment, PictureOffset,
                              std::span<const std::uint8_t>(picture, host::Machine::LinearSize));
-    StorePaletteTables(colour.Engine,
-                       std::span<std::uint8_t, 768>(buffers.PaletteBuffer.data(), 768));
+    colour.Engine.StorePaletteTables(
+        std::span<std::uint8_t, 768>(buffers.PaletteBuffer.data(), 768));
     formats::SaveMemoryImage(files, name + ".PLT", PaletteSegment, PaletteOffset,
                              buffers.PaletteBuffer);
     report.Written.push_back({name + ".BLD", name + ".PLT", host::Machine::LinearWidth,

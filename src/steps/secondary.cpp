@@ -7,6 +7,7 @@
 #include "engine/colour_engine.h"
 #include "formats/memory_image.h"
 #include "steps/generation_pass.h"
+#include "ui/display_primitives.h"
 #include "ui/text_screen.h"
 #include "ui/work_disk.h"
 
@@ -20,53 +21,44 @@ constexpr int PaletteBytes = 768;
 // A secondary rendering is watched for about three seconds, whatever its number of rows.
 constexpr std::chrono::microseconds RenderingTime{3'000'000};
 
+// The renderings from row 12, one a row, the quit line after a blank row.
+constexpr int FirstRenderingRow = 12;
+constexpr int QuitRow = FirstRenderingRow + static_cast<int>(formats::Renderings.size()) + 1;
+static_assert(QuitRow <= 22, "the menu's lines must fit the work band");
+
+// "[A] - MVGA 320x400x256": key, family, width x height x colours.
+std::string MenuLine(const formats::Rendering& rendering) {
+    return std::string("[") + rendering.Key + "] - " + std::string(rendering.Label) + " " +
+           std::to_string(rendering.Width) + "x" + std::to_string(rendering.Height) + "x256";
+}
+
 void ShowSecondaryMenu(host::Machine& m) {
     m.SetMode(host::VideoMode::Text);
     ui::ShowTitleScreen(m);
     ui::ClearBand(m, 9, 22);
     ui::PrintCentred(m, "Secondary MVGA/SVGA Processing Options", 10, 10);
-    ui::PrintCentred(m, "[A] - MVGA 320x400x256", 12, 15);
-    ui::PrintCentred(m, "[B] - MVGA 360x480x256", 13, 15);
-    ui::PrintCentred(m, "[C] - SVGA 640x350x256", 14, 15);
-    ui::PrintCentred(m, "[D] - SVGA 640x400x256", 15, 15);
-    ui::PrintCentred(m, "[E] - SVGA 640x480x256", 16, 15);
-    ui::PrintCentred(m, "[F] - SVGA 800x600x256", 17, 15);
-    ui::PrintCentred(m, "[Q]uit                ", 19, 10);
-}
-
-// Entry x is the first source column of output column x; the last entry is ImageWidth itself.
-void FillColumnTable(const ui::Source& source, ColourRun& colour, int lastColumn) {
-    const long width = source.ImageWidth;
-    for (int x = 0; x <= lastColumn; ++x) {
-        colour.ColumnTable[x] = static_cast<std::int16_t>(width * x / lastColumn);
+    int row = FirstRenderingRow;
+    for (const formats::Rendering& rendering : formats::Renderings) {
+        ui::PrintCentred(m, MenuLine(rendering), row++, 15);
     }
+    ui::PrintCentred(m, "[Q]uit                ", QuitRow, 10);
 }
 
 void SavePalette(host::DosFiles& files, const ui::RunParameters& run, ui::PictureBuffers& buffers,
                  const ColourRun& colour) {
     auto& buffer = buffers.PaletteBuffer;
-    engine::StorePaletteTables(colour.Engine,
-                               std::span<std::uint8_t, PaletteBytes>(buffer.data(), PaletteBytes));
+    colour.Engine.StorePaletteTables(
+        std::span<std::uint8_t, PaletteBytes>(buffer.data(), PaletteBytes));
     // The viewer wants a white entry 255 unless the picture itself uses it.
-    if (run.LastIndex < 255) {
-        buffer[765] = 63;
-        buffer[766] = 63;
-        buffer[767] = 63;
-    }
+    if (run.LastIndex < 255) ui::SetLastEntryWhite(buffer);
     formats::SaveMemoryImage(files, PaletteName, 0, 0, std::span<const std::uint8_t>(buffer));
 }
 
 }  // namespace
 
-std::optional<SecondaryMode> SecondaryModeFor(host::Key key) {
-    const host::Key upper = key.Upper();
-    if (upper.Is('A')) return SecondaryMode{319, 399};
-    if (upper.Is('B')) return SecondaryMode{359, 479};
-    if (upper.Is('C')) return SecondaryMode{639, 349};
-    if (upper.Is('D')) return SecondaryMode{639, 399};
-    if (upper.Is('E')) return SecondaryMode{639, 479};
-    if (upper.Is('F')) return SecondaryMode{799, 599};
-    return std::nullopt;
+const formats::Rendering* SecondaryModeFor(host::Key key) {
+    if (key.Extended) return nullptr;
+    return formats::RenderingFor(static_cast<char>(key.Code));
 }
 
 steps::Step SecondaryMenu(host::Machine& m, host::DosFiles& files, const ui::Display& display,
@@ -76,29 +68,30 @@ steps::Step SecondaryMenu(host::Machine& m, host::DosFiles& files, const ui::Dis
         ShowSecondaryMenu(m);
         const host::Key key = m.WaitKey().Upper();
         if (key.Is('Q')) return steps::Step::Quit;
-        const auto mode = SecondaryModeFor(key);
-        if (!mode) {
+        const formats::Rendering* rendering = SecondaryModeFor(key);
+        if (rendering == nullptr) {
             m.Beep();
             continue;
         }
         disk.RequiredBytes =
-            static_cast<float>(mode->LastColumn + 1) * static_cast<float>(mode->LastRow + 1);
+            static_cast<float>(rendering->Width) * static_cast<float>(rendering->Height);
         ui::CheckWorkDiskSpace(files, disk);
-        if (SecondaryRun(m, files, display, source, run, buffers, report, colour, *mode))
+        if (SecondaryRun(m, files, display, source, run, buffers, report, colour, *rendering))
             return steps::Step::Quit;
     }
 }
 
 bool SecondaryRun(host::Machine& m, host::DosFiles& files, const ui::Display& display,
                   const ui::Source& source, ui::RunParameters& run, ui::PictureBuffers& buffers,
-                  ui::RunReport& report, ColourRun& colour, SecondaryMode mode) {
+                  ui::RunReport& report, ColourRun& colour, const formats::Rendering& rendering) {
     ui::ClearBand(m, 9, 22);
     run.SecondaryStarted = true;
     ui::ShowBoxedMessage(m, std::string(42, ' '), 14, 2);
 
-    const int lastColumn = mode.LastColumn;
-    FillColumnTable(source, colour, lastColumn);
-    engine::LoadColumnTable(colour.Engine, colour.ColumnTable, source.ImageWidth);
+    const int outputWidth = rendering.Width;
+    const int outputRows = rendering.Height;
+    // The last output column starts at the picture's width itself.
+    steps::SetOutputColumns(source, colour, outputWidth, outputWidth - 1);
     // Bytes past the stored row must read as colour 0, whatever used the buffer before.
     steps::ClearLineWindow(buffers);
 
@@ -109,20 +102,18 @@ bool SecondaryRun(host::Machine& m, host::DosFiles& files, const ui::Display& di
     if (files.FileExists(PaletteName)) files.Delete(PaletteName);
     const int rasterHandle = files.CreateOrRaiseByDosCode(RasterName);
 
-    const int outputRows = mode.LastRow + 1;
-    const int outputWidth = lastColumn + 1;
     // At the source's own width the last block would start past the row: that pixel is not
     // converted but repeats its left neighbour.
-    const int computedWidth = source.ImageWidth == outputWidth ? lastColumn : outputWidth;
+    const int computedWidth = source.ImageWidth == outputWidth ? outputWidth - 1 : outputWidth;
     std::uint8_t* row = buffers.ImageBuffer.data();
 
     ui::Abort abort = ui::Abort::No;
     for (int y = 0; y < outputRows; ++y) {
         steps::ReadLineWindow(files, source, run, buffers,
                               steps::SourceRecordFor(source, run, y, outputRows));
-        run.LastIndex = engine::ProcessSpan(colour.Engine, run.LastIndex, run.MatchCutoff,
-                                            ui::PixelsPerBlock(run.Matrix),
-                                            buffers.LineBuffer.data(), row, computedWidth);
+        run.LastIndex =
+            engine::ProcessSpan(colour.Engine, run.LastIndex, run.MatchCutoff, run.Matrix,
+                                buffers.LineBuffer.data(), row, computedWidth);
         if (computedWidth < outputWidth) row[computedWidth] = row[computedWidth - 1];
 
         m.SetColour(10);

@@ -1,8 +1,8 @@
-// The six larger renderings: the same source and engine state as the 320x200 result, written
-// to MVGASCRN.RAW (one palette index per byte, no header) and MVGASCRN.PLT.
+// The larger renderings (formats/renderings.h): the same source and engine state as the
+// 320x200 result, written to MVGASCRN.RAW (one palette index per byte, no header) and
+// MVGASCRN.PLT.
 #pragma once
-#include <optional>
-
+#include "formats/renderings.h"
 #include "host/dos_files.h"
 #include "host/key.h"
 #include "host/machine.h"
@@ -13,18 +13,13 @@
 
 namespace steps {
 
-struct SecondaryMode {
-    int LastColumn;  // output width - 1
-    int LastRow;     // output height - 1
-};
+// The rendering a menu key chooses (its letter in either case); null for any other key.
+const formats::Rendering* SecondaryModeFor(host::Key key);
 
-// The mode a menu key chooses (A to F, either case); none for any other key.
-std::optional<SecondaryMode> SecondaryModeFor(host::Key key);
-
-// The menu: A to F render, Q quits, other keys beep and redraw. Renderings need the work disk
-// to hold the whole raster. A completed rendering leads to the quit routine, an aborted one
-// back to the menu with the engine's palette kept.
-// The work disk's RequiredBytes is the rendering's raster.
+// The menu: a rendering's key renders it, Q quits, other keys beep and redraw. Renderings need the
+// work disk to hold the whole raster. A completed rendering leads to the quit routine, an aborted
+// one back to the menu with the engine's palette kept. The work disk's RequiredBytes is the
+// rendering's raster.
 steps::Step SecondaryMenu(host::Machine& m, host::DosFiles& files, const ui::Display& display,
                           const ui::Source& source, ui::WorkDisk& disk, ui::RunParameters& run,
                           ui::PictureBuffers& buffers, ui::RunReport& report, ColourRun& colour);
@@ -34,6 +29,6 @@ steps::Step SecondaryMenu(host::Machine& m, host::DosFiles& files, const ui::Dis
 // host::FileError. A completed pair is added to the report.
 bool SecondaryRun(host::Machine& m, host::DosFiles& files, const ui::Display& display,
                   const ui::Source& source, ui::RunParameters& run, ui::PictureBuffers& buffers,
-                  ui::RunReport& report, ColourRun& colour, SecondaryMode mode);
+                  ui::RunReport& report, ColourRun& colour, const formats::Rendering& rendering);
 
 }  // namespace steps

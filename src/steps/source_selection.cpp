@@ -1,9 +1,12 @@
 #include "steps/source_selection.h"
 
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
+#include "formats/captures.h"
 #include "formats/work_files.h"
+#include "steps/picture_import.h"
 #include "ui/file_picker.h"
 #include "ui/path_text.h"
 #include "ui/text_screen.h"
@@ -15,29 +18,15 @@ namespace {
 
 constexpr int PathRow = 8;
 
-struct CaptureKind {
-    char Key;
-    std::string_view Mask;
-    std::string_view PalettePrefix;
-    ui::SourceFormat Format;
-    int Height;
-};
-constexpr CaptureKind CaptureKinds[] = {
-    {'E', "EGA350SC.???", "EGAPAL16", ui::SourceFormat::EgaCapture, 350},
-    {'X', "XGA480SC.???", "XGAPAL16", ui::SourceFormat::EgaCapture, 480},
-    {'V', "VGA480SC.???", "VGAPAL16", ui::SourceFormat::VgaCapture, 480},
-};
-
-const CaptureKind& CaptureKindOf(char key) {
-    for (const CaptureKind& kind : CaptureKinds) {
-        if (kind.Key == key) return kind;
-    }
-    return CaptureKinds[0];
+// The palette of a capture by the kind of its palette file.
+ui::SourceFormat FormatOf(const formats::CaptureKind& kind) {
+    return kind.Palette == formats::CapturePalette::VgaColours ? ui::SourceFormat::VgaCapture
+                                                               : ui::SourceFormat::EgaCapture;
 }
 
 // The palette file goes with the capture by extension: EGA350SC.007 with EGAPAL16.007. Taken
 // from the last dot, so a shorter extension than three characters pairs the same way.
-std::string PaletteFileFor(const CaptureKind& kind, std::string_view dir,
+std::string PaletteFileFor(const formats::CaptureKind& kind, std::string_view dir,
                            std::string_view capture) {
     const std::size_t dot = capture.rfind('.');
     const std::string_view extension =
@@ -49,12 +38,15 @@ std::string PaletteFileFor(const CaptureKind& kind, std::string_view dir,
 
 Step SelectCapture(host::Machine& m, const host::DosFiles& files, ui::PickerState& picker,
                    ui::Source& source) {
-    const CaptureKind& kind = CaptureKindOf(source.Kind);
-    source.Format = kind.Format;
+    // Any other key (a test entering here without one) takes the first kind.
+    const formats::CaptureKind* found = formats::CaptureKindFor(source.Kind);
+    const formats::CaptureKind& kind = found != nullptr ? *found : formats::CaptureKinds.front();
+    source.Format = FormatOf(kind);
     source.Colours = 16;
+    const std::string mask = std::string(kind.RasterPrefix) + ".???";
     for (;;) {
         ui::ClearBand(m, 9, 22);
-        const ui::PickerResult picked = PickFile(m, files, picker, source.Dir, kind.Mask);
+        const ui::PickerResult picked = PickFile(m, files, picker, source.Dir, mask);
         if (picked == ui::PickerResult::Left) return Step::MainMenu;
         if (picked == ui::PickerResult::ChangeDirectory) {
             // This prompt insists on the trailing separator.
@@ -73,7 +65,7 @@ Step SelectCapture(host::Machine& m, const host::DosFiles& files, ui::PickerStat
             m.Beep();
             continue;
         }
-        source.ImageWidth = 640;
+        source.ImageWidth = formats::CaptureWidth;
         source.ImageHeight = kind.Height;
         source.RowLength = source.ImageWidth;
         source.RowCount = source.ImageHeight;
@@ -81,12 +73,16 @@ Step SelectCapture(host::Machine& m, const host::DosFiles& files, ui::PickerStat
     }
 }
 
-Step SelectGif(host::Machine& m, host::DosFiles& files, ui::PickerState& picker, ui::Source& source,
-               ui::WorkDisk& disk) {
+Step SelectPictureFile(host::Machine& m, host::DosFiles& files, ui::PickerState& picker,
+                       ui::Source& source, ui::WorkDisk& disk) {
+    const PictureFileKind* kind = PictureFileKindFor(source.Kind);
+    if (kind == nullptr) {
+        throw std::logic_error(std::string("no picture file is chosen with key ") + source.Kind);
+    }
     for (;;) {
         ui::ClearBand(m, 9, 22);
         ShowWorkDiskLine(m, files, disk);
-        const ui::PickerResult picked = PickFile(m, files, picker, source.Dir, "*.gif");
+        const ui::PickerResult picked = PickFile(m, files, picker, source.Dir, kind->Mask);
         if (picked == ui::PickerResult::Left) return Step::MainMenu;
         if (picked == ui::PickerResult::ChangeDirectory) {
             // This prompt keeps the directory on an empty answer and supplies the separator.
@@ -97,9 +93,9 @@ Step SelectGif(host::Machine& m, host::DosFiles& files, ui::PickerState& picker,
             continue;
         }
         source.ChosenName = picker.ChosenName;
-        source.GifName = source.ChosenName;
+        source.ImportedName = source.ChosenName;
         ui::ClearBand(m, 9, 22);
-        return Step::ImportGif;
+        return Step::ImportPictureFile;
     }
 }
 
@@ -107,12 +103,12 @@ Step AskOutputName(host::Machine& m, const host::DosFiles& files, ui::Source& so
                    const ui::WorkDisk& disk, ui::RunParameters& run, bool forWorkImage) {
     if (forWorkImage) {
         source.Format = ui::SourceFormat::WorkImage;
-        source.GifName = formats::work_file::Raw;
+        source.ImportedName = formats::work_file::Raw;
         source.Path = formats::work_file::RawOn(disk.Path);
         source.Dir = disk.Path;
     }
     ui::ClearBand(m, 9, 22);
-    const std::string& shown = source.Kind == 'T' ? source.GifName : source.ChosenName;
+    const std::string& shown = source.Kind == 'T' ? source.ImportedName : source.ChosenName;
     ui::PrintCentred(m, "Selected File: " + ui::UpperCased(shown), 10, 2);
     ui::PrintCentred(m, "Output filename (NO extension, path is optional)", 13, 2);
     for (;;) {

@@ -7,11 +7,11 @@ namespace steps {
 enum class Step {
     MainMenu,
     SelectCapture,         // keys E, X, V
-    SelectGif,             // key G, or incomplete work files
+    SelectPictureFile,     // key G, or incomplete work files
     ReuseWorkFiles,        // key T
-    ImportGif,             // a GIF was chosen
+    ImportPictureFile,     // a picture file was chosen
     AskOutputName,         // after a capture was chosen
-    AskOutputNameForWork,  // after a GIF import or an accepted reuse
+    AskOutputNameForWork,  // after a picture file import or an accepted reuse
     LoadSourcePalette,     // then the generation run
     GenerationRun,         // parameters, passes, end prompt, save
     SecondaryMenu,

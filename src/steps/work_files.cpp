@@ -5,7 +5,9 @@
 #include <vector>
 
 #include "formats/memory_image.h"
+#include "formats/picture_limits.h"
 #include "formats/work_files.h"
+#include "ui/display_primitives.h"
 #include "ui/number_format.h"
 #include "ui/text_screen.h"
 
@@ -14,9 +16,6 @@ namespace steps {
 namespace {
 
 namespace work_file = formats::work_file;
-
-constexpr int MaxWidth = 2048;
-constexpr int MaxHeight = 32767;
 
 std::string NumberLine(long value) {
     return ui::FormatFileNumber(value) + "\r\n";
@@ -66,7 +65,7 @@ int ParseItem(const std::string& item, std::string_view name) {
 
 std::string ReadWorkDisk(host::DosFiles& files) {
     std::optional<std::string> disk = work_file::ReadDiskRecord(files);
-    if (!disk) throw host::FileError(InputPastEnd, "TEMP.DRV holds no directory");
+    if (!disk) throw host::FileError(host::error::InputPastEnd, "TEMP.DRV holds no directory");
     return *std::move(disk);
 }
 
@@ -76,7 +75,7 @@ void ReadImageSize(host::DosFiles& files, ui::Source& source) {
     const std::string_view TempImg = work_file::ImageSize;
     const std::vector<std::string> items = NumberItems(files.ReadTextLines(TempImg));
     if (items.size() < 2 || items.size() == 3)
-        throw host::FileError(InputPastEnd, "TEMP.IMG holds too few numbers");
+        throw host::FileError(host::error::InputPastEnd, "TEMP.IMG holds too few numbers");
     const int width = ParseItem(items[0], TempImg);
     const int height = ParseItem(items[1], TempImg);
     int rowLength = width, rowCount = height;
@@ -84,8 +83,9 @@ void ReadImageSize(host::DosFiles& files, ui::Source& source) {
         rowLength = ParseItem(items[2], TempImg);
         rowCount = ParseItem(items[3], TempImg);
     }
-    if (width < 1 || width > MaxWidth || height < 1 || height > MaxHeight || rowLength < 1 ||
-        rowLength > width || rowCount < 1 || rowCount > height)
+    if (width < 1 || width > formats::MaxPictureWidth || height < 1 ||
+        height > formats::MaxPictureHeight || rowLength < 1 || rowLength > width || rowCount < 1 ||
+        rowCount > height)
         DamagedWorkFile(TempImg);
     source.ImageWidth = width;
     source.ImageHeight = height;
@@ -98,7 +98,7 @@ void ReadImageSize(host::DosFiles& files, ui::Source& source) {
 void WriteWorkFiles(host::DosFiles& files, const ui::Source& source, const ui::WorkDisk& disk,
                     ui::PictureBuffers& buffers) {
     auto& palette = buffers.PaletteBuffer;
-    palette[765] = palette[766] = palette[767] = 63;
+    ui::SetLastEntryWhite(palette);
     formats::SaveMemoryImage(files, work_file::Palette, 0, 0, palette);
 
     files.WriteTextFile(work_file::Offsets,
@@ -123,7 +123,7 @@ steps::Step ReuseWorkFiles(host::Machine& m, host::DosFiles& files, ui::Source& 
     // An incomplete set is made anew by an import onto the work disk just read.
     if (!files.FileExists(work_file::RawOn(disk.Path)) || !files.FileExists(work_file::Palette) ||
         !files.FileExists(work_file::Offsets) || !files.FileExists(work_file::ImageSize))
-        return steps::Step::SelectGif;
+        return steps::Step::SelectPictureFile;
 
     ui::ShowBoxedMessage(m, "Use TEMP files ? [Y/N]", 15, 15);
     if (!m.WaitKey().Upper().Is('Y')) return steps::Step::MainMenu;
@@ -133,7 +133,8 @@ steps::Step ReuseWorkFiles(host::Machine& m, host::DosFiles& files, ui::Source& 
     std::size_t received = 0;
     const std::size_t length =
         formats::LoadMemoryImage(files, work_file::Palette, buffers.PaletteBuffer, &received);
-    if (received < length) throw host::FileError(InputPastEnd, "TEMP.PLT is cut short");
+    if (received < length)
+        throw host::FileError(host::error::InputPastEnd, "TEMP.PLT is cut short");
     ReadImageSize(files, source);
     source.Colours = 16;
     return steps::Step::AskOutputNameForWork;

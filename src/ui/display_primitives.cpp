@@ -24,6 +24,10 @@ void SetDacTable(host::Machine& m, std::span<const std::uint8_t, 768> palette) {
         SetDacRegister(m, i, palette[3 * i], palette[3 * i + 1], palette[3 * i + 2]);
 }
 
+void SetLastEntryWhite(std::span<std::uint8_t> palette) {
+    for (std::size_t i = 765; i < 768 && i < palette.size(); ++i) palette[i] = 63;
+}
+
 void PlotPlanarRow(host::Machine& m, int count, const std::uint8_t* pixels, int row) {
     if (row < 0 || row >= host::Machine::PlanarHeight) return;
     if (count > host::Machine::PlanarWidth) count = host::Machine::PlanarWidth;

@@ -32,20 +32,20 @@ std::string ErrorMessageFor(int number) {
 }
 
 ExitStatus ShowFatalMessage(host::Machine& m, host::DosFiles& files, RunReport& report,
-                            const std::string& text) {
+                            const FatalEnd& end) {
     // A failure in a graphics mode is reported on the text screen, where it can be read.
     if (m.Mode() != host::VideoMode::Text) m.SetMode(host::VideoMode::Text);
     ClearBand(m, 9, 22);
     m.Beep();
-    ShowBoxedMessage(m, text, 14, 15);
-    report.FatalMessage = text;
+    ShowBoxedMessage(m, end.Message, 14, 15);
+    report.Fatal = end;
     try {
         m.WaitKey();
     } catch (const host::ScriptExhausted&) {
         // The program ends here whatever key comes; a script that ran out changes nothing.
     }
     files.CloseAll();
-    return ExitStatus::Fatal;
+    return ExitStatusOf(end.What);
 }
 
 }  // namespace ui

@@ -4,13 +4,13 @@
 namespace ui {
 
 enum class ExitStatus : int {
-    Quit = 0,                   // the quit routine ran
-    Fatal = 1,                  // a fatal message was shown
-    GifWorkFileNotCreated = 2,  // the GIF import could not create TEMP.RAW
-    ScriptExhausted = 3,        // the key script ran out while the program waited for a key
-    Closed = 4,                 // the window was closed or the program interrupted
-    BadHostOption = 64,         // a host option or key script the entry point refused
-    DumpFailed = 74,            // a dump could not be written after a run that ended with Quit
+    Quit = 0,                  // the quit routine ran
+    Fatal = 1,                 // a fatal message was shown
+    WorkRasterNotCreated = 2,  // a picture file's import could not create TEMP.RAW
+    ScriptExhausted = 3,       // the key script ran out while the program waited for a key
+    Closed = 4,                // the window was closed or the program interrupted
+    BadHostOption = 64,        // a host option or key script the entry point refused
+    DumpFailed = 74,           // a dump could not be written after a run that ended with Quit
 };
 
 constexpr int StatusCode(ExitStatus status) {

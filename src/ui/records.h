@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/block_size.h"
+
 namespace ui {
 
 // A colour as the program keeps it: red, green and blue, 0-63 each once loaded.
@@ -19,12 +21,6 @@ enum class SourceFormat {
     VgaCapture = 1,
     WorkImage = 2
 };  // XEGA is an EGA capture
-
-// The block of source pixels each output pixel averages; the value is its pixel count.
-enum class BlockSize { TwoByTwo = 4, ThreeByThree = 9 };
-constexpr int PixelsPerBlock(BlockSize block) {
-    return static_cast<int>(block);
-}
 
 // The answer to the abort question, and so how a pass or a rendering ended.
 enum class Abort { No, Confirmed };
@@ -47,7 +43,9 @@ struct Source {
     std::string Path;
     std::string PaletteFile;
     std::string ChosenName;  // as chosen in the picker; shown with the output-name prompt
-    std::string GifName;
+    // The picture file being imported, or TEMP.RAW once the source is the work image of a
+    // reuse (key T): the name its import and the output-name step show.
+    std::string ImportedName;
     int ImageWidth = 0, ImageHeight = 0;
     int RowLength = 0, RowCount = 0;  // the stored rows, at most the picture's size
     int Colours = 16;
@@ -64,7 +62,7 @@ struct WorkDisk {
 struct RunParameters {
     std::string OutputName;
     int MatchCutoff = 40;
-    BlockSize Matrix = BlockSize::TwoByTwo;
+    engine::BlockSize Matrix = engine::BlockSize::TwoByTwo;
     std::string TypeLabel = "Type:2x2 ";
     int LastIndex = 0;
     int PromptColour = 0;

@@ -1,8 +1,11 @@
 // What a run of the program leaves for the person who started it: the pictures it wrote and
 // the message it ended with. The entry point tells it once the screen is given back.
 #pragma once
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "ui/fatal_end.h"
 
 namespace ui {
 
@@ -16,7 +19,7 @@ struct WrittenPicture {
 
 struct RunReport {
     std::vector<WrittenPicture> Written;  // complete pairs only, in the order written
-    std::string FatalMessage;             // the text of the fatal message shown, if any
+    std::optional<FatalEnd> Fatal;        // the fatal message shown, if any
 };
 
 }  // namespace ui

@@ -48,7 +48,7 @@ void MeasureWorkDiskSpace(host::DosFiles& files, WorkDisk& disk) {
 void CheckWorkDiskSpace(host::DosFiles& files, WorkDisk& disk) {
     MeasureWorkDiskSpace(files, disk);
     if (disk.FreeBytes < disk.RequiredBytes)
-        throw FatalError(FormatSingle(disk.RequiredBytes) + " free disk req'd.");
+        throw FatalError(Condition::WorkDiskTooSmall, FormatSingle(disk.RequiredBytes));
 }
 
 void ShowWorkDiskLine(host::Machine& m, host::DosFiles& files, WorkDisk& disk) {

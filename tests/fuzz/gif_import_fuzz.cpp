@@ -54,11 +54,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ui::Source& source = session->Source;
     source.Dir = fuzzing::ScratchDir();
     session->WorkDisk.Path = h.workDisk;
-    source.GifName = "PIC.GIF";
+    source.Kind = 'G';
+    source.ImportedName = "PIC.GIF";
     try {
-        const steps::Step next =
-            steps::ImportGif(session->Machine, session->Files, session->Display, session->Source,
-                             session->WorkDisk, session->Buffers, session->ExitStatus);
+        const steps::Step next = steps::ImportPictureFile(
+            session->Machine, session->Files, session->Display, session->Source, session->WorkDisk,
+            session->Buffers, session->ExitStatus);
         if (next == steps::Step::AskOutputNameForWork) {
             // What the later steps rely on: a source they can read row by row.
             if (source.RowLength < 1 || source.RowLength > source.ImageWidth ||
@@ -69,7 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 static_cast<std::uintmax_t>(source.ImageWidth) * source.ImageHeight)
                 std::abort();
         } else if (next != steps::Step::Exit ||
-                   session->ExitStatus != ui::ExitStatus::GifWorkFileNotCreated) {
+                   session->ExitStatus != ui::ExitStatus::WorkRasterNotCreated) {
             std::abort();
         }
     } catch (const ui::FatalError&) {

@@ -77,7 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 source.RowLength < 1 || source.RowLength > source.ImageWidth ||
                 source.RowCount < 1 || source.RowCount > source.ImageHeight || source.Colours != 16)
                 std::abort();
-        } else if (next != steps::Step::MainMenu && next != steps::Step::SelectGif) {
+        } else if (next != steps::Step::MainMenu && next != steps::Step::SelectPictureFile) {
             std::abort();
         }
         if (next != steps::Step::MainMenu &&

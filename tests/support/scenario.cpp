@@ -1,5 +1,6 @@
 #include "support/scenario.h"
 
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,6 +16,7 @@
 #include "formats/ega_palette.h"
 #include "formats/memory_image.h"
 #include "host/key_script.h"
+#include "ui/error_trap.h"
 
 namespace testing_support {
 
@@ -125,6 +127,18 @@ ScenarioRun RunScenario(const std::filesystem::path& dir, const Scenario& scenar
         scenario.FirstStep ? app::RunToExitFrom(*run.Session, *run.Colour, *scenario.FirstStep)
                            : app::RunToExit(*run.Session, *run.Colour));
     return run;
+}
+
+std::string FatalMessage(const ui::RunReport& report) {
+    if (!report.Fatal) return "";
+    const ui::FatalEnd& end = *report.Fatal;
+    if (end.What == ui::Condition::FileError) {
+        EXPECT_EQ(end.Message, ui::ErrorMessageFor(end.ErrorNumber));
+    } else {
+        EXPECT_EQ(end.ErrorNumber, 0);
+        EXPECT_TRUE(end.Message.ends_with(ui::ConditionMessage(end.What))) << end.Message;
+    }
+    return end.Message;
 }
 
 }  // namespace testing_support

@@ -15,6 +15,7 @@
 #include "host/machine.h"
 #include "steps/colour_run.h"
 #include "steps/steps.h"
+#include "ui/run_report.h"
 #include "ui/session.h"
 
 namespace testing_support {
@@ -52,9 +53,23 @@ void WriteEgaPlt(const std::filesystem::path& dir);
 std::vector<std::uint8_t> MemoryImage(const std::vector<std::uint8_t>& data,
                                       std::uint16_t segment = 0, std::uint16_t offset = 0);
 
+// A machine, its files and a session on the headless backend, for steps called directly.
+struct HeadlessSession {
+    explicit HeadlessSession(host::Adapter adapter = host::Adapter::Vga) : Backend(adapter) {}
+    host::HeadlessBackend Backend;
+    host::Machine Machine{Backend};
+    host::DosFiles Files;
+    ui::Session Session{Machine, Files};
+};
+
 // The characters of `length` text cells from column `from` of a row, as bytes.
 std::string Cells(const host::Machine& m, int row, int from, int length);
 std::string Upper(std::string s);
+
+// The message of the fatal end a report holds ("" for none), once checked that the end's
+// identity gives that message: its condition's words (after what was found), or the message of
+// its file error's number.
+std::string FatalMessage(const ui::RunReport& report);
 
 struct Scenario {
     host::Adapter Adapter = host::Adapter::Vga;

@@ -4,43 +4,37 @@
 
 #include "colour_lookup.h"
 #include "file_access.h"
+#include "formats/ega_palette.h"
 #include "memory_image.h"
 #include "tool_error.h"
 
 namespace tools {
 
-static constexpr std::array<CaptureFormat, 3> Formats{{
-    {CaptureKind::Ega, "EGA350SC", "EGAPAL16", 350},
-    {CaptureKind::ExtendedEga, "XGA480SC", "XGAPAL16", 480},
-    {CaptureKind::Vga, "VGA480SC", "VGAPAL16", 480},
-}};
-
-const CaptureFormat& FormatOf(CaptureKind kind) {
-    for (const CaptureFormat& format : Formats) {
-        if (format.kind == kind) return format;
-    }
-    return Formats.front();
+const formats::CaptureKind& FormatOf(CaptureKind kind) {
+    const formats::CaptureKind* format = formats::CaptureKindFor(static_cast<char>(kind));
+    return format != nullptr ? *format : formats::CaptureKinds.front();
 }
 
 std::optional<CaptureKind> CaptureKindFromName(const std::string& raster) {
     const std::string name = ToUpper(NameOf(raster));
-    for (const CaptureFormat& format : Formats) {
-        if (name.rfind(format.rasterPrefix, 0) == 0) return format.kind;
+    for (const formats::CaptureKind& format : formats::CaptureKinds) {
+        if (name.rfind(format.RasterPrefix, 0) == 0) return static_cast<CaptureKind>(format.Key);
     }
     return std::nullopt;
 }
 
 std::optional<CaptureKind> CaptureKindFromLetter(const std::string& letter) {
     const std::string upper = ToUpper(letter);
-    for (const CaptureFormat& format : Formats) {
-        if (upper.size() == 1 && upper[0] == static_cast<char>(format.kind)) return format.kind;
+    for (const formats::CaptureKind& format : formats::CaptureKinds) {
+        if (upper.size() == 1 && upper[0] == format.Key)
+            return static_cast<CaptureKind>(format.Key);
     }
     return std::nullopt;
 }
 
 std::string CapturePaletteName(const std::string& raster, CaptureKind kind) {
     const std::string name = NameOf(raster);
-    const std::string prefix = FormatOf(kind).rasterPrefix;
+    const std::string prefix(FormatOf(kind).RasterPrefix);
     const bool prefixed = ToUpper(name).rfind(prefix, 0) == 0;
     // A raster named otherwise keeps its extension: mycap.003 goes with EGAPAL16.003.
     std::string rest;
@@ -49,7 +43,7 @@ std::string CapturePaletteName(const std::string& raster, CaptureKind kind) {
     } else if (const auto dot = name.rfind('.'); dot != std::string::npos) {
         rest = name.substr(dot);
     }
-    return FormatOf(kind).palettePrefix + rest;
+    return std::string(FormatOf(kind).PalettePrefix) + rest;
 }
 
 std::array<std::uint8_t, EgaTableBytes> LoadEgaTable(const std::string& path) {
@@ -68,10 +62,11 @@ std::array<std::uint8_t, EgaTableBytes> LoadEgaTable(const std::string& path) {
 
 static std::string FindEgaTable(const std::string& raster, const std::string& egaPlt) {
     if (!egaPlt.empty()) return egaPlt;
-    if (auto found = FindFile(DirectoryOf(raster), "EGA.PLT")) return *found;
-    if (auto found = FindFile("", "EGA.PLT")) return *found;
-    throw ToolError("EGA.PLT", "not found beside " + raster +
-                                   " nor in the current directory; name it with --ega-plt");
+    const std::string table(formats::EgaTableName);
+    if (auto found = FindFile(DirectoryOf(raster), table)) return *found;
+    if (auto found = FindFile("", table)) return *found;
+    throw ToolError(table, "not found beside " + raster +
+                               " nor in the current directory; name it with --ega-plt");
 }
 
 static std::string FindCapturePalette(const std::string& raster, CaptureKind kind,
@@ -90,21 +85,21 @@ static std::array<std::uint8_t, 48> SourceColours(const std::string& raster, Cap
                                                   const std::string& egaPlt) {
     const std::vector<std::uint8_t> bytes = ReadWholeFile(paletteFile);
     std::array<std::uint8_t, 48> colours{};
-    if (kind == CaptureKind::Vga) {
-        if (bytes.size() < VgaPaletteBytes) {
+    if (FormatOf(kind).Palette == formats::CapturePalette::VgaColours) {
+        if (bytes.size() < formats::VgaPaletteBytes) {
             throw ToolError(paletteFile, "short: " + std::to_string(bytes.size()) +
                                              " bytes, a VGA palette file holds 64");
         }
-        std::copy_n(bytes.begin() + 16, colours.size(), colours.begin());
+        std::copy_n(bytes.begin() + formats::VgaColourStart, colours.size(), colours.begin());
         return colours;
     }
-    if (bytes.size() < EgaPaletteRecordBytes) {
+    if (bytes.size() < formats::EgaPaletteRecordBytes) {
         throw ToolError(paletteFile, "short: " + std::to_string(bytes.size()) +
                                          " bytes, an EGA palette record holds 17");
     }
     const auto table = LoadEgaTable(FindEgaTable(raster, egaPlt));
     for (int i = 0; i < 16; ++i) {
-        const int value = bytes[i] & 63;  // bits 6 and 7 are no part of the colour value
+        const int value = bytes[i] & formats::EgaColourValueBits;
         std::copy_n(table.begin() + 3 * value, 3, colours.begin() + 3 * i);
     }
     return colours;
@@ -112,19 +107,20 @@ static std::array<std::uint8_t, 48> SourceColours(const std::string& raster, Cap
 
 RgbImage LoadCapturePicture(const std::string& raster, CaptureKind kind, const std::string& palette,
                             const std::string& egaPlt) {
-    const CaptureFormat& format = FormatOf(kind);
+    const formats::CaptureKind& format = FormatOf(kind);
     std::vector<std::uint8_t> bytes = ReadWholeFile(raster);
-    const std::size_t needed = static_cast<std::size_t>(CaptureWidth) * format.height;
+    const std::size_t needed = static_cast<std::size_t>(formats::CaptureWidth) * format.Height;
     if (bytes.size() < needed) {
         throw ToolError(raster, "short: " + std::to_string(bytes.size()) + " bytes, a 640x" +
-                                    std::to_string(format.height) + " capture needs " +
+                                    std::to_string(format.Height) + " capture needs " +
                                     std::to_string(needed));
     }
     bytes.resize(needed);  // bytes after the picture are never read
     const std::string paletteFile = FindCapturePalette(raster, kind, palette);
     const auto colours = SourceColours(raster, kind, paletteFile, egaPlt);
     const ColourLookup lookup = ColourLookup::FromSixBit(NameOf(paletteFile), colours, 16);
-    return lookup.Colourise(IndexedPicture{CaptureWidth, format.height, std::move(bytes)}, raster);
+    return lookup.Colourise(IndexedPicture{formats::CaptureWidth, format.Height, std::move(bytes)},
+                            raster);
 }
 
 }  // namespace tools

@@ -6,25 +6,17 @@
 #include <optional>
 #include <string>
 
+#include "formats/captures.h"
 #include "pictures.h"
 
 namespace tools {
 
 enum class CaptureKind : char { Ega = 'E', ExtendedEga = 'X', Vga = 'V' };
 
-struct CaptureFormat {
-    CaptureKind kind;
-    const char* rasterPrefix;   // "EGA350SC"
-    const char* palettePrefix;  // "EGAPAL16"
-    int height;                 // rows of 640 bytes
-};
+inline constexpr std::size_t EgaTableBytes = 192;  // 64 entries of EGA.PLT
 
-inline constexpr int CaptureWidth = 640;
-inline constexpr std::size_t EgaPaletteRecordBytes = 17;  // 16 registers and the border
-inline constexpr std::size_t VgaPaletteBytes = 64;        // 16 unread bytes, then 16 colours
-inline constexpr std::size_t EgaTableBytes = 192;         // 64 entries of EGA.PLT
-
-const CaptureFormat& FormatOf(CaptureKind kind);
+// The program's record of a kind (formats/captures.h).
+const formats::CaptureKind& FormatOf(CaptureKind kind);
 // E, X or V from the raster's name (EGA350SC.nnn, XGA480SC.nnn, VGA480SC.nnn).
 std::optional<CaptureKind> CaptureKindFromName(const std::string& raster);
 std::optional<CaptureKind> CaptureKindFromLetter(const std::string& letter);

@@ -1,14 +1,41 @@
 #include "export_command.h"
 
 #include <map>
+#include <string>
 
 #include "file_access.h"
 #include "host/command_line.h"
+#include "raw_sizes.h"
 
 namespace tools {
 
+namespace {
+
+// Words after `indent` blanks, a new line (indented the same) before a word that would reach
+// past column `width`.
+std::string Wrapped(const std::string& text, std::size_t indent, std::size_t width) {
+    std::string out, line(indent, ' ');
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find(' ', start);
+        if (end == std::string::npos) end = text.size();
+        const std::string word = text.substr(start, end - start);
+        if (line.size() > indent && line.size() + 1 + word.size() > width) {
+            out += line + "\n";
+            line.assign(indent, ' ');
+        }
+        if (line.size() > indent) line += ' ';
+        line += word;
+        start = end + 1;
+    }
+    return out + line + "\n";
+}
+
+}  // namespace
+
 const char* ExportHelpText() {
-    return R"(Usage: huewarp-export [OPTIONS] PICTURE [PALETTE] -o OUT.png
+    static const std::string text =
+        std::string(R"(Usage: huewarp-export [OPTIONS] PICTURE [PALETTE] -o OUT.png
 
 Writes a HUEWARP picture, or one of the 16-colour sources it was made from, as a
 true-colour PNG. Colour components of 0 to 63 become v * 255 / 63, rounded.
@@ -31,9 +58,8 @@ The picture (one of):
 
 Picture details:
   --size WxH                the size of a raw picture; by default the file's length
-                            tells it, which must be that of 320x400, 360x480,
-                            640x350, 640x400, 640x480 or 800x600
-  --kind E|X|V              the kind of a capture whose name does not tell it
+)") + Wrapped("tells it, which must be that of " + RawSizesText(), 28, 78) +
+        R"(  --kind E|X|V              the kind of a capture whose name does not tell it
   --palette FILE            the palette file, instead of the one beside the picture
   --ega-plt FILE            EGA.PLT for E and X captures (default: beside the
                             capture, else in the current directory)
@@ -60,6 +86,7 @@ Examples:
 Exit status: 0 written; 1 an input file is missing or damaged, or the PNG cannot
 be written (no PNG is left behind); 2 the command line is wrong.
 )";
+    return text.c_str();
 }
 
 namespace {

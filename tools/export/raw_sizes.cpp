@@ -36,6 +36,10 @@ static std::string JoinSizes(const std::vector<PictureSize>& sizes) {
     return text;
 }
 
+std::string RawSizesText() {
+    return JoinSizes(std::vector<PictureSize>(RawSizes.begin(), RawSizes.end()));
+}
+
 static std::string SizesWithLengths() {
     std::string text;
     for (const PictureSize& size : RawSizes) {

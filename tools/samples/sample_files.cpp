@@ -2,6 +2,7 @@
 
 #include "export/file_access.h"
 #include "export/tool_error.h"
+#include "formats/captures.h"
 #include "formats/ega_palette.h"
 #include "formats/memory_image.h"
 #include "source_formats/capture_palette_files.h"
@@ -10,7 +11,10 @@
 namespace samples {
 
 static void CheckCaptureShape(const std::string& raster, const ReducedImage& picture) {
-    if (picture.width != tools::CaptureWidth || (picture.height != 350 && picture.height != 480)) {
+    const bool captureHeight = std::any_of(
+        formats::CaptureKinds.begin(), formats::CaptureKinds.end(),
+        [&](const formats::CaptureKind& kind) { return kind.Height == picture.height; });
+    if (picture.width != formats::CaptureWidth || !captureHeight) {
         throw tools::ToolError(raster, "a capture is 640x350 or 640x480");
     }
 }

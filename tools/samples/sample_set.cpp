@@ -1,6 +1,7 @@
 #include "sample_set.h"
 
 #include "dither.h"
+#include "formats/ega_palette.h"
 #include "sample_files.h"
 #include "scenes.h"
 
@@ -44,8 +45,8 @@ std::vector<std::string> WriteSamples(const std::string& directory) {
         written.push_back(each.file);
         if (!each.palette.empty()) written.push_back(each.palette);
     }
-    WriteEgaTable(directory + "EGA.PLT");
-    written.push_back("EGA.PLT");
+    WriteEgaTable(directory + std::string(formats::EgaTableName));
+    written.push_back(std::string(formats::EgaTableName));
     return written;
 }
 

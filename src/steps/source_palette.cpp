@@ -1,20 +1,17 @@
-#include "steps/capture_import.h"
+#include "steps/source_palette.h"
 
 #include <algorithm>
 #include <array>
 #include <cstdint>
 
+#include "formats/captures.h"
+#include "formats/ega_palette.h"
 #include "formats/memory_image.h"
 #include "steps/generation_pass.h"
-#include "ui/display_primitives.h"
 
 namespace steps {
 
 namespace {
-
-constexpr int EgaRecordBytes = 17;   // 16 palette registers and the border
-constexpr int VgaPaletteBytes = 64;  // 16 bytes we skip, then 16 red, green, blue triples
-constexpr int VgaColourStart = 16;
 
 // Reads the first bytes of a small palette file; a file cut short reads as zeros past its end,
 // so a damaged palette gives black entries rather than stale ones.
@@ -29,10 +26,10 @@ std::array<std::uint8_t, N> ReadPaletteRecord(host::DosFiles& files, const ui::S
 
 void LoadEgaPalette(host::DosFiles& files, ui::Source& source, ui::PictureBuffers& buffers) {
     const auto& table = buffers.PaletteBuffer;
-    formats::LoadMemoryImage(files, "EGA.PLT", buffers.PaletteBuffer);
-    const auto record = ReadPaletteRecord<EgaRecordBytes>(files, source);
+    formats::LoadMemoryImage(files, formats::EgaTableName, buffers.PaletteBuffer);
+    const auto record = ReadPaletteRecord<formats::EgaPaletteRecordBytes>(files, source);
     for (int i = 0; i < 16; ++i) {
-        const int v = record[i] & 63;  // bits 6 and 7 are not part of an EGA colour value
+        const int v = record[i] & formats::EgaColourValueBits;
         source.Palette[i].Red = table[3 * v];
         source.Palette[i].Green = table[3 * v + 1];
         source.Palette[i].Blue = table[3 * v + 2];
@@ -40,9 +37,9 @@ void LoadEgaPalette(host::DosFiles& files, ui::Source& source, ui::PictureBuffer
 }
 
 void LoadVgaPalette(host::DosFiles& files, ui::Source& source) {
-    const auto bytes = ReadPaletteRecord<VgaPaletteBytes>(files, source);
+    const auto bytes = ReadPaletteRecord<formats::VgaPaletteBytes>(files, source);
     for (int i = 0; i < 16; ++i) {
-        const std::uint8_t* rgb = bytes.data() + VgaColourStart + 3 * i;
+        const std::uint8_t* rgb = bytes.data() + formats::VgaColourStart + 3 * i;
         source.Palette[i].Red = rgb[0];
         source.Palette[i].Green = rgb[1];
         source.Palette[i].Blue = rgb[2];
@@ -77,24 +74,6 @@ steps::Step LoadSourcePalette(host::DosFiles& files, ui::Source& source,
             break;
     }
     return steps::Step::GenerationRun;
-}
-
-void PreviewSource(host::Machine& m, host::DosFiles& files, const ui::Source& source,
-                   ui::PictureBuffers& buffers) {
-    const int handle = files.OpenWithDosCode(source.Path, host::OpenMode::Read).Handle;
-    // Nothing to draw from a file that would not open; the run itself reports it.
-    if (handle == 0) return;
-    const int rowLength = std::clamp(source.RowLength, 0, ui::WorkBufferBytes);
-    const int rows = std::min(host::Machine::PlanarHeight, source.RowCount);
-    const int columns = std::min(host::Machine::PlanarWidth, rowLength);
-    std::uint8_t* line = buffers.LineBuffer.data();
-    for (int row = 0; row < rows; ++row) {
-        files.Read(handle, line, static_cast<std::size_t>(rowLength));
-        ui::PlotPlanarRow(m, columns, line, row);
-        const auto key = m.PollKey();
-        if (key && key->Is(static_cast<char>(host::keys::Esc))) break;
-    }
-    files.Close(handle);
 }
 
 }  // namespace steps

@@ -1,7 +1,8 @@
-// The source palette of every source kind, and the preview of the source raster.
+// The source palette of every kind of source: a capture's palette file (EGA colour values
+// looked up in EGA.PLT, or VGA colours), or the colours an import or the work files left in
+// PaletteBuffer.
 #pragma once
 #include "host/dos_files.h"
-#include "host/machine.h"
 #include "steps/steps.h"
 #include "ui/records.h"
 
@@ -11,9 +12,5 @@ namespace steps {
 // then the generation run follows.
 steps::Step LoadSourcePalette(host::DosFiles& files, ui::Source& source,
                               ui::PictureBuffers& buffers);
-// Draws the source raster on the 640x480 16-colour screen, row by row through LineBuffer; Esc
-// stops it between rows.
-void PreviewSource(host::Machine& m, host::DosFiles& files, const ui::Source& source,
-                   ui::PictureBuffers& buffers);
 
 }  // namespace steps

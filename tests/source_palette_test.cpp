@@ -1,4 +1,4 @@
-#include "steps/capture_import.h"
+#include "steps/source_palette.h"
 
 #include <gtest/gtest.h>
 
@@ -20,12 +20,7 @@ using testing_support::ScopedChdir;
 using testing_support::TempDir;
 using testing_support::WriteBytes;
 
-struct Machinery {
-    host::HeadlessBackend Backend;
-    host::Machine Machine{Backend};
-    host::DosFiles Files;
-    ui::Session Session{Machine, Files};
-};
+using Machinery = testing_support::HeadlessSession;
 
 // An EGA.PLT whose 64 entries are unlike the standard table, so the colours can only come
 // from the file: entry v = (v, 63 - v, v / 2).
@@ -51,7 +46,7 @@ Colour OddEga(int v) {
     return {v, 63 - v, v / 2};
 }
 
-class CaptureImport : public testing::Test {
+class SourcePalette : public testing::Test {
   protected:
     void SetUp() override {
         WriteBytes(dir.Path() / "EGA.PLT", MemoryImage(OddEgaTable()));
@@ -69,7 +64,7 @@ class CaptureImport : public testing::Test {
     ui::Session& s = mc.Session;
 };
 
-TEST_F(CaptureImport, EgaValuesSelectEntriesOfEgaPltIgnoringTheTopBits) {
+TEST_F(SourcePalette, EgaValuesSelectEntriesOfEgaPltIgnoringTheTopBits) {
     std::vector<std::uint8_t> record = {0x07, 0xC7, 0x47, 0x3F, 0x80, 10, 20, 30,  40,
                                         50,   60,   1,    2,    3,    4,  5,  0x3F};
     WriteBytes(dir.Path() / "egapal16.001", record);  // found whatever its case
@@ -89,7 +84,7 @@ TEST_F(CaptureImport, EgaValuesSelectEntriesOfEgaPltIgnoringTheTopBits) {
     for (int i = 0; i < 16; ++i) EXPECT_EQ(SourceColour(s, i), OddEga(record[i] & 63)) << i;
 }
 
-TEST_F(CaptureImport, VgaColoursAreTakenAsStoredAndTheFirstBytesIgnored) {
+TEST_F(SourcePalette, VgaColoursAreTakenAsStoredAndTheFirstBytesIgnored) {
     std::vector<std::uint8_t> bytes(16, 0x11);
     for (int i = 0; i < 48; ++i) bytes.push_back(static_cast<std::uint8_t>(i * 5));  // up to 235
     WriteBytes(dir.Path() / "EGAPAL16.001", bytes);
@@ -105,7 +100,7 @@ TEST_F(CaptureImport, VgaColoursAreTakenAsStoredAndTheFirstBytesIgnored) {
 }
 
 // Palette files cut short: what is there counts, the rest reads as zero.
-TEST_F(CaptureImport, ShortPaletteFilesReadZerosPastTheirEnd) {
+TEST_F(SourcePalette, ShortPaletteFilesReadZerosPastTheirEnd) {
     WriteBytes(dir.Path() / "EGAPAL16.001", {9, 8, 7, 6, 5});
     Load(0);
     for (int i = 0; i < 5; ++i) EXPECT_EQ(SourceColour(s, i), OddEga(9 - i)) << i;
@@ -122,7 +117,7 @@ TEST_F(CaptureImport, ShortPaletteFilesReadZerosPastTheirEnd) {
     for (int i = 0; i < 16; ++i) EXPECT_EQ(SourceColour(s, i), OddEga(0)) << i;
 }
 
-TEST_F(CaptureImport, WorkImageColoursComeFromPaletteBufferAndLeaveTheRest) {
+TEST_F(SourcePalette, WorkImageColoursComeFromPaletteBufferAndLeaveTheRest) {
     for (int i = 0; i < 24; ++i) s.Buffers.PaletteBuffer[i] = static_cast<std::uint8_t>(40 + i);
     s.Source.Colours = 8;
     for (int i = 0; i < 16; ++i)
@@ -133,7 +128,7 @@ TEST_F(CaptureImport, WorkImageColoursComeFromPaletteBufferAndLeaveTheRest) {
     for (int i = 8; i < 16; ++i) EXPECT_EQ(SourceColour(s, i), (Colour{99, 99, 99})) << i;
 }
 
-TEST_F(CaptureImport, MissingFilesAreFileErrors) {
+TEST_F(SourcePalette, MissingFilesAreFileErrors) {
     try {
         Load(0);
         ADD_FAILURE() << "no error for a missing palette file";
@@ -145,7 +140,7 @@ TEST_F(CaptureImport, MissingFilesAreFileErrors) {
     EXPECT_THROW(Load(0), host::FileError);
 }
 
-TEST_F(CaptureImport, LineWindowIsClearedOnlyForRowsNarrowerThanThePicture) {
+TEST_F(SourcePalette, LineWindowIsClearedOnlyForRowsNarrowerThanThePicture) {
     s.Source.Colours = 2;
     s.Buffers.LineBuffer.fill(7);
     Load(2);
@@ -159,86 +154,6 @@ TEST_F(CaptureImport, LineWindowIsClearedOnlyForRowsNarrowerThanThePicture) {
     EXPECT_EQ(std::count(s.Buffers.LineBuffer.begin() + engine::LineWindowBytes,
                          s.Buffers.LineBuffer.end(), 7),
               ui::WorkBufferBytes - engine::LineWindowBytes);
-}
-
-// ---- The preview ----
-
-class Preview : public testing::Test {
-  protected:
-    void Write(int rowLength, int rows) {
-        raster.resize(static_cast<std::size_t>(rowLength) * rows);
-        for (std::size_t i = 0; i < raster.size(); ++i)
-            raster[i] = static_cast<std::uint8_t>((i * 7 + i / 1000) % 16);
-        WriteBytes(dir.Path() / "VGA480SC.002", raster);
-        s.Source.Path = dir.Dir() + "VGA480SC.002";
-        s.Source.RowLength = rowLength;
-        s.Source.RowCount = rows;
-        mc.Machine.SetMode(host::VideoMode::Planar640x480);
-        // Pixels the preview must leave alone show as 9.
-        for (int y = 0; y < 480; ++y)
-            for (int x = 0; x < 640; ++x) mc.Machine.SetPlanarPixel(x, y, 9);
-    }
-    // Rows drawn from the file: the first 640 bytes of each stored row.
-    int RowsDrawn() const {
-        int drawn = 0;
-        for (int y = 0; y < 480; ++y) {
-            bool same = y < s.Source.RowCount;
-            for (int x = 0; x < 640 && same; ++x)
-                same = mc.Machine.PlanarPixel(x, y) ==
-                       raster[static_cast<std::size_t>(y) * s.Source.RowLength + x];
-            if (!same) break;
-            ++drawn;
-        }
-        return drawn;
-    }
-    int Untouched(int fromRow) const {
-        int n = 0;
-        for (int y = fromRow; y < 480; ++y)
-            for (int x = 0; x < 640; ++x) n += mc.Machine.PlanarPixel(x, y) == 9;
-        return n;
-    }
-
-    TempDir dir;
-    Machinery mc;
-    ui::Session& s = mc.Session;
-    std::vector<std::uint8_t> raster;
-};
-
-TEST_F(Preview, DrawsTheStoredRowsAndLeavesTheRest) {
-    Write(640, 350);
-    steps::PreviewSource(s.Machine, s.Files, s.Source, s.Buffers);
-    EXPECT_EQ(RowsDrawn(), 350);
-    EXPECT_EQ(Untouched(350), 130 * 640);
-    EXPECT_EQ(mc.Files.OpenHandleCount(), 0);
-}
-
-TEST_F(Preview, WideRowsAreReadWholeAndCutAtTheScreenEdge) {
-    Write(1024, 500);
-    steps::PreviewSource(s.Machine, s.Files, s.Source, s.Buffers);
-    EXPECT_EQ(RowsDrawn(), 480);
-}
-
-TEST_F(Preview, EscStopsAfterTheRowBeingDrawnAndOtherKeysAreLost) {
-    Write(640, 480);
-    mc.Machine.TypeAhead(host::KeyScript::Parse("{idle 5}{Esc}x"));
-    steps::PreviewSource(s.Machine, s.Files, s.Source, s.Buffers);
-    EXPECT_EQ(RowsDrawn(), 6);
-    EXPECT_EQ(Untouched(6), 474 * 640);
-    EXPECT_FALSE(mc.Machine.TypeAheadEmpty());  // the x was typed after the Esc
-
-    mc.Machine.TypeAhead(host::KeyScript::Parse("ab{Enter}"));
-    Write(640, 480);
-    steps::PreviewSource(s.Machine, s.Files, s.Source,
-                         s.Buffers);  // the x, a, b and Enter are each taken and dropped
-    EXPECT_EQ(RowsDrawn(), 480);
-    EXPECT_TRUE(mc.Machine.TypeAheadEmpty());
-}
-
-TEST_F(Preview, AFileThatWillNotOpenDrawsNothing) {
-    Write(640, 100);
-    fs::remove(dir.Path() / "VGA480SC.002");
-    steps::PreviewSource(s.Machine, s.Files, s.Source, s.Buffers);
-    EXPECT_EQ(Untouched(0), 480 * 640);
 }
 
 }  // namespace
