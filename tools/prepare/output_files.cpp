@@ -10,6 +10,7 @@
 #include <cstring>
 #include <memory>
 #include <set>
+#include <string_view>
 
 #include "export/file_access.h"
 #include "prepare_error.h"
@@ -40,14 +41,14 @@ bool Taken(const std::string& folder, const std::string& name) {
     return Exists(folder + name) || tools::FindFile(folder, name).has_value();
 }
 
-std::string Numbered(const char* prefix, int number) {
+std::string Numbered(std::string_view prefix, int number) {
     char extension[8];
     std::snprintf(extension, sizeof extension, ".%03d", number);
-    return prefix + std::string(extension);
+    return std::string(prefix) + extension;
 }
 
 // The number of NAME.nnn when `name` (upper case) is `prefix` followed by three digits.
-std::optional<int> NumberAfter(const std::string& name, const std::string& prefix) {
+std::optional<int> NumberAfter(const std::string& name, std::string_view prefix) {
     if (name.size() != prefix.size() + 4 || name.compare(0, prefix.size(), prefix) != 0 ||
         name[prefix.size()] != '.') {
         return std::nullopt;
@@ -82,14 +83,14 @@ Destination ResolveDestination(const std::optional<std::string>& output, OutputK
 }
 
 int NextCaptureNumber(const std::string& folder, tools::CaptureKind kind) {
-    const tools::CaptureFormat& format = tools::FormatOf(kind);
+    const formats::CaptureKind& format = tools::FormatOf(kind);
     std::set<int> used;
     std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir(folder.empty() ? "." : folder.c_str()),
                                             &closedir);
     if (!dir) throw OutputError(folder.empty() ? "." : folder, "cannot list: " + Errno());
     while (const dirent* entry = readdir(dir.get())) {
         const std::string name = tools::ToUpper(entry->d_name);
-        for (const char* prefix : {format.rasterPrefix, format.palettePrefix}) {
+        for (const std::string_view prefix : {format.RasterPrefix, format.PalettePrefix}) {
             if (const auto number = NumberAfter(name, prefix)) used.insert(*number);
         }
     }
@@ -100,19 +101,19 @@ int NextCaptureNumber(const std::string& folder, tools::CaptureKind kind) {
     }
     throw OutputError(
         folder.empty() ? "." : folder,
-        std::string("every number from ") + format.rasterPrefix + ".001 to .999 is taken");
+        "every number from " + std::string(format.RasterPrefix) + ".001 to .999 is taken");
 }
 
 std::vector<std::string> ChooseNames(const Destination& destination, const std::string& input,
                                      const PreparedSource& prepared, OutputKind kind,
                                      bool replace) {
     if (const auto capture = CaptureKindOf(kind)) {
-        const tools::CaptureFormat& format = tools::FormatOf(*capture);
+        const formats::CaptureKind& format = tools::FormatOf(*capture);
         const int number = NextCaptureNumber(destination.folder, *capture);
         std::vector<std::string> paths;
         for (const PreparedFile& file : prepared.files) {
-            const char* prefix =
-                file.role == FileRole::Palette ? format.palettePrefix : format.rasterPrefix;
+            const std::string_view prefix =
+                file.role == FileRole::Palette ? format.PalettePrefix : format.RasterPrefix;
             paths.push_back(destination.folder + Numbered(prefix, number));
         }
         return paths;

@@ -26,7 +26,7 @@ std::optional<tools::CaptureKind> CaptureKindOf(OutputKind kind) {
 
 PixelSize RasterSize(const PrepareSettings& settings) {
     if (const auto capture = CaptureKindOf(settings.kind)) {
-        return {tools::CaptureWidth, tools::FormatOf(*capture).height};
+        return {formats::CaptureWidth, tools::FormatOf(*capture).Height};
     }
     return settings.gifSize;
 }

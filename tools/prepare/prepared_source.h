@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "export/capture_files.h"
+#include "formats/picture_limits.h"
 #include "rgba_picture.h"
 #include "screen_fit.h"
 
@@ -13,10 +14,9 @@ namespace prepare {
 
 enum class OutputKind { Gif, Ega, ExtendedEga, Vga };
 
-// The program's limits on a GIF screen: a row must fit its 2048-byte line slot, and sizes
-// are 16-bit signed numbers.
-inline constexpr int MaxGifWidth = 2048;
-inline constexpr int MaxGifHeight = 32767;
+// The program's limits on a GIF screen.
+inline constexpr int MaxGifWidth = formats::MaxPictureWidth;
+inline constexpr int MaxGifHeight = formats::MaxPictureHeight;
 
 struct PrepareSettings {
     OutputKind kind = OutputKind::Gif;

@@ -1,5 +1,7 @@
 #include "sample_files.h"
 
+#include <algorithm>
+
 #include "export/file_access.h"
 #include "export/tool_error.h"
 #include "formats/captures.h"

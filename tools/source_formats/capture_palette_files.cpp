@@ -12,7 +12,7 @@ std::vector<std::uint8_t> EncodeEgaPaletteRecord(std::span<const std::uint8_t, 1
 
 std::vector<std::uint8_t> EncodeVgaPaletteFile(std::span<const Rgb6> colours) {
     std::vector<std::uint8_t> bytes;
-    bytes.reserve(VgaPaletteBytes);
+    bytes.reserve(formats::VgaPaletteBytes);
     for (int i = 0; i < 16; ++i) bytes.push_back(static_cast<std::uint8_t>(i));
     for (std::size_t i = 0; i < 16; ++i) {
         const Rgb6 c = i < colours.size() ? colours[i] : Rgb6{0, 0, 0};
