@@ -7,18 +7,18 @@
 #include <stdlib.h>
 #include <string.h>
 
-typedef int (*Comparison)(const void *, const void *);
+typedef int (*Comparison)(const void*, const void*);
 
-static void merge_sort(char *base, size_t count, size_t size, Comparison compare, char *scratch) {
+static void merge_sort(char* base, size_t count, size_t size, Comparison compare, char* scratch) {
     if (count < 2) return;
     const size_t left = count / 2;
-    char *a = base;
-    char *b = base + left * size;
+    char* a = base;
+    char* b = base + left * size;
     merge_sort(a, left, size, compare, scratch);
     merge_sort(b, count - left, size, compare, scratch);
     size_t leftToGo = left;
     size_t rightToGo = count - left;
-    char *out = scratch;
+    char* out = scratch;
     while (leftToGo > 0 && rightToGo > 0) {
         if (compare(a, b) <= 0) {
             memcpy(out, a, size);
@@ -38,11 +38,11 @@ static void merge_sort(char *base, size_t count, size_t size, Comparison compare
 
 /* Without memory for the merge: an insertion sort under the same rule, which keeps the order of
  * elements the comparison calls equal. */
-static void insertion_sort(char *base, size_t count, size_t size, Comparison compare) {
+static void insertion_sort(char* base, size_t count, size_t size, Comparison compare) {
     for (size_t i = 1; i < count; ++i) {
         for (size_t j = i; j > 0; --j) {
-            char *const before = base + (j - 1) * size;
-            char *const here = base + j * size;
+            char* const before = base + (j - 1) * size;
+            char* const here = base + j * size;
             if (compare(before, here) <= 0) break;
             for (size_t k = 0; k < size; ++k) {
                 const char swap = before[k];
@@ -53,9 +53,9 @@ static void insertion_sort(char *base, size_t count, size_t size, Comparison com
     }
 }
 
-void qsort(void *base, size_t count, size_t size, Comparison compare) {
+void qsort(void* base, size_t count, size_t size, Comparison compare) {
     if (count < 2 || size == 0) return;
-    char *const scratch = count <= (size_t)-1 / size ? malloc(count * size) : NULL;
+    char* const scratch = count <= (size_t)-1 / size ? malloc(count * size) : NULL;
     if (scratch == NULL) {
         insertion_sort(base, count, size, compare);
         return;
