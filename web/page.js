@@ -22,7 +22,7 @@ const state = {
   bells: 0,
   tones: 0,
   exports: 0,
-  prepared: 0,    // pictures huewarp-prepare was run on, whatever came of it
+  prepared: 0,    // preparations finished, whatever came of them
   downloads: 0,
   lastKeyAt: 0,   // performance.now() of the last key the program took
   lastWaitAt: 0,  // and of its last wait for a key
@@ -456,6 +456,7 @@ async function prepareNow(file, args) {
   } catch (e) {
     log(`page: ${file.name}: this browser cannot show it as a picture`);
     setPrepareStatus(`${file.name} is no picture this browser shows.`);
+    state.prepared++;
     return;
   }
   const said = [];
@@ -497,6 +498,7 @@ function prepare(file) {
   prepareQueue = prepareQueue.then(() => prepareNow(file, args)).catch((e) => {
     log(`page: ${file.name} could not be prepared: ${e}`);
     setPrepareStatus(`${file.name} could not be prepared.`);
+    state.prepared++;
   });
 }
 

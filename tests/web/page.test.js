@@ -352,6 +352,16 @@ test('a PNG dropped into the preparation, made an EGA capture and a GIF from the
 
   const {page, driver, problems} = await openPage();
   await dropFiles(page, '#drop', lonePalette);
+  // What the browser cannot decode is said, and nothing is made of it.
+  await dropFiles(page, '#prepare-drop', [['broken.png', picture.subarray(0, 40)]]);
+  await page.focus('#prepare-button');
+  await page.keyboard.press('Enter');
+  await page.waitForFunction(() => window.huewarp.prepared === 1);
+  assert.match(await page.$eval('#prepare-status', (s) => s.textContent),
+               /broken\.png is no picture this browser shows/);
+  const diskBefore = await page.evaluate(() => [...disk.keys()].sort());
+  assert.deepEqual(diskBefore, ['EGA.PLT', 'EGAPAL16.004']);
+
   await dropFiles(page, '#prepare-drop', [['today.png', picture]]);
   await page.waitForFunction(
       () => document.getElementById('prepare-name').textContent.includes('today.png'));
@@ -364,7 +374,7 @@ test('a PNG dropped into the preparation, made an EGA capture and a GIF from the
     }
     await page.focus('#prepare-button');
     await page.keyboard.press('Enter');
-    await page.waitForFunction((n) => window.huewarp.prepared === n, {}, i + 1);
+    await page.waitForFunction((n) => window.huewarp.prepared === n, {}, i + 2);
     const status = await page.$eval('#prepare-status', (s) => s.textContent);
     for (const name of form.names) {
       assert.ok(status.includes(name), `the form says ${status}`);
