@@ -61,11 +61,12 @@ TEST_F(PixelFramesTest, AFrameIsWorthSendingOnlyWhenThePictureChanged) {
 }
 
 TEST_F(PixelFramesTest, ASlowSendSpacesTheFramesOfAPoll) {
+    // Before any send, a poll shows the screen again once the shortest frame, 16 ms, has passed.
     const auto rendered = Clock::now();
     frames_.Render(*machine_, rendered);
-    frames_.Sent();
     EXPECT_FALSE(frames_.Due(rendered + milliseconds(15)));
     EXPECT_TRUE(frames_.Due(rendered + milliseconds(16)));
+    EXPECT_EQ(frames_.NextFrame(), rendered + milliseconds(16));
 
     // A send that took at least 10 ms: the next frame is nine times that later, at the least.
     const auto slow = Clock::now();
