@@ -1,18 +1,21 @@
 // How long the 320x200 run (the four passes) and the 800x600 rendering take in the web page
-// against the native build, unpaced, from the samples' SPHERES.GIF (cutoff 40, 2x2 blocks).
+// against the native build, unpaced, from the samples' SPHERES.GIF (cutoff 40, 2x2 blocks), and
+// how long huewarp-prepare takes to make a GIF of a 12-megapixel photo in the page and natively.
 // Run by hand once scripts/test-web has built everything (and the release build has its
 // benchmarks):  node bench/web_timing.js [REPEATS]
 //   page:   in Debian's chromium, from the key that starts the work to the program's next wait
 //           for a key, as the page sees them (the screen drawn as the work goes);
 //   node:   the same program and backend under node, with a page that draws nothing;
-//   native: generation_bench's BM_GenerationPassesFromFile and BM_Secondary800x600 (CPU time).
+//   native: generation_bench's BM_GenerationPassesFromFile and BM_Secondary800x600 (CPU time);
+//   prepare: bench/prepare_photo's JPEG, in the page from the Prepare button to the files on the
+//           page's disk (the browser's decoding included), natively the command's wall time.
 // The best of REPEATS (default 9) runs each.
 'use strict';
 const fs = require('fs');
 const path = require('path');
 const {spawnSync} = require('child_process');
 const web = path.resolve(__dirname, '../tests/web');
-const {webDir, nativeDir, samplePictures, tempDir} = require(path.join(web, 'programs'));
+const {native, webDir, nativeDir, samplePictures, tempDir} = require(path.join(web, 'programs'));
 const {servePage, launchBrowser, PageDriver, parseKeys} = require(path.join(web, 'browser'));
 
 const repeats = Number(process.argv[2] || 9);
@@ -140,13 +143,55 @@ function nativeBench() {
   return {passes: cpu('PassesFromFile'), rendering: cpu('Secondary800x600')};
 }
 
+async function preparePhoto() {
+  const maker = path.join(nativeDir, 'bench/prepare_photo');
+  if (!fs.existsSync(maker)) return null;
+  const dir = tempDir('huewarp-photo-');
+  const photo = path.join(dir, 'photo.jpg');
+  spawnSync(maker, [photo]);
+  const out = {page: [], native: []};
+  const server = await servePage();
+  const chromium = await launchBrowser();
+  try {
+    const page = await chromium.browser.newPage();
+    await page.goto(server.url);
+    await new PageDriver(page).untilWaitingForKey();
+    await page.evaluate((base64) => {
+      choosePicture(new File([Uint8Array.from(atob(base64), (c) => c.charCodeAt(0))], 'photo.jpg',
+                             {type: 'image/jpeg'}));
+    }, fs.readFileSync(photo).toString('base64'));
+    for (let i = 0; i < repeats; i++) {
+      out.page.push(await page.evaluate(async () => {
+        const before = window.huewarp.prepared;
+        const start = performance.now();
+        document.getElementById('prepare-button').click();
+        while (window.huewarp.prepared === before) await new Promise((r) => setTimeout(r, 2));
+        return performance.now() - start;
+      }));
+    }
+  } finally {
+    await chromium.close();
+    server.stop();
+  }
+  for (let i = 0; i < repeats; i++) {
+    const folder = tempDir('huewarp-prepared-');
+    const start = process.hrtime.bigint();
+    spawnSync(native.prepare, [photo, folder]);
+    out.native.push(Number(process.hrtime.bigint() - start) / 1e6);
+    fs.rmSync(folder, {recursive: true, force: true});
+  }
+  fs.rmSync(dir, {recursive: true, force: true});
+  return {page: best(out.page), native: best(out.native)};
+}
+
 (async () => {
-  // WEB_TIMING_ONLY=node (or page, native) measures that one alone.
+  // WEB_TIMING_ONLY=node (or page, native, prepare) measures that one alone.
   const only = process.env.WEB_TIMING_ONLY;
   const results = {};
   if (!only || only === 'page') results.page = await inPage();
   if (!only || only === 'node') results.node = await underNode();
   if (!only || only === 'native') results.native = nativeBench();
+  const prepared = !only || only === 'prepare' ? await preparePhoto() : undefined;
   for (const [where, t] of Object.entries(results)) {
     if (!t) {
       console.log(`${where}: build the release preset with -DHUEWARP_BENCH=ON`);
@@ -154,6 +199,11 @@ function nativeBench() {
     }
     console.log(`${where.padEnd(7)} 320x200 run ${t.passes.toFixed(2).padStart(7)} ms   ` +
                 `800x600 rendering ${t.rendering.toFixed(2).padStart(7)} ms`);
+  }
+  if (prepared === null) console.log('prepare: build the release preset with -DHUEWARP_BENCH=ON');
+  if (prepared) {
+    console.log(`prepare 12-megapixel JPEG to a GIF: page ${prepared.page.toFixed(0)} ms, ` +
+                `native ${prepared.native.toFixed(0)} ms`);
   }
 })().catch((error) => {
   console.error(error);

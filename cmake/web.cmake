@@ -1,4 +1,4 @@
-# The web page's build: the program and the export tool for WebAssembly, and the page's
+# The web page's build: the program, the export tool and huewarp-prepare for WebAssembly, and the page's
 # folder (HUEWARP_WEB_DIR) that any static web server can serve. Included by CMakeLists.txt
 # when the compiler is emscripten (the `web` preset).
 include(ExternalProject)
@@ -58,6 +58,9 @@ function(huewarp_web_page)
                ${CMAKE_SOURCE_DIR}/src/host/browser/memory_disk.js
                ${CMAKE_SOURCE_DIR}/cmake/asyncify-remove.txt)
   huewarp_web_program(huewarp-export createExport)
+  # The page hands huewarp-prepare the picture its browser decoded, then runs its command line.
+  huewarp_web_program(huewarp-prepare createPrepare
+    "-sEXPORTED_FUNCTIONS=[_main,_huewarp_prepare_picture]")
   add_dependencies(huewarp_host native_fontgen)
 
   # EGA.PLT for the page, written by the samples tool under node into a folder of its own.

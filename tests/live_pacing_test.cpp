@@ -1,6 +1,7 @@
-// The loops the window and the terminal share, on a screen that records what it is asked to do:
-// input is taken in before a poll answers and all the while a row waits, the screen is shown
-// when due, and a closed screen ends the run wherever it is met.
+// The loops the live backends share, on a screen that records what it is asked to do: input is
+// taken in before a poll answers and all the while a row waits, the screen is shown when due,
+// every pause is the screen's (a page paints only while the program gives it its turn), and a
+// closed screen ends the run wherever it is met.
 #include "host/live_pacing.h"
 
 #include <gtest/gtest.h>
@@ -32,6 +33,7 @@ class RecordingScreen final : public host::LiveScreen {
     bool Closed = false;
     int Inputs = 0, Shows = 0, Checks = 0;
     std::vector<Clock::time_point> Waits;
+    std::vector<Clock::duration> Pauses;  // how far ahead each pause reached
     bool WaitedPastAFrame = false;
     std::optional<Clock::time_point> LastShown;  // none: never shown
 
@@ -63,6 +65,10 @@ class RecordingScreen final : public host::LiveScreen {
         if (until > NextFrame()) WaitedPastAFrame = true;
         std::this_thread::sleep_until(until);
     }
+    void Pause(Clock::time_point until) override {
+        Pauses.push_back(until - Clock::now());
+        std::this_thread::sleep_until(until);
+    }
 
   private:
     LivePacing& pacing_;
@@ -91,6 +97,21 @@ TEST_F(LivePacingTest, APollTakesInInputBeforeItAnswers) {
     screen.Arriving = {Key::Char('y')};
     EXPECT_EQ(pacing_.PollKey(screen, *machine_), Key::Char('x'));
     EXPECT_EQ(pacing_.PollKey(screen, *machine_), Key::Char('y'));
+}
+
+// A wait for a key written as a poll loop gives the processor away, a moment at a time, through
+// the screen; a run of polls that finds keys does not.
+TEST_F(LivePacingTest, EmptyPollsInQuickSuccessionPauseThroughTheScreen) {
+    RecordingScreen screen(pacing_, std::chrono::hours(1));
+    constexpr int Polls = 4 * host::PollThrottle::Run;
+    for (int i = 0; i < Polls; ++i) screen.Arriving.push_back(Key::Char('k'));
+    for (int i = 0; i < Polls; ++i) ASSERT_TRUE(pacing_.PollKey(screen, *machine_));
+    EXPECT_TRUE(screen.Pauses.empty());
+
+    for (int i = 0; i < Polls; ++i) ASSERT_FALSE(pacing_.PollKey(screen, *machine_));
+    ASSERT_FALSE(screen.Pauses.empty()) << "a busy wait for a key never paused";
+    EXPECT_LE(screen.Pauses.size(), static_cast<std::size_t>(Polls - host::PollThrottle::Run + 1));
+    for (const auto& ahead : screen.Pauses) EXPECT_LE(ahead, milliseconds(1));
 }
 
 // A row done early waits for its share; meanwhile the screen is shown frame after frame and
@@ -128,6 +149,7 @@ TEST_F(LivePacingTest, CellWritesAreShownOnceABatchAndStopWhenClosed) {
     EXPECT_EQ(screen.Checks, 2 * Batch + screen.Inputs);
     EXPECT_EQ(screen.Shows, 2);
     EXPECT_EQ(screen.Inputs, 2);
+    EXPECT_EQ(screen.Pauses.size(), 2u) << "a batch waited for its moment outside the screen";
 
     screen.Closed = true;
     EXPECT_THROW(pacing_.PaceCellWrite(screen, *machine_), host::HostClosed);

@@ -1,9 +1,10 @@
-// The page around HUEWARP: a disk in memory that files are dropped on, the program on a canvas,
-// the results listed with their PNGs (made by huewarp-export in the page), downloads.
+// The page around HUEWARP: a disk in memory that files are dropped on, pictures of today made
+// into sources by huewarp-prepare in the page, the program on a canvas, the results listed with
+// their PNGs (made by huewarp-export in the page), downloads.
 'use strict';
 
 // Everything the page needs is fetched once, when it loads: after that it works offline.
-const assets = {huewarp: null, exporter: null, egaPlt: null};
+const assets = {huewarp: null, exporter: null, preparer: null, egaPlt: null};
 
 // The page's disk: name -> {data, written (by the program), downloaded}. While the program
 // runs, its file system is the disk and this is brought up to date at every key it waits for.
@@ -21,6 +22,7 @@ const state = {
   bells: 0,
   tones: 0,
   exports: 0,
+  prepared: 0,    // preparations finished, whatever came of them
   downloads: 0,
   lastKeyAt: 0,   // performance.now() of the last key the program took
   lastWaitAt: 0,  // and of its last wait for a key
@@ -180,10 +182,21 @@ function usableName(name) {
   return name.length > 0 && !name.includes('/') && !name.startsWith('.') && name !== '..';
 }
 
+// Pictures the program does not read itself (PNG, JPEG, WebP...) go to the preparation.
+function forPreparing(file) {
+  return file.type.startsWith('image/') && !SourceExtension.test(file.name);
+}
+
 async function addFiles(files) {
   for (const file of files) {
     if (!usableName(file.name)) {
       log(`page: ${file.name}: not a name the program can open; skipped`);
+      continue;
+    }
+    if (forPreparing(file)) {
+      choosePicture(file);
+      log(`page: ${file.name} is a picture to prepare: choose what to make of it and press ` +
+          'Prepare');
       continue;
     }
     const data = new Uint8Array(await file.arrayBuffer());
@@ -395,6 +408,113 @@ window.addEventListener('beforeunload', (event) => {
   }
 });
 
+// ---------------------------------------------------------------- preparing a picture
+
+// A picture of today made into a source: the browser decodes it (any kind it shows, upright, in
+// sRGB) and hands its RGBA pixels to huewarp-prepare built for the page, which takes the form's
+// fields as its command line and writes its files beside the page's own, under the names the
+// command would choose there (a capture's next free number). They land on the page's disk.
+let pictureToPrepare = null;
+let prepareQueue = Promise.resolve();
+
+function choosePicture(file) {
+  pictureToPrepare = file;
+  $('prepare-name').textContent = `${file.name} (${file.size.toLocaleString('en')} bytes)`;
+  $('prepare-button').disabled = false;
+}
+
+function setPrepareStatus(text) {
+  $('prepare-status').textContent = text;
+}
+
+// The form as huewarp-prepare's command line; the picture's own name last (it names a GIF).
+function prepareArguments(name) {
+  const kind = $('prepare-kind').value;
+  const args = ['--as', kind, '--fit', $('prepare-fit').value,
+                '--colours', $('prepare-colours').value, '--dither', $('prepare-dither').value];
+  if (kind === 'gif') args.push('--size', `${$('prepare-width').value}x${$('prepare-height').value}`);
+  return [...args, '--', name];
+}
+
+// The pixels of a decoded picture, RGBA, top row first. A canvas holds them premultiplied, so
+// partly transparent pixels come back rounded; opaque ones come back as decoded.
+function pixelsOf(bitmap) {
+  const canvas = document.createElement('canvas');
+  canvas.width = bitmap.width;
+  canvas.height = bitmap.height;
+  const context = canvas.getContext('2d', {willReadFrequently: true});
+  context.drawImage(bitmap, 0, 0);
+  return context.getImageData(0, 0, bitmap.width, bitmap.height).data;
+}
+
+async function prepareNow(file, args) {
+  setPrepareStatus(`Preparing ${file.name}…`);
+  let bitmap;
+  try {
+    bitmap = await createImageBitmap(file, {imageOrientation: 'from-image',
+                                            premultiplyAlpha: 'none'});
+  } catch (e) {
+    log(`page: ${file.name}: this browser cannot show it as a picture`);
+    setPrepareStatus(`${file.name} is no picture this browser shows.`);
+    state.prepared++;
+    return;
+  }
+  const said = [];
+  const preparer = await createPrepare({
+    wasmBinary: assets.preparer,
+    print: (line) => { said.push(line); log(line); },
+    printErr: (line) => { said.push(line); log(line); },
+    quit: (status, toThrow) => { throw toThrow; },
+  });
+  preparer.FS.mkdir(WorkDir);
+  preparer.FS.chdir(WorkDir);
+  const room = preparer._huewarp_prepare_picture(bitmap.width, bitmap.height);
+  if (room) preparer.HEAPU8.set(pixelsOf(bitmap), room);
+  bitmap.close();
+  // From here on nothing waits, so the program writes nothing meanwhile: the names are chosen
+  // beside the page's files as they are now. Only their names matter to the choice.
+  syncDisk();
+  for (const name of disk.keys()) preparer.FS.writeFile(name, new Uint8Array(0));
+  const status = preparer.callMain(args);
+  const made = [];
+  if (status === 0) {
+    for (const name of preparer.FS.readdir(WorkDir)) {
+      if (name.startsWith('.') || disk.has(name)) continue;
+      const data = preparer.FS.readFile(name);
+      put(name, data, false);
+      if (program) program.FS.writeFile(`${WorkDir}/${name}`, data);
+      made.push(name);
+    }
+  }
+  state.prepared++;
+  showDisk();
+  setPrepareStatus(status === 0 ? `Made ${made.sort().join(' and ')}: the program's picker offers ` +
+                                      'it.'
+                                : said[said.length - 1] || `huewarp-prepare ended with ${status}`);
+}
+
+function prepare(file) {
+  const args = prepareArguments(file.name);
+  prepareQueue = prepareQueue.then(() => prepareNow(file, args)).catch((e) => {
+    log(`page: ${file.name} could not be prepared: ${e}`);
+    setPrepareStatus(`${file.name} could not be prepared.`);
+    state.prepared++;
+  });
+}
+
+$('prepare-form').addEventListener('submit', (event) => {
+  event.preventDefault();
+  if (pictureToPrepare) prepare(pictureToPrepare);
+});
+$('prepare-picture').addEventListener('change', (event) => {
+  if (event.target.files.length > 0) choosePicture(event.target.files[0]);
+  event.target.value = '';
+});
+// A capture's size is its own: the GIF's size is asked only for a GIF.
+const showGifSize = () => { $('prepare-size').disabled = $('prepare-kind').value !== 'gif'; };
+$('prepare-kind').addEventListener('change', showGifSize);
+showGifSize();
+
 // ---------------------------------------------------------------- running the program
 
 async function run() {
@@ -447,18 +567,31 @@ window.addEventListener('unhandledrejection', (event) => {
 
 // ---------------------------------------------------------------- dropping and choosing
 
+// A picture dropped on the preparation's own area is the picture to prepare; anything dropped
+// elsewhere goes to the disk (or, if it is a picture the program does not read, to the
+// preparation).
 const drop = $('drop');
-for (const target of [drop, document.body]) {
-  target.addEventListener('dragover', (event) => {
-    event.preventDefault();
-    drop.classList.add('over');
-  });
-}
-document.body.addEventListener('dragleave', () => drop.classList.remove('over'));
+const prepareDrop = $('prepare-drop');
+document.body.addEventListener('dragover', (event) => {
+  event.preventDefault();
+  const onPrepare = prepareDrop.contains(event.target);
+  prepareDrop.classList.toggle('over', onPrepare);
+  drop.classList.toggle('over', !onPrepare);
+});
+document.body.addEventListener('dragleave', () => {
+  drop.classList.remove('over');
+  prepareDrop.classList.remove('over');
+});
 document.body.addEventListener('drop', (event) => {
   event.preventDefault();
   drop.classList.remove('over');
-  addFiles([...event.dataTransfer.files]);
+  prepareDrop.classList.remove('over');
+  const files = [...event.dataTransfer.files];
+  if (prepareDrop.contains(event.target) && files.length > 0) {
+    choosePicture(files[0]);
+  } else {
+    addFiles(files);
+  }
 });
 $('choose').addEventListener('change', (event) => {
   addFiles([...event.target.files]);
@@ -477,8 +610,9 @@ async function start() {
   fitCanvas();
   window.addEventListener('resize', fitCanvas);
   try {
-    [assets.huewarp, assets.exporter, assets.egaPlt] = await Promise.all(
-        [fetchBytes('huewarp.wasm'), fetchBytes('huewarp-export.wasm'), fetchBytes('EGA.PLT')]);
+    [assets.huewarp, assets.exporter, assets.preparer, assets.egaPlt] = await Promise.all(
+        [fetchBytes('huewarp.wasm'), fetchBytes('huewarp-export.wasm'),
+         fetchBytes('huewarp-prepare.wasm'), fetchBytes('EGA.PLT')]);
   } catch (e) {
     setStatus(`The page could not load its parts (${e.message}); serve the folder over HTTP.`);
     return;

@@ -5,6 +5,10 @@
 
 namespace host {
 
+void LiveScreen::Pause(Clock::time_point until) {
+    std::this_thread::sleep_until(until);
+}
+
 std::optional<Key> LivePacing::PollKey(LiveScreen& screen, const Machine& machine) {
     const auto entry = Clock::now();
     screen.TakeInput();
@@ -13,7 +17,7 @@ std::optional<Key> LivePacing::PollKey(LiveScreen& screen, const Machine& machin
     if (key) {
         throttle_.KeyFound();
     } else if (throttle_.EmptyPoll(entry)) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        screen.Pause(Clock::now() + std::chrono::milliseconds(1));
     }
     throttle_.Returned(Clock::now());
     return key;
@@ -38,7 +42,7 @@ void LivePacing::PaceCellWrite(LiveScreen& screen, const Machine& machine) {
     if (auto due = cells_.Count(Clock::now())) {
         screen.TakeInput();
         screen.Show(machine);
-        std::this_thread::sleep_until(*due);
+        screen.Pause(*due);
         cells_.Resumed(Clock::now());
     }
 }

@@ -1,7 +1,7 @@
-// The window and the terminal show the machine while the program runs: they read the keyboard
-// while it polls, keep showing the screen while a row of a rendering waits for its moment, and
-// pace the cell writes of a zooming frame. Those loops are the same for both and live here;
-// each backend offers its screen and its input as a LiveScreen.
+// The window, the terminal and the page show the machine while the program runs: they read the
+// keyboard while it polls, keep showing the screen while a row of a rendering waits for its
+// moment, and pace the cell writes of a zooming frame. Those loops are the same for all and live
+// here; each backend offers its screen and its input as a LiveScreen.
 #pragma once
 #include <chrono>
 #include <optional>
@@ -34,6 +34,10 @@ class LiveScreen {
     virtual Clock::time_point NextFrame() const = 0;
     // Waits until the moment; a backend that can returns earlier when input arrives.
     virtual void WaitUntil(Clock::time_point until) = 0;
+    // Gives the processor away until the moment (the empty polls of a wait for a key written as
+    // a poll loop, a zoom's batch of cell writes). The thread sleeps, unless the backend must
+    // hand its time to someone else (a page, whose browser paints only while the program waits).
+    virtual void Pause(Clock::time_point until);
 
   protected:
     ~LiveScreen() = default;

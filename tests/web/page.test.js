@@ -9,6 +9,7 @@ const path = require('path');
 const {spawnSync} = require('child_process');
 const {native, samplePictures, readFolder, tempDir} = require('./programs');
 const {servePage, launchBrowser, PageDriver, awaitedScript} = require('./browser');
+const {encodePng, testPicture} = require('./pictures');
 
 // Screenshots for a person to look at (and the README's picture of the page).
 const shots = process.env.HUEWARP_WEB_SHOTS || path.resolve(__dirname, '../../build/web-shots');
@@ -79,6 +80,18 @@ async function openPage({silent = false} = {}) {
     }).observe(document.getElementById('frame'), {attributes: true});
   });
   return {page, driver, problems};
+}
+
+// Files dropped on an element of the page, as a person drags them from a file manager.
+async function dropFiles(page, selector, files) {
+  await page.evaluate((target, entries) => {
+    const dropped = new DataTransfer();
+    for (const [name, base64] of entries) {
+      dropped.items.add(new File([Uint8Array.from(atob(base64), (c) => c.charCodeAt(0))], name));
+    }
+    document.querySelector(target).dispatchEvent(
+        new DragEvent('drop', {dataTransfer: dropped, bubbles: true, cancelable: true}));
+  }, selector, [...files].map(([name, data]) => [name, Buffer.from(data).toString('base64')]));
 }
 
 // A key the program refuses with a beep: heard, or seen where the browser has no sound.
@@ -255,13 +268,7 @@ test('a GIF dropped in a browser without sound, a refused key seen, converted, r
   const expected = nativeJourney(inputs, keys);
   const {page, driver, problems} = await openPage({silent: true});
 
-  await page.evaluate((name, base64) => {
-    const bytes = Uint8Array.from(atob(base64), (c) => c.charCodeAt(0));
-    const files = new DataTransfer();
-    files.items.add(new File([bytes], name));
-    document.getElementById('drop').dispatchEvent(
-        new DragEvent('drop', {dataTransfer: files, bubbles: true, cancelable: true}));
-  }, 'SPHERES.GIF', inputs.get('SPHERES.GIF').toString('base64'));
+  await dropFiles(page, '#drop', inputs);
   await page.waitForFunction(() => document.getElementById('disk').textContent.includes('SPHERES'));
 
   await driver.type(' ');
@@ -302,6 +309,95 @@ with zipfile.ZipFile(sys.argv[1]) as z:
   await page.setOfflineMode(false);
   await page.reload();
   assert.equal(question, null);
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
+// The results the page lists now (once their PNGs are made): name -> bytes.
+async function listedResults(page, count) {
+  await resultNames(page, count);
+  const listed = await page.evaluate(() => results().map((r) => [r.name, [...r.data]]));
+  return new Map(listed.map(([name, data]) => [name, Buffer.from(data)]));
+}
+
+test('a PNG dropped into the preparation, made an EGA capture and a GIF from the keyboard, each ' +
+     'converted: the prepared files and the results as the native build makes them', async () => {
+  const picture = encodePng(480, 360, testPicture(480, 360, {seed: 3}));
+  // A palette file without its capture: the capture made takes the next number, 005.
+  const lonePalette = new Map([['EGAPAL16.004', samples.get('EGAPAL16.001')]]);
+  const forms = [
+    {fields: {kind: 'ega', dither: '0.8'}, args: ['--as', 'ega', '--dither', '0.8'],
+     names: ['EGA350SC.005', 'EGAPAL16.005'],
+     keys: ' E{Enter}PIC{Enter}40{Enter}A{Enter}Y{Esc}YQn', results: ['PIC.BLD', 'PIC.PLT', 'pic.png']},
+    {fields: {kind: 'gif', colours: '8', dither: '0.5', width: '320', height: '240'},
+     args: ['--as', 'gif', '--colours', '8', '--dither', '0.5', '--size', '320x240'],
+     names: ['today.gif'],
+     keys: ' G{Enter}OUT{Enter}40{Enter}A{Enter}Y{Esc}YQn', results: ['OUT.BLD', 'OUT.PLT', 'out.png']},
+  ];
+
+  // Natively: the command on the PNG, into a folder that holds what the page's disk holds.
+  const pictureDir = tempDir('huewarp-picture-');
+  const folder = tempDir('huewarp-prepared-');
+  fs.writeFileSync(path.join(pictureDir, 'today.png'), picture);
+  fs.writeFileSync(path.join(folder, 'EGA.PLT'), samples.get('EGA.PLT'));
+  fs.writeFileSync(path.join(folder, 'EGAPAL16.004'), lonePalette.get('EGAPAL16.004'));
+  for (const form of forms) {
+    const made = spawnSync(native.prepare, [path.join(pictureDir, 'today.png'), ...form.args, folder],
+                           {encoding: 'utf8'});
+    assert.equal(made.status, 0, made.stderr);
+  }
+  const prepared = readFolder(folder);
+  fs.rmSync(pictureDir, {recursive: true, force: true});
+  fs.rmSync(folder, {recursive: true, force: true});
+
+  const {page, driver, problems} = await openPage();
+  await dropFiles(page, '#drop', lonePalette);
+  // What the browser cannot decode is said, and nothing is made of it.
+  await dropFiles(page, '#prepare-drop', [['broken.png', picture.subarray(0, 40)]]);
+  await page.focus('#prepare-button');
+  await page.keyboard.press('Enter');
+  await page.waitForFunction(() => window.huewarp.prepared === 1);
+  assert.match(await page.$eval('#prepare-status', (s) => s.textContent),
+               /broken\.png is no picture this browser shows/);
+  const diskBefore = await page.evaluate(() => [...disk.keys()].sort());
+  assert.deepEqual(diskBefore, ['EGA.PLT', 'EGAPAL16.004']);
+
+  await dropFiles(page, '#prepare-drop', [['today.png', picture]]);
+  await page.waitForFunction(
+      () => document.getElementById('prepare-name').textContent.includes('today.png'));
+  for (const [i, form] of forms.entries()) {
+    await page.select('#prepare-kind', form.fields.kind);
+    for (const field of ['colours', 'dither', 'width', 'height']) {
+      if (!form.fields[field]) continue;
+      await page.$eval(`#prepare-${field}`, (input) => input.select());
+      await page.keyboard.type(form.fields[field]);
+    }
+    await page.focus('#prepare-button');
+    await page.keyboard.press('Enter');
+    await page.waitForFunction((n) => window.huewarp.prepared === n, {}, i + 2);
+    const status = await page.$eval('#prepare-status', (s) => s.textContent);
+    for (const name of form.names) {
+      assert.ok(status.includes(name), `the form says ${status}`);
+      const made = await page.evaluate((n) => disk.has(n) && [...disk.get(n).data], name);
+      assert.ok(made, `${name} is not on the page's disk`);
+      assertSameBytes(made, prepared.get(name), name);
+    }
+  }
+
+  // The program, already at its title screen, finds them in its folder.
+  for (const [i, form] of forms.entries()) {
+    if (i > 0) {
+      await page.focus('#restart');
+      await page.keyboard.press('Enter');
+    }
+    await driver.type(form.keys);
+    assert.equal(await driver.untilEnded(), 0);
+    const inputs = new Map([...lonePalette, ...form.names.map((n) => [n, prepared.get(n)])]);
+    const expected = nativeJourney(inputs, form.keys);
+    const listed = await listedResults(page, 3 * (i + 1));
+    for (const name of form.results) assertSameBytes(listed.get(name), expected.get(name), name);
+  }
+  await page.screenshot({path: path.join(shots, 'page-prepared.png'), fullPage: true});
   assert.deepEqual(problems, []);
   await page.close();
 });

@@ -14,6 +14,7 @@ const native = {
   huewarp: path.join(nativeDir, 'huewarp'),
   exporter: path.join(nativeDir, 'tools/huewarp-export'),
   samples: path.join(nativeDir, 'tools/huewarp-samples'),
+  prepare: path.join(nativeDir, 'tools/huewarp-prepare'),
 };
 
 function tempDir(prefix) {
@@ -56,8 +57,8 @@ function runNative(program, files, args) {
 }
 
 // A WebAssembly program of the page under node, in a fresh in-memory folder holding files;
-// options go to the module (memoryDiskBytes, say).
-async function runWasm(name, files, args, options = {}) {
+// options go to the module (memoryDiskBytes, say); beforeMain(module) runs just before main.
+async function runWasm(name, files, args, options = {}, beforeMain = null) {
   const factory = require(path.join(webDir, `${name}.js`));
   const lines = [];
   let status = null;
@@ -79,6 +80,7 @@ async function runWasm(name, files, args, options = {}) {
   module.FS.mkdir('/work');
   module.FS.chdir('/work');
   for (const [file, data] of files) module.FS.writeFile(file, data);
+  if (beforeMain) beforeMain(module);
   const returned = module.callMain(args);
   if (status === null) status = returned;
   const out = new Map();

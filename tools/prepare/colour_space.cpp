@@ -24,6 +24,24 @@ std::uint8_t LinearToSrgb(float linear) {
     return static_cast<std::uint8_t>(std::lround(encoded * 255));
 }
 
+namespace {
+
+// The cube root by Newton's steps, in the four basic operations only, which round alike
+// everywhere: the C libraries' cbrt do not (glibc's and the one the web page's build links
+// differ in the last bit for half of all numbers), and the EGA colours chosen from these values
+// must come out alike in the command and in the page. Started at or above the root, each step
+// comes down towards it until rounding stops it.
+double CubeRoot(double t) {
+    double y = std::max(1.0, t);
+    for (;;) {
+        const double next = (2 * y + t / (y * y)) / 3;
+        if (!(next < y)) return y;
+        y = next;
+    }
+}
+
+}  // namespace
+
 Lab SrgbToLab(std::uint8_t red, std::uint8_t green, std::uint8_t blue) {
     const double r = SrgbToLinear(red);
     const double g = SrgbToLinear(green);
@@ -33,7 +51,7 @@ Lab SrgbToLab(std::uint8_t red, std::uint8_t green, std::uint8_t blue) {
     const double y = 0.2126729 * r + 0.7151522 * g + 0.0721750 * b;
     const double z = (0.0193339 * r + 0.1191920 * g + 0.9503041 * b) / 1.08883;
     auto f = [](double t) {
-        return t > 216.0 / 24389.0 ? std::cbrt(t) : (24389.0 / 27.0 * t + 16) / 116;
+        return t > 216.0 / 24389.0 ? CubeRoot(t) : (24389.0 / 27.0 * t + 16) / 116;
     };
     const double fx = f(x);
     const double fy = f(y);

@@ -1,8 +1,8 @@
 #include "ega_choice.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <limits>
-#include <unordered_map>
 
 #include "formats/ega_palette.h"
 
@@ -45,10 +45,13 @@ struct ColourCount {
 
 std::vector<ColourCount> Histogram(const RgbaPicture& picture) {
     struct Sum {
-        std::array<long, 3> rgb{};
-        long pixels = 0;
+        std::array<std::int64_t, 3> rgb{};
+        std::int64_t pixels = 0;
     };
-    std::unordered_map<int, Sum> groups;
+    // Indexed by the group's 5-bit red, green and blue, so the histogram comes out in that
+    // order whichever standard library built it: the gains summed over it then round alike in
+    // the command and in the web page.
+    std::vector<Sum> groups(1 << 15);
     for (std::size_t i = 0; i + 3 < picture.rgba.size(); i += 4) {
         const std::uint8_t* p = &picture.rgba[i];
         Sum& sum = groups[(p[0] >> 3) << 10 | (p[1] >> 3) << 5 | (p[2] >> 3)];
@@ -56,8 +59,8 @@ std::vector<ColourCount> Histogram(const RgbaPicture& picture) {
         ++sum.pixels;
     }
     std::vector<ColourCount> histogram;
-    histogram.reserve(groups.size());
-    for (const auto& [key, sum] : groups) {
+    for (const Sum& sum : groups) {
+        if (sum.pixels == 0) continue;
         auto mean = [&sum](std::size_t k) {
             return static_cast<std::uint8_t>((sum.rgb[k] + sum.pixels / 2) / sum.pixels);
         };

@@ -10,10 +10,4 @@ DecodedPicture DecodeGif(std::span<const std::uint8_t> file, const SizeWanted& w
 DecodedPicture DecodeBmp(std::span<const std::uint8_t> file, const SizeWanted& wanted);
 DecodedPicture DecodeWebp(std::span<const std::uint8_t> file, const SizeWanted& wanted);
 
-// Refuses a declared size of zero or of more than MaxDeclaredPixels (PrepareError, Input).
-void CheckDeclaredSize(std::uint64_t width, std::uint64_t height);
-
-// A note for a picture some of whose pixels are not opaque, or nothing.
-void NoteTransparency(DecodedPicture& decoded);
-
 }  // namespace prepare

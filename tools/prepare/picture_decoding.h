@@ -31,4 +31,10 @@ struct DecodedPicture {
 // whole picture of a kind above: empty, unknown, truncated, damaged, zero-sized, too large.
 DecodedPicture DecodePicture(std::span<const std::uint8_t> file, const SizeWanted& wanted);
 
+// Refuses a declared size of zero or of more than MaxDeclaredPixels (PrepareError, Input).
+void CheckDeclaredSize(std::uint64_t width, std::uint64_t height);
+
+// A note for a picture some of whose pixels are not opaque, or nothing.
+void NoteTransparency(DecodedPicture& decoded);
+
 }  // namespace prepare

@@ -4,15 +4,11 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstring>
 #include <stdexcept>
 
-#include "host/cell_pacer.h"
-#include "host/key_queue.h"
+#include "host/live_pacing.h"
 #include "host/machine.h"
-#include "host/poll_throttle.h"
-#include "host/screen_render.h"
-#include "host/work_pacer.h"
+#include "host/pixel_frames.h"
 
 // The page's side (web/page.js): Module.huewarpPage shows the screen, plays the beep, and
 // resolves a wait after its time or as soon as a key arrives.
@@ -40,10 +36,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Blinking characters and the cursor change every quarter second: a 2 Hz blink.
-constexpr std::chrono::milliseconds BlinkHalf{250};
 // While the program works, the page gets its turn (paints, delivers keys) this often.
-constexpr std::chrono::milliseconds PollFrame{16};
+constexpr std::chrono::milliseconds PageTurn{16};
 
 // The backend the page's keys go to: one program runs in a page.
 BrowserBackend* pageBackend = nullptr;
@@ -55,43 +49,18 @@ int Milliseconds(Clock::duration d) {
 
 }  // namespace
 
-struct BrowserBackend::Impl {
-    std::unique_ptr<ScreenImage> image = std::make_unique<ScreenImage>();
-    std::unique_ptr<ScreenImage> shown = std::make_unique<ScreenImage>();  // last frame sent
-    KeyQueue keys;
-    Clock::time_point start = Clock::now();
-    Clock::time_point lastPresent{};
-    Clock::time_point lastTurn = Clock::now();  // the page's last turn
-    Clock::duration pollFrame = PollFrame;
-    PollThrottle throttle;
-    CellWritePacer pacer;
-    WorkPacer workPacer;
-
-    BlinkPhase Phase(Clock::time_point now) const {
-        const bool on = ((now - start) / BlinkHalf) % 2 == 0;
-        return BlinkPhase{on, on};
-    }
-
-    Clock::time_point NextBlinkChange(Clock::time_point now) const {
-        return start + ((now - start) / BlinkHalf + 1) * BlinkHalf;
-    }
+// The page is never closed under the program (a reload ends the whole page), so nothing here
+// throws HostClosed. Every wait is the page's turn.
+struct BrowserBackend::Impl final : LiveScreen {
+    PixelFrames frames;
+    LivePacing pacing;
+    Clock::time_point lastTurn = Clock::now();
 
     void Present(const Machine& machine) {
-        const auto now = Clock::now();
-        RenderScreen(machine, Phase(now), *image);
-        lastPresent = now;
-        // An unchanged picture (a wait for a key between blinks) is not sent again.
-        const std::size_t bytes = static_cast<std::size_t>(image->Width) * image->Height * 3;
-        if (shown->Width == image->Width && shown->Height == image->Height &&
-            std::memcmp(shown->Rgb.data(), image->Rgb.data(), bytes) == 0) {
-            return;
-        }
-        shown->Width = image->Width;
-        shown->Height = image->Height;
-        std::memcpy(shown->Rgb.data(), image->Rgb.data(), bytes);
-        PagePresent(image->Rgb.data(), image->Width, image->Height);
-        // Showing a rendering should take no more than a tenth of its time.
-        pollFrame = std::max<Clock::duration>(PollFrame, (Clock::now() - now) * 9);
+        if (!frames.Render(machine, Clock::now())) return;
+        const ScreenImage& image = frames.Image();
+        PagePresent(image.Rgb.data(), image.Width, image.Height);
+        frames.Sent();
     }
 
     // The page's turn: it paints what was presented and hands over the keys typed meanwhile.
@@ -104,53 +73,27 @@ struct BrowserBackend::Impl {
         Present(machine);
         PageWaitingForKey(1);
         for (;;) {
-            if (auto key = keys.Pop()) {
+            if (auto key = pacing.Keys().Pop()) {
                 PageWaitingForKey(0);
                 return *key;
             }
             const auto now = Clock::now();
-            const auto next = NextBlinkChange(now);
+            const auto next = frames.NextBlinkChange(now);
             Turn(next - now);
-            if (keys.Empty() && Clock::now() >= next) Present(machine);
+            if (pacing.Keys().Empty() && Clock::now() >= next) Present(machine);
         }
     }
 
-    std::optional<Key> PollKey(const Machine& machine) {
-        const auto entry = Clock::now();
-        if (entry - lastPresent >= pollFrame) Present(machine);
-        if (entry - lastTurn >= PollFrame) Turn(Clock::duration::zero());
-        std::optional<Key> key = keys.Pop();
-        if (key) {
-            throttle.KeyFound();
-        } else if (throttle.EmptyPoll(entry)) {
-            Turn(std::chrono::milliseconds(1));
-        }
-        throttle.Returned(Clock::now());
-        return key;
+    // ---- LiveScreen ----
+    void CheckClosed() override {}
+    void TakeInput() override {
+        if (Clock::now() - lastTurn >= PageTurn) Turn(Clock::duration::zero());
     }
-
-    void PaceCellWrite(const Machine& machine) {
-        if (auto due = pacer.Count(Clock::now())) {
-            Present(machine);
-            Turn(*due - Clock::now());
-            pacer.Resumed(Clock::now());
-        }
-    }
-
-    // The picture keeps being shown and keys taken while a row waits for its moment, so that
-    // an Esc typed meanwhile is found by the rendering's next poll.
-    void PaceWork(const Machine& machine, Clock::duration share) {
-        const auto due = workPacer.Count(Clock::now(), share);
-        for (;;) {
-            auto now = Clock::now();
-            if (now - lastPresent >= pollFrame) {
-                Present(machine);
-                now = Clock::now();
-            }
-            if (now >= due) return;
-            Turn(std::min(due, lastPresent + pollFrame) - now);
-        }
-    }
+    bool ShowDue(Clock::time_point now) const override { return frames.Due(now); }
+    void Show(const Machine& machine) override { Present(machine); }
+    Clock::time_point NextFrame() const override { return frames.NextFrame(); }
+    void WaitUntil(Clock::time_point until) override { Turn(until - Clock::now()); }
+    void Pause(Clock::time_point until) override { Turn(until - Clock::now()); }
 };
 
 BrowserBackend::BrowserBackend() {
@@ -167,16 +110,16 @@ Key BrowserBackend::WaitKey(Machine& machine) {
     return impl_->WaitKey(machine);
 }
 std::optional<Key> BrowserBackend::PollKey(Machine& machine) {
-    return impl_->PollKey(machine);
+    return impl_->pacing.PollKey(*impl_, machine);
 }
 void BrowserBackend::Beep() {
     PageBeep();
 }
 void BrowserBackend::PaceCellWrite(Machine& machine) {
-    impl_->PaceCellWrite(machine);
+    impl_->pacing.PaceCellWrite(*impl_, machine);
 }
 void BrowserBackend::PaceWork(Machine& machine, std::chrono::microseconds share) {
-    impl_->PaceWork(machine, share);
+    impl_->pacing.PaceWork(*impl_, machine, share);
 }
 void BrowserBackend::Refresh(Machine& machine) {
     impl_->Present(machine);
@@ -185,7 +128,7 @@ void BrowserBackend::Refresh(Machine& machine) {
 bool BrowserBackend::PageKey(std::string_view key, PageModifiers modifiers) {
     const std::optional<Key> mapped = KeyFromPage(key, modifiers);
     if (!mapped) return false;
-    impl_->keys.Push(*mapped);
+    impl_->pacing.Keys().Push(*mapped);
     return true;
 }
 

@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
-#include <cstring>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -17,6 +16,7 @@
 #include "host/host_exit.h"
 #include "host/live_pacing.h"
 #include "host/machine.h"
+#include "host/pixel_frames.h"
 #include "host/screen_render.h"
 #include "host/window/sdl_library.h"
 #include "huewarp_version.h"
@@ -30,10 +30,6 @@ using Clock = std::chrono::steady_clock;
 // Every mode is shown on a 640x480 canvas (4:3), scaled by a whole number to the window.
 constexpr int CanvasWidth = 640;
 constexpr int CanvasHeight = 480;
-// Blinking characters and the cursor change every quarter second: a 2 Hz blink.
-constexpr std::chrono::milliseconds BlinkHalf{250};
-// While the program polls (a rendering), the screen is shown at most this often.
-constexpr std::chrono::milliseconds PollFrame{16};
 
 // The beep: a short square tone.
 constexpr int AudioRate = 22050;
@@ -181,8 +177,7 @@ struct WindowBackend::Impl final : LiveScreen {
     SDL_Texture* texture = nullptr;
     int textureWidth = 0;
     int textureHeight = 0;
-    std::unique_ptr<ScreenImage> image = std::make_unique<ScreenImage>();
-    std::unique_ptr<ScreenImage> shown = std::make_unique<ScreenImage>();  // last frame sent
+    PixelFrames frames;
 
     SDL_AudioDeviceID audio = 0;
     bool audioTried = false;
@@ -193,9 +188,6 @@ struct WindowBackend::Impl final : LiveScreen {
     LivePacing pacing;
     bool closed = false;
     bool exposed = false;
-    Clock::time_point start = Clock::now();
-    Clock::time_point lastPresent{};
-    Clock::duration pollFrame = PollFrame;
 
     explicit Impl(const char* library) : sdl(LoadSdl(library)) {
         int started;
@@ -246,40 +238,22 @@ struct WindowBackend::Impl final : LiveScreen {
         sdl.Quit();
     }
 
-    BlinkPhase Phase(Clock::time_point now) const {
-        const bool on = ((now - start) / BlinkHalf) % 2 == 0;
-        return BlinkPhase{on, on};
-    }
-
-    Clock::time_point NextBlinkChange(Clock::time_point now) const {
-        return start + ((now - start) / BlinkHalf + 1) * BlinkHalf;
-    }
-
     void Present(const Machine& machine) {
         const auto now = Clock::now();
-        RenderScreen(machine, Phase(now), *image);
-        lastPresent = now;
-        // Sending a frame to the display costs far more than rendering it: an unchanged
-        // picture (a poll loop waiting for a key) is not sent again.
-        const std::size_t bytes = static_cast<std::size_t>(image->Width) * image->Height * 3;
+        const bool changed = frames.Render(machine, now);
+        // An unchanged picture (a poll loop waiting for a key) is not sent again.
         const bool flash = now < flashUntil;
-        if (!exposed && flash == flashShown && shown->Width == image->Width &&
-            shown->Height == image->Height &&
-            std::memcmp(shown->Rgb.data(), image->Rgb.data(), bytes) == 0) {
-            return;
-        }
-        shown->Width = image->Width;
-        shown->Height = image->Height;
-        std::memcpy(shown->Rgb.data(), image->Rgb.data(), bytes);
-        if (texture == nullptr || textureWidth != image->Width || textureHeight != image->Height) {
+        if (!exposed && flash == flashShown && !changed) return;
+        const ScreenImage& image = frames.Image();
+        if (texture == nullptr || textureWidth != image.Width || textureHeight != image.Height) {
             if (texture != nullptr) sdl.DestroyTexture(texture);
             texture = sdl.CreateTexture(renderer, SDL_PIXELFORMAT_RGB24,
-                                        SDL_TEXTUREACCESS_STREAMING, image->Width, image->Height);
+                                        SDL_TEXTUREACCESS_STREAMING, image.Width, image.Height);
             if (texture == nullptr) throw SdlFailure(sdl, "cannot draw in the window");
-            textureWidth = image->Width;
-            textureHeight = image->Height;
+            textureWidth = image.Width;
+            textureHeight = image.Height;
         }
-        sdl.UpdateTexture(texture, nullptr, image->Rgb.data(), image->Width * 3);
+        sdl.UpdateTexture(texture, nullptr, image.Rgb.data(), image.Width * 3);
         if (flash) {
             sdl.SetRenderDrawColor(renderer, FlashColour.r, FlashColour.g, FlashColour.b, 255);
         } else {
@@ -292,9 +266,7 @@ struct WindowBackend::Impl final : LiveScreen {
         sdl.RenderPresent(renderer);
         exposed = false;
         flashShown = flash;
-        // Polls show the screen at most at 60 frames a second, and less where a frame is slow to
-        // send (a software renderer), so that showing a rendering takes a tenth of its time.
-        pollFrame = std::max<Clock::duration>(PollFrame, (Clock::now() - now) * 9);
+        frames.Sent();
     }
 
     // The visual bell: the letterbox (cleared in the flash colour) and a band along the edge of
@@ -367,7 +339,7 @@ struct WindowBackend::Impl final : LiveScreen {
         for (;;) {
             if (auto key = pacing.Keys().Pop()) return *key;
             auto now = Clock::now();
-            auto next = NextBlinkChange(now);
+            auto next = frames.NextBlinkChange(now);
             if (flashShown) next = std::min(next, flashUntil);
             const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(next - now);
             SDL_Event event;
@@ -388,11 +360,9 @@ struct WindowBackend::Impl final : LiveScreen {
         Pump();
         ThrowIfClosed();
     }
-    bool ShowDue(Clock::time_point now) const override {
-        return exposed || now - lastPresent >= pollFrame;
-    }
+    bool ShowDue(Clock::time_point now) const override { return exposed || frames.Due(now); }
     void Show(const Machine& machine) override { Present(machine); }
-    Clock::time_point NextFrame() const override { return lastPresent + pollFrame; }
+    Clock::time_point NextFrame() const override { return frames.NextFrame(); }
     void WaitUntil(Clock::time_point until) override { std::this_thread::sleep_until(until); }
 
     void Beep() {
