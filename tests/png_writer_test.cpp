@@ -4,7 +4,10 @@
 #include <png.h>
 #include <sys/resource.h>
 
+#include <csetjmp>
 #include <csignal>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <vector>
 
@@ -99,8 +102,57 @@ TEST(PngWriter, FullDiskIsReportedAndLeavesNoFile) {
         written = formats::WritePng(out.string(), rgb.data(), 64, 64, error);
     }
     EXPECT_FALSE(written);
-    EXPECT_EQ(error.rfind(out.string() + ": cannot write", 0), 0u) << error;
+    // The system's reason, not libpng's "Write Error".
+    EXPECT_EQ(error, out.string() + ": cannot write: " + std::strerror(EFBIG));
     EXPECT_TRUE(fs::is_empty(dir.Path())) << "neither the PNG nor its temporary file is left";
+}
+
+// Palette indices stay as they are, one byte each even for a palette of three colours (libpng
+// would pack them into 2 bits), and the colour table holds exactly the palette.
+TEST(PngWriter, IndexedPixelsKeepTheirIndicesAndTable) {
+    TempDir dir;
+    const int w = 5, h = 2;
+    const std::vector<std::uint8_t> indices{0, 1, 2, 1, 0, 2, 2, 0, 1, 1};
+    const std::vector<formats::PngColour> palette{{10, 20, 30}, {255, 0, 128}, {1, 2, 3}};
+    const fs::path file = dir.Path() / "indexed.png";
+    std::string error;
+    ASSERT_TRUE(formats::WriteIndexedPng(file.string(), indices.data(), w, h, palette, error))
+        << error;
+
+    std::FILE* in = std::fopen(file.c_str(), "rb");
+    ASSERT_NE(in, nullptr);
+    png_structp read = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(read);
+    if (setjmp(png_jmpbuf(read))) {
+        png_destroy_read_struct(&read, &info, nullptr);
+        std::fclose(in);
+        FAIL() << "libpng cannot read " << file;
+    }
+    png_init_io(read, in);
+    png_read_png(read, info, PNG_TRANSFORM_IDENTITY, nullptr);
+    EXPECT_EQ(png_get_color_type(read, info), PNG_COLOR_TYPE_PALETTE);
+    EXPECT_EQ(png_get_bit_depth(read, info), 8);
+    EXPECT_NE(png_get_valid(read, info, PNG_INFO_sRGB), 0u);
+    png_colorp table = nullptr;
+    int count = 0;
+    ASSERT_NE(png_get_PLTE(read, info, &table, &count), 0u);
+    std::vector<formats::PngColour> stored;
+    for (int i = 0; i < count; ++i) stored.push_back({table[i].red, table[i].green, table[i].blue});
+    EXPECT_EQ(stored, palette);
+    std::vector<std::uint8_t> samples;
+    png_bytepp rows = png_get_rows(read, info);
+    for (int y = 0; y < h; ++y) samples.insert(samples.end(), rows[y], rows[y] + w);
+    EXPECT_EQ(samples, indices);
+    png_destroy_read_struct(&read, &info, nullptr);
+    std::fclose(in);
+
+    // No colours, or more than 256, make no indexed picture.
+    EXPECT_FALSE(formats::WriteIndexedPng((dir.Path() / "none.png").string(), indices.data(), w, h,
+                                          {}, error));
+    const std::vector<formats::PngColour> tooMany(257);
+    EXPECT_FALSE(formats::WriteIndexedPng((dir.Path() / "many.png").string(), indices.data(), w, h,
+                                          tooMany, error));
+    EXPECT_TRUE(OnlyFile(dir.Path(), "indexed.png"));
 }
 
 TEST(PngWriter, ScreenPictureIsTheRenderedScreen) {

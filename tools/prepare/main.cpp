@@ -115,8 +115,8 @@ int main(int argc, char** argv) {
             std::puts("huewarp-prepare " HUEWARP_VERSION);
             return Written;
         case prepare::PrepareCommand::Action::Usage:
-            std::fprintf(stderr, "huewarp-prepare: %s%s\n", command.problem.c_str(),
-                         std::string(host::SeeHelp).c_str());
+            std::fprintf(stderr, "%s\n",
+                         host::UsageLine("huewarp-prepare", command.problem).c_str());
             return UsageWrong;
         case prepare::PrepareCommand::Action::Prepare:
             break;
