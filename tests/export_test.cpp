@@ -5,7 +5,6 @@
 #include <png.h>
 
 #include <cmath>
-#include <csetjmp>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -22,6 +21,7 @@
 #include "formats/renderings.h"
 #include "huewarp_version.h"
 #include "support/program_run.h"
+#include "support/stored_png.h"
 
 namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
@@ -563,51 +563,11 @@ TEST(ExportShape, SideBySidePutsTheSourceLeftOfTheResult) {
 
 // ---- Indexed PNGs and palette files ----
 
-// A PNG as stored, read with libpng without transformations: its header, its colour table
-// and its samples.
-struct StoredPng {
-    int width = 0;
-    int height = 0;
-    int bitDepth = 0;
-    int colourType = -1;
-    std::vector<Rgb> palette;
-    Bytes samples;  // rows one after another, as stored
-};
+using testing_support::StoredPng;
 
 StoredPng ReadStoredPng(const fs::path& path) {
-    StoredPng png;
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr) {
-        ADD_FAILURE() << "cannot open " << path;
-        return png;
-    }
-    png_structp read = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png_create_info_struct(read);
-    if (setjmp(png_jmpbuf(read))) {
-        png_destroy_read_struct(&read, &info, nullptr);
-        std::fclose(file);
-        ADD_FAILURE() << "libpng cannot read " << path;
-        return StoredPng{};
-    }
-    png_init_io(read, file);
-    png_read_png(read, info, PNG_TRANSFORM_IDENTITY, nullptr);
-    png.width = static_cast<int>(png_get_image_width(read, info));
-    png.height = static_cast<int>(png_get_image_height(read, info));
-    png.bitDepth = png_get_bit_depth(read, info);
-    png.colourType = png_get_color_type(read, info);
-    png_colorp colours = nullptr;
-    int count = 0;
-    if (png_get_PLTE(read, info, &colours, &count) != 0) {
-        for (int i = 0; i < count; ++i) {
-            png.palette.push_back({colours[i].red, colours[i].green, colours[i].blue});
-        }
-    }
-    const std::size_t rowBytes = png_get_rowbytes(read, info);
-    png_bytepp rows = png_get_rows(read, info);
-    for (int y = 0; y < png.height; ++y)
-        png.samples.insert(png.samples.end(), rows[y], rows[y] + rowBytes);
-    png_destroy_read_struct(&read, &info, nullptr);
-    std::fclose(file);
+    StoredPng png = testing_support::ReadStoredPng(path);
+    EXPECT_TRUE(png.Read) << "libpng cannot read " << path;
     return png;
 }
 
@@ -716,16 +676,16 @@ TEST(ExportIndexed, EachPictureKeepsItsIndicesAndItsPalette) {
         const ProgramRun run = RunExport(dir.Path(), args);
         ASSERT_EQ(run.Status, 0) << run.Err;
         const StoredPng png = ReadStoredPng(dir.Path() / "out.png");
-        EXPECT_EQ(png.colourType, PNG_COLOR_TYPE_PALETTE);
-        EXPECT_EQ(png.bitDepth, 8);
-        EXPECT_EQ(png.palette, c.palette);
-        ASSERT_EQ(png.width, c.width);
-        ASSERT_EQ(png.height, c.height);
-        ASSERT_EQ(png.samples.size(), static_cast<std::size_t>(c.width) * c.height);
+        EXPECT_EQ(png.ColourType, PNG_COLOR_TYPE_PALETTE);
+        EXPECT_EQ(png.BitDepth, 8);
+        EXPECT_EQ(png.Palette, c.palette);
+        ASSERT_EQ(png.Width, c.width);
+        ASSERT_EQ(png.Height, c.height);
+        ASSERT_EQ(png.Samples.size(), static_cast<std::size_t>(c.width) * c.height);
         int wrong = 0;
         for (int y = 0; y < c.height; ++y) {
             for (int x = 0; x < c.width; ++x) {
-                if (png.samples[static_cast<std::size_t>(y) * c.width + x] != c.index(x, y) &&
+                if (png.Samples[static_cast<std::size_t>(y) * c.width + x] != c.index(x, y) &&
                     ++wrong <= 3) {
                     ADD_FAILURE() << "index at (" << x << ", " << y << ")";
                 }
@@ -758,10 +718,10 @@ TEST(ExportIndexed, TrueColourWhereAskedOrWithoutOnePalette) {
         const ProgramRun run = RunExport(dir.Path(), c.arguments);
         ASSERT_EQ(run.Status, 0) << run.Err;
         const StoredPng png = ReadStoredPng(dir.Path() / "out.png");
-        EXPECT_EQ(png.colourType, PNG_COLOR_TYPE_RGB);
-        EXPECT_EQ(png.bitDepth, 8);
-        EXPECT_EQ(png.width, c.width);
-        EXPECT_EQ(png.height, c.height);
+        EXPECT_EQ(png.ColourType, PNG_COLOR_TYPE_RGB);
+        EXPECT_EQ(png.BitDepth, 8);
+        EXPECT_EQ(png.Width, c.width);
+        EXPECT_EQ(png.Height, c.height);
     }
     const Png small = ReadPng(dir.Path() / "out.png");
     ExpectPixels(small, 30, 20, [](int x, int y) {
@@ -854,7 +814,7 @@ TEST(ExportPalettes, EachFormatHoldsThePaletteInIndexOrder) {
         RunExport(dir.Path(), {"PIC.BLD", "--palette-out", "PIC.GPL", "-o", "pic.png"}).Status, 0);
     const std::string gpl = ReadText(dir.Path() / "PIC.GPL");
     EXPECT_EQ(gpl.rfind("GIMP Palette\nName: PIC\n", 0), 0u) << gpl;
-    EXPECT_EQ(ReadStoredPng(dir.Path() / "pic.png").palette, EightBitColours(256, ResultColour));
+    EXPECT_EQ(ReadStoredPng(dir.Path() / "pic.png").Palette, EightBitColours(256, ResultColour));
 }
 
 // One call exports a result and the rendering into a folder, each PNG named by its picture.
@@ -882,8 +842,8 @@ TEST(ExportFolders, OneCallExportsEachPictureIntoTheFolder) {
         ASSERT_EQ(run.Status, 0) << run.Err;
         for (const auto& [name, size] : c.written) {
             const StoredPng png = ReadStoredPng(dir.Path() / name);
-            EXPECT_EQ(png.colourType, PNG_COLOR_TYPE_PALETTE) << name;
-            EXPECT_EQ(std::pair(png.width, png.height), size) << name;
+            EXPECT_EQ(png.ColourType, PNG_COLOR_TYPE_PALETTE) << name;
+            EXPECT_EQ(std::pair(png.Width, png.Height), size) << name;
             fs::remove(dir.Path() / name);
         }
         EXPECT_TRUE(fs::is_empty(dir.Path() / "pngs"));

@@ -4,7 +4,6 @@
 #include <png.h>
 #include <sys/resource.h>
 
-#include <csetjmp>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -14,6 +13,7 @@
 #include "host/machine.h"
 #include "support/file_size_limit.h"
 #include "support/scenario.h"
+#include "support/stored_png.h"
 
 namespace {
 
@@ -119,32 +119,15 @@ TEST(PngWriter, IndexedPixelsKeepTheirIndicesAndTable) {
     ASSERT_TRUE(formats::WriteIndexedPng(file.string(), indices.data(), w, h, palette, error))
         << error;
 
-    std::FILE* in = std::fopen(file.c_str(), "rb");
-    ASSERT_NE(in, nullptr);
-    png_structp read = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png_create_info_struct(read);
-    if (setjmp(png_jmpbuf(read))) {
-        png_destroy_read_struct(&read, &info, nullptr);
-        std::fclose(in);
-        FAIL() << "libpng cannot read " << file;
-    }
-    png_init_io(read, in);
-    png_read_png(read, info, PNG_TRANSFORM_IDENTITY, nullptr);
-    EXPECT_EQ(png_get_color_type(read, info), PNG_COLOR_TYPE_PALETTE);
-    EXPECT_EQ(png_get_bit_depth(read, info), 8);
-    EXPECT_NE(png_get_valid(read, info, PNG_INFO_sRGB), 0u);
-    png_colorp table = nullptr;
-    int count = 0;
-    ASSERT_NE(png_get_PLTE(read, info, &table, &count), 0u);
-    std::vector<formats::PngColour> stored;
-    for (int i = 0; i < count; ++i) stored.push_back({table[i].red, table[i].green, table[i].blue});
-    EXPECT_EQ(stored, palette);
-    std::vector<std::uint8_t> samples;
-    png_bytepp rows = png_get_rows(read, info);
-    for (int y = 0; y < h; ++y) samples.insert(samples.end(), rows[y], rows[y] + w);
-    EXPECT_EQ(samples, indices);
-    png_destroy_read_struct(&read, &info, nullptr);
-    std::fclose(in);
+    const testing_support::StoredPng stored = testing_support::ReadStoredPng(file);
+    ASSERT_TRUE(stored.Read);
+    EXPECT_EQ(stored.ColourType, PNG_COLOR_TYPE_PALETTE);
+    EXPECT_EQ(stored.BitDepth, 8);
+    EXPECT_TRUE(stored.Srgb);
+    std::vector<std::array<int, 3>> table;
+    for (const formats::PngColour& c : palette) table.push_back({c[0], c[1], c[2]});
+    EXPECT_EQ(stored.Palette, table);
+    EXPECT_EQ(stored.Samples, indices);
 
     // No colours, or more than 256, make no indexed picture.
     EXPECT_FALSE(formats::WriteIndexedPng((dir.Path() / "none.png").string(), indices.data(), w, h,
