@@ -259,14 +259,16 @@ TEST(Summary, NamesAreTheFilesOwnAndTheCommandIsQuoted) {
     ui::RunReport report;
     report.Written.push_back({"my pic's.BLD", "my pic's.PLT", 320, 200, 20});
     report.Written.push_back({"caf\x82/MVGASCRN.RAW", "caf\x82/MVGASCRN.PLT", 640, 480, 0});
+    report.Written.push_back({"-x.BLD", "-x.PLT", 320, 200, 16});
     host::HeadlessBackend backend;
     const host::Machine machine(backend);
     const app::SummaryTools tools{"/opt/hue warp/huewarp-export", "", ""};
     const std::vector<std::string> expected = {
         "wrote my pic's.BLD and my pic's.PLT (320x200, 20 colours)",
         "wrote caf\u00e9/MVGASCRN.RAW and caf\u00e9/MVGASCRN.PLT (640x480)",
-        "to see them as PNGs (my pic's.png and mvgascrn.png here): '/opt/hue warp/huewarp-export' "
-        "--aspect 'my pic'\\''s.BLD' 'caf\u00e9/MVGASCRN.RAW' -o ."};
+        "wrote -x.BLD and -x.PLT (320x200, 16 colours)",
+        "to see them as PNGs (my pic's.png, mvgascrn.png and -x.png here): '/opt/hue "
+        "warp/huewarp-export' --aspect 'my pic'\\''s.BLD' 'caf\u00e9/MVGASCRN.RAW' ./-x.BLD -o ."};
     EXPECT_EQ(app::SummaryLines(report, ui::ExitStatus::Quit, machine, tools), expected);
 }
 

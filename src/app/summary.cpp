@@ -93,7 +93,10 @@ void AddWritten(const ui::RunReport& report, const SummaryTools& tools,
     }
     if (tools.ExportCommand.empty()) return;
     std::string command = ShellWord(tools.ExportCommand) + " --aspect";
-    for (const std::string& picture : pictures) command += " " + ShellWord(picture);
+    for (const std::string& picture : pictures) {
+        // A name that starts with '-' would be read as an option.
+        command += " " + ShellWord(picture.starts_with('-') ? "./" + picture : picture);
+    }
     lines.push_back("to see them as PNGs (" + Listed(formats::PngNamesFor(pictures)) +
                     " here): " + command + " -o .");
 }
