@@ -1,25 +1,27 @@
 // huewarp-export run as a program on files the tests write byte by byte; its PNGs are read
 // back with libpng and its GIF input is made with giflib's encoder.
-#include <fcntl.h>
 #include <gif_lib.h>
 #include <gtest/gtest.h>
 #include <png.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <tuple>
 #include <vector>
 
 #include "formats/renderings.h"
 #include "huewarp_version.h"
+#include "support/program_run.h"
+#include "support/stored_png.h"
 
 namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
@@ -120,38 +122,12 @@ Png ReadPng(const fs::path& path) {
     return png;
 }
 
-struct Outcome {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
+using testing_support::ProgramRun;
+using testing_support::RunProgram;
 
-// Runs a program in `directory`; its output goes to files outside that directory.
-Outcome RunProgram(const char* program, const fs::path& directory,
-                   const std::vector<std::string>& arguments) {
-    static ScratchDir logs;
-    const fs::path outFile = logs.Path() / "stdout";
-    const fs::path errFile = logs.Path() / "stderr";
-    const pid_t child = fork();
-    if (child == 0) {
-        if (chdir(directory.c_str()) != 0) _exit(127);
-        const int out = open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const int err = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        dup2(out, 1);
-        dup2(err, 2);
-        std::vector<char*> argv{const_cast<char*>(program)};
-        for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        execv(program, argv.data());
-        _exit(127);
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadText(outFile), ReadText(errFile)};
-}
-
-Outcome RunExport(const fs::path& directory, const std::vector<std::string>& arguments) {
-    return RunProgram(HUEWARP_EXPORT_PATH, directory, arguments);
+ProgramRun RunExport(const fs::path& directory, const std::vector<std::string>& arguments,
+                     std::optional<rlim_t> fileSizeLimit = std::nullopt) {
+    return RunProgram(HUEWARP_EXPORT_PATH, directory, arguments, fileSizeLimit);
 }
 
 std::vector<std::string> Listing(const fs::path& directory) {
@@ -246,9 +222,9 @@ void ExpectPixels(const Png& png, int width, int height, const std::function<Rgb
 TEST(ExportResults, BldShowsEveryPixelInItsPaletteEntry) {
     ScratchDir dir;
     WriteBld(dir.Path(), BldPattern);
-    const Outcome run = RunExport(dir.Path(), {"PIC.BLD", "PIC.PLT", "-o", "pic.png"});
-    ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.err, "");
+    const ProgramRun run = RunExport(dir.Path(), {"PIC.BLD", "PIC.PLT", "-o", "pic.png"});
+    ASSERT_EQ(run.Status, 0) << run.Err;
+    EXPECT_EQ(run.Err, "");
     ExpectPixels(ReadPng(dir.Path() / "pic.png"), 320, 200,
                  [](int x, int y) { return Eight(ResultColour(BldPattern(x, y))); });
     // Nothing but the PNG is left beside the inputs.
@@ -268,7 +244,7 @@ TEST(ExportResults, ComponentsScaleSoThatSixtyThreeIsFull) {
     WriteFile(dir.Path() / "PIC.BLD",
               MemoryImage(Raster(320, 200, [](int x, int) { return x % 6; })));
     WriteFile(dir.Path() / "PIC.PLT", MemoryImage(data));
-    ASSERT_EQ(RunExport(dir.Path(), {"PIC.BLD", "-o", "pic.png"}).status, 0);
+    ASSERT_EQ(RunExport(dir.Path(), {"PIC.BLD", "-o", "pic.png"}).Status, 0);
     const Png png = ReadPng(dir.Path() / "pic.png");
     for (int i = 0; i < 6; ++i) {
         EXPECT_EQ(png.At(i, 0), (Rgb{cases[i].second, 0, 255})) << "component " << cases[i].first;
@@ -278,8 +254,8 @@ TEST(ExportResults, ComponentsScaleSoThatSixtyThreeIsFull) {
 TEST(ExportResults, PaletteBesideTheBldIsFoundInAnyCase) {
     ScratchDir dir;
     WriteBld(dir.Path(), BldPattern, "pic.plt");
-    const Outcome run = RunExport(dir.Path(), {"PIC.BLD", "-o", "pic.png"});
-    ASSERT_EQ(run.status, 0) << run.err;
+    const ProgramRun run = RunExport(dir.Path(), {"PIC.BLD", "-o", "pic.png"});
+    ASSERT_EQ(run.Status, 0) << run.Err;
     ExpectPixels(ReadPng(dir.Path() / "pic.png"), 320, 200,
                  [](int x, int y) { return Eight(ResultColour(BldPattern(x, y))); });
 }
@@ -304,8 +280,8 @@ TEST(ExportResults, RawSizeIsToldByLengthOrGiven) {
         std::vector<std::string> args{"--raw", "MVGASCRN.RAW"};
         args.insert(args.end(), c.sizeOption.begin(), c.sizeOption.end());
         args.insert(args.end(), {"MVGASCRN.PLT", "-o", "big.png"});
-        const Outcome run = RunExport(dir.Path(), args);
-        ASSERT_EQ(run.status, 0) << run.err;
+        const ProgramRun run = RunExport(dir.Path(), args);
+        ASSERT_EQ(run.Status, 0) << run.Err;
         ExpectPixels(ReadPng(dir.Path() / "big.png"), c.width, c.height,
                      [&](int x, int y) { return Eight(ResultColour(index(x, y))); });
     }
@@ -335,8 +311,8 @@ TEST(ExportSources, CapturesTakeTheirPaletteFiles) {
         WriteFile(dir.Path() / c.palette,
                   c.raster[0] == 'V' ? VgaPaletteFile() : EgaPaletteRecord());
         WriteFile(dir.Path() / "EGA.PLT", OddEgaTable());
-        const Outcome run = RunExport(dir.Path(), {"--capture", c.raster, "-o", "src.png"});
-        ASSERT_EQ(run.status, 0) << run.err;
+        const ProgramRun run = RunExport(dir.Path(), {"--capture", c.raster, "-o", "src.png"});
+        ASSERT_EQ(run.Status, 0) << run.Err;
         ExpectPixels(ReadPng(dir.Path() / "src.png"), 640, c.height,
                      [&](int x, int y) { return Eight(c.colour(CapturePattern(x, y))); });
     }
@@ -350,9 +326,9 @@ TEST(ExportSources, EgaPltIsTakenFromWhereItIsNamed) {
     WriteFile(dir.Path() / "caps" / "EGAPAL16.002", EgaPaletteRecord());
     WriteFile(dir.Path() / "tables" / "my.plt", OddEgaTable());
     // Found by name, EGA.PLT named by --ega-plt, the option written with '='.
-    const Outcome run =
+    const ProgramRun run =
         RunExport(dir.Path(), {"caps/EGA350SC.002", "--ega-plt=tables/my.plt", "-o", "src.png"});
-    ASSERT_EQ(run.status, 0) << run.err;
+    ASSERT_EQ(run.Status, 0) << run.Err;
     ExpectPixels(ReadPng(dir.Path() / "src.png"), 640, 350, [](int x, int y) {
         return Eight(OddEgaColour(EgaRegister(CapturePattern(x, y)) & 63));
     });
@@ -384,8 +360,8 @@ TEST(ExportSources, WorkFilesFindTempRawOnTheWorkDisk) {
     WriteFile(dir.Path() / "ramdisk" / "temp.raw", Raster(200, 150, index));
     // A TEMP.RAW beside the small files is not the one TEMP.DRV names.
     WriteFile(dir.Path() / "run" / "TEMP.RAW", Bytes(200 * 150, 3));
-    const Outcome run = RunExport(dir.Path(), {"--temp", "run", "-o", "temp.png"});
-    ASSERT_EQ(run.status, 0) << run.err;
+    const ProgramRun run = RunExport(dir.Path(), {"--temp", "run", "-o", "temp.png"});
+    ASSERT_EQ(run.Status, 0) << run.Err;
     ExpectPixels(ReadPng(dir.Path() / "temp.png"), 200, 150,
                  [&](int x, int y) { return Eight(TempColour(index(x, y))); });
 }
@@ -394,35 +370,44 @@ TEST(ExportSources, WorkFilesWithoutTempDrvUseTempRawBesideThem) {
     ScratchDir dir;
     WriteTempSmallFiles(dir.Path(), 64, 40, "");
     WriteFile(dir.Path() / "TEMP.RAW", Raster(64, 40, [](int x, int) { return x % 16; }));
-    const Outcome run = RunExport(dir.Path(), {".", "-o", "temp.png"});
-    ASSERT_EQ(run.status, 0) << run.err;
+    const ProgramRun run = RunExport(dir.Path(), {".", "-o", "temp.png"});
+    ASSERT_EQ(run.Status, 0) << run.Err;
     ExpectPixels(ReadPng(dir.Path() / "temp.png"), 64, 40,
                  [](int x, int) { return Eight(TempColour(x % 16)); });
 }
 
-TEST(ExportSources, GifShowsItsOwnColours) {
-    ScratchDir dir;
-    const fs::path gifPath = dir.Path() / "PIC.GIF";
-    GifColorType colours[4] = {{0, 0, 0}, {255, 10, 20}, {7, 128, 9}, {250, 251, 252}};
-    ColorMapObject* map = GifMakeMapObject(4, colours);
+const GifColorType GifColours[4] = {{0, 0, 0}, {255, 10, 20}, {7, 128, 9}, {250, 251, 252}};
+
+int GifPattern(int x, int y) {
+    return (x + y) % 4;
+}
+
+// A GIF87a through giflib's encoder: a screen of 30x20 in the four GifColours, its image at
+// (left, top) of width x height pixels of GifPattern.
+void WriteGif(const fs::path& path, int left = 0, int top = 0, int width = 30, int height = 20) {
+    ColorMapObject* map = GifMakeMapObject(4, GifColours);
     int error = 0;
-    GifFileType* gif = EGifOpenFileName(gifPath.c_str(), false, &error);
+    GifFileType* gif = EGifOpenFileName(path.c_str(), false, &error);
     ASSERT_NE(gif, nullptr);
     EGifSetGifVersion(gif, false);
     ASSERT_EQ(EGifPutScreenDesc(gif, 30, 20, 2, 0, map), GIF_OK);
-    ASSERT_EQ(EGifPutImageDesc(gif, 0, 0, 30, 20, false, nullptr), GIF_OK);
-    for (int y = 0; y < 20; ++y) {
-        GifPixelType row[30];
-        for (int x = 0; x < 30; ++x) row[x] = static_cast<GifPixelType>((x + y) % 4);
-        ASSERT_EQ(EGifPutLine(gif, row, 30), GIF_OK);
+    ASSERT_EQ(EGifPutImageDesc(gif, left, top, width, height, false, nullptr), GIF_OK);
+    for (int y = 0; y < height; ++y) {
+        std::vector<GifPixelType> row(static_cast<std::size_t>(width));
+        for (int x = 0; x < width; ++x) row[x] = static_cast<GifPixelType>(GifPattern(x, y));
+        ASSERT_EQ(EGifPutLine(gif, row.data(), width), GIF_OK);
     }
     ASSERT_EQ(EGifCloseFile(gif, &error), GIF_OK);
     GifFreeMapObject(map);
+}
 
-    const Outcome run = RunExport(dir.Path(), {"PIC.GIF", "-o", "gif.png"});
-    ASSERT_EQ(run.status, 0) << run.err;
+TEST(ExportSources, GifShowsItsOwnColours) {
+    ScratchDir dir;
+    WriteGif(dir.Path() / "PIC.GIF");
+    const ProgramRun run = RunExport(dir.Path(), {"PIC.GIF", "-o", "gif.png"});
+    ASSERT_EQ(run.Status, 0) << run.Err;
     ExpectPixels(ReadPng(dir.Path() / "gif.png"), 30, 20, [&](int x, int y) {
-        const GifColorType& c = colours[(x + y) % 4];
+        const GifColorType& c = GifColours[GifPattern(x, y)];
         return Rgb{c.Red, c.Green, c.Blue};
     });
 }
@@ -441,8 +426,8 @@ TEST(ExportShape, AspectGivesTheFourByThreeScreenShape) {
         WriteFile(dir.Path() / "MVGASCRN.RAW",
                   Raster(c.width, c.height, [](int, int) { return 1; }));
         WriteFile(dir.Path() / "MVGASCRN.PLT", ResultPalette());
-        const Outcome run = RunExport(dir.Path(), {"MVGASCRN.RAW", "--aspect", "-o", "a.png"});
-        ASSERT_EQ(run.status, 0) << run.err;
+        const ProgramRun run = RunExport(dir.Path(), {"MVGASCRN.RAW", "--aspect", "-o", "a.png"});
+        ASSERT_EQ(run.Status, 0) << run.Err;
         const Png png = ReadPng(dir.Path() / "a.png");
         EXPECT_EQ(png.width, c.shownWidth);
         EXPECT_EQ(png.height, c.shownHeight);
@@ -453,7 +438,7 @@ TEST(ExportShape, AspectRepeatsWholePixels) {
     // Rows of the 320x200 picture are told apart by their colour: row y has index y.
     ScratchDir dir;
     WriteBld(dir.Path(), [](int x, int y) { return x < 160 ? y : (x - 160) % 256; });
-    ASSERT_EQ(RunExport(dir.Path(), {"PIC.BLD", "--aspect", "-o", "a.png"}).status, 0);
+    ASSERT_EQ(RunExport(dir.Path(), {"PIC.BLD", "--aspect", "-o", "a.png"}).Status, 0);
     const Png png = ReadPng(dir.Path() / "a.png");
     ASSERT_EQ(png.width, 640);
     ASSERT_EQ(png.height, 480);
@@ -521,8 +506,8 @@ TEST(ExportShape, AspectSamplesThePixelUnderEachCentre) {
                 WriteFile(dir.Path() / "MVGASCRN.PLT", ResultPalette());
                 args = {"MVGASCRN.RAW", "--aspect", "-o", "a.png"};
             }
-            const Outcome run = RunExport(dir.Path(), args);
-            ASSERT_EQ(run.status, 0) << run.err;
+            const ProgramRun run = RunExport(dir.Path(), args);
+            ASSERT_EQ(run.Status, 0) << run.Err;
             const Png png = ReadPng(dir.Path() / "a.png");
             for (const auto& [shown, source] : byRow ? c.rows : c.columns) {
                 const Rgb expected = Eight(ResultColour(source % 256));
@@ -551,9 +536,9 @@ TEST(ExportShape, SideBySidePutsTheSourceLeftOfTheResult) {
         if (aspect) {
             for (auto* list : {&args, &alone, &result}) list->push_back("--aspect");
         }
-        ASSERT_EQ(RunExport(dir.Path(), args).status, 0);
-        ASSERT_EQ(RunExport(dir.Path(), alone).status, 0);
-        ASSERT_EQ(RunExport(dir.Path(), result).status, 0);
+        ASSERT_EQ(RunExport(dir.Path(), args).Status, 0);
+        ASSERT_EQ(RunExport(dir.Path(), alone).Status, 0);
+        ASSERT_EQ(RunExport(dir.Path(), result).Status, 0);
         const Png both = ReadPng(dir.Path() / "both.png");
         const Png source = ReadPng(dir.Path() / "source.png");
         const Png picture = ReadPng(dir.Path() / "result.png");
@@ -576,6 +561,300 @@ TEST(ExportShape, SideBySidePutsTheSourceLeftOfTheResult) {
     }
 }
 
+// ---- Indexed PNGs and palette files ----
+
+using testing_support::StoredPng;
+
+StoredPng ReadStoredPng(const fs::path& path) {
+    StoredPng png = testing_support::ReadStoredPng(path);
+    EXPECT_TRUE(png.Read) << "libpng cannot read " << path;
+    return png;
+}
+
+std::vector<Rgb> EightBitColours(int count, const std::function<Rgb(int)>& colour) {
+    std::vector<Rgb> colours;
+    for (int i = 0; i < count; ++i) colours.push_back(Eight(colour(i)));
+    return colours;
+}
+
+Rgb EgaCaptureColour(int i) {
+    return OddEgaColour(EgaRegister(i) & 63);
+}
+
+// Each kind of picture as an 8-bit indexed PNG: its own indices, its whole palette in order.
+struct IndexedCase {
+    const char* name;
+    std::function<void(const fs::path&)> setUp;
+    std::vector<std::string> arguments;  // the output is always out.png
+    int width, height;
+    std::function<int(int, int)> index;
+    std::vector<Rgb> palette;
+};
+
+std::vector<IndexedCase> IndexedCases() {
+    const auto rawIndex = [](int x, int y) { return (x * 7 + y) % 256; };
+    const auto tempIndex = [](int x, int y) { return (x ^ y) % 16; };
+    return {
+        {"result",
+         [](const fs::path& d) { WriteBld(d, BldPattern); },
+         {"PIC.BLD"},
+         320,
+         200,
+         BldPattern,
+         EightBitColours(256, ResultColour)},
+        // --aspect takes whole pixels (320 columns to 640, 200 rows to 480): the indices stay.
+        {"result on the 4:3 screen",
+         [](const fs::path& d) { WriteBld(d, BldPattern); },
+         {"PIC.BLD", "--aspect"},
+         640,
+         480,
+         [](int x, int y) { return BldPattern(x / 2, (2 * y + 1) * 200 / 960); },
+         EightBitColours(256, ResultColour)},
+        {"rendering",
+         [&](const fs::path& d) {
+             WriteFile(d / "MVGASCRN.RAW", Raster(360, 480, rawIndex));
+             WriteFile(d / "MVGASCRN.PLT", ResultPalette());
+         },
+         {"MVGASCRN.RAW"},
+         360,
+         480,
+         rawIndex,
+         EightBitColours(256, ResultColour)},
+        {"EGA capture",
+         [](const fs::path& d) {
+             WriteFile(d / "EGA350SC.001", Raster(640, 350, CapturePattern));
+             WriteFile(d / "EGAPAL16.001", EgaPaletteRecord());
+             WriteFile(d / "EGA.PLT", OddEgaTable());
+         },
+         {"EGA350SC.001"},
+         640,
+         350,
+         CapturePattern,
+         EightBitColours(16, EgaCaptureColour)},
+        {"VGA capture",
+         [](const fs::path& d) {
+             WriteFile(d / "VGA480SC.001", Raster(640, 480, CapturePattern));
+             WriteFile(d / "VGAPAL16.001", VgaPaletteFile());
+         },
+         {"VGA480SC.001"},
+         640,
+         480,
+         CapturePattern,
+         EightBitColours(16, VgaColour)},
+        {"work files",
+         [&](const fs::path& d) {
+             WriteTempSmallFiles(d, 64, 40, "");
+             WriteFile(d / "TEMP.RAW", Raster(64, 40, tempIndex));
+         },
+         {"--temp", "."},
+         64,
+         40,
+         tempIndex,
+         EightBitColours(16, TempColour)},
+        // A GIF's colours are of 8 bits already; its table has four entries.
+        {"GIF",
+         [](const fs::path& d) { WriteGif(d / "PIC.GIF"); },
+         {"PIC.GIF"},
+         30,
+         20,
+         GifPattern,
+         [] {
+             std::vector<Rgb> colours;
+             for (const GifColorType& c : GifColours) colours.push_back({c.Red, c.Green, c.Blue});
+             return colours;
+         }()},
+    };
+}
+
+TEST(ExportIndexed, EachPictureKeepsItsIndicesAndItsPalette) {
+    for (const IndexedCase& c : IndexedCases()) {
+        SCOPED_TRACE(c.name);
+        ScratchDir dir;
+        c.setUp(dir.Path());
+        std::vector<std::string> args = c.arguments;
+        args.insert(args.end(), {"-o", "out.png"});
+        const ProgramRun run = RunExport(dir.Path(), args);
+        ASSERT_EQ(run.Status, 0) << run.Err;
+        const StoredPng png = ReadStoredPng(dir.Path() / "out.png");
+        EXPECT_EQ(png.ColourType, PNG_COLOR_TYPE_PALETTE);
+        EXPECT_EQ(png.BitDepth, 8);
+        EXPECT_EQ(png.Palette, c.palette);
+        ASSERT_EQ(png.Width, c.width);
+        ASSERT_EQ(png.Height, c.height);
+        ASSERT_EQ(png.Samples.size(), static_cast<std::size_t>(c.width) * c.height);
+        int wrong = 0;
+        for (int y = 0; y < c.height; ++y) {
+            for (int x = 0; x < c.width; ++x) {
+                if (png.Samples[static_cast<std::size_t>(y) * c.width + x] != c.index(x, y) &&
+                    ++wrong <= 3) {
+                    ADD_FAILURE() << "index at (" << x << ", " << y << ")";
+                }
+            }
+        }
+        EXPECT_EQ(wrong, 0);
+    }
+}
+
+// True colour where it is asked for, and where no one palette holds the picture; the pixels
+// are the same colours either way.
+TEST(ExportIndexed, TrueColourWhereAskedOrWithoutOnePalette) {
+    ScratchDir dir;
+    WriteBld(dir.Path(), BldPattern);
+    WriteFile(dir.Path() / "EGA350SC.001", Raster(640, 350, CapturePattern));
+    WriteFile(dir.Path() / "EGAPAL16.001", EgaPaletteRecord());
+    WriteFile(dir.Path() / "EGA.PLT", OddEgaTable());
+    // An image in the middle of its screen lies on the background colour.
+    WriteGif(dir.Path() / "SMALL.GIF", 5, 4, 10, 8);
+    const struct {
+        std::vector<std::string> arguments;
+        int width, height;
+    } cases[] = {
+        {{"PIC.BLD", "--rgb", "-o", "out.png"}, 320, 200},
+        {{"PIC.BLD", "--side-by-side", "EGA350SC.001", "-o", "out.png"}, 960, 350},
+        {{"SMALL.GIF", "-o", "out.png"}, 30, 20},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments.front() + " " + c.arguments[1]);
+        const ProgramRun run = RunExport(dir.Path(), c.arguments);
+        ASSERT_EQ(run.Status, 0) << run.Err;
+        const StoredPng png = ReadStoredPng(dir.Path() / "out.png");
+        EXPECT_EQ(png.ColourType, PNG_COLOR_TYPE_RGB);
+        EXPECT_EQ(png.BitDepth, 8);
+        EXPECT_EQ(png.Width, c.width);
+        EXPECT_EQ(png.Height, c.height);
+    }
+    const Png small = ReadPng(dir.Path() / "out.png");
+    ExpectPixels(small, 30, 20, [](int x, int y) {
+        const bool inImage = x >= 5 && x < 15 && y >= 4 && y < 12;
+        const GifColorType& c = GifColours[inImage ? GifPattern(x - 5, y - 4) : 0];
+        return Rgb{c.Red, c.Green, c.Blue};
+    });
+    ASSERT_EQ(RunExport(dir.Path(), {"PIC.BLD", "--rgb", "-o", "rgb.png"}).Status, 0);
+    ExpectPixels(ReadPng(dir.Path() / "rgb.png"), 320, 200,
+                 [](int x, int y) { return Eight(ResultColour(BldPattern(x, y))); });
+}
+
+// The colours a palette file holds, in order, read as each format's readers read it.
+std::vector<Rgb> ReadPaletteFile(const fs::path& path) {
+    const std::string text = ReadText(path);
+    std::vector<Rgb> colours;
+    const std::string extension = path.extension().string();
+    if (extension == ".act") {
+        EXPECT_EQ(text.size(), 772u);
+        const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+        const int count = byte(768) * 256 + byte(769);
+        EXPECT_EQ(byte(770) * 256 + byte(771), 0xFFFF) << "no transparent colour";
+        for (int i = 0; i < count; ++i)
+            colours.push_back({byte(3 * i), byte(3 * i + 1), byte(3 * i + 2)});
+        for (std::size_t i = 3 * count; i < 768; ++i) EXPECT_EQ(byte(i), 0) << "past the colours";
+        return colours;
+    }
+    std::istringstream lines(text);
+    std::string line;
+    if (extension == ".gpl") {
+        std::getline(lines, line);
+        EXPECT_EQ(line, "GIMP Palette");
+        while (std::getline(lines, line)) {
+            if (line.empty() || line[0] == '#' || line.rfind("Name:", 0) == 0 ||
+                line.rfind("Columns:", 0) == 0) {
+                continue;
+            }
+            Rgb c{};
+            std::istringstream(line) >> c[0] >> c[1] >> c[2];
+            colours.push_back(c);
+        }
+    } else if (extension == ".pal") {
+        EXPECT_NE(text.find("\r\n"), std::string::npos) << "lines end with CR LF";
+        std::string header, version;
+        int count = 0;
+        lines >> header >> version >> count;
+        EXPECT_EQ(header, "JASC-PAL");
+        EXPECT_EQ(version, "0100");
+        for (int i = 0; i < count; ++i) {
+            Rgb c{};
+            lines >> c[0] >> c[1] >> c[2];
+            colours.push_back(c);
+        }
+        lines >> std::ws;
+        EXPECT_TRUE(lines.eof()) << "nothing after the colours";
+    } else {
+        while (std::getline(lines, line)) {
+            EXPECT_EQ(line.size(), 6u) << line;
+            colours.push_back({std::stoi(line.substr(0, 2), nullptr, 16),
+                               std::stoi(line.substr(2, 2), nullptr, 16),
+                               std::stoi(line.substr(4, 2), nullptr, 16)});
+        }
+    }
+    return colours;
+}
+
+TEST(ExportPalettes, EachFormatHoldsThePaletteInIndexOrder) {
+    ScratchDir dir;
+    WriteBld(dir.Path(), BldPattern);
+    WriteFile(dir.Path() / "VGA480SC.001", Raster(640, 480, CapturePattern));
+    WriteFile(dir.Path() / "VGAPAL16.001", VgaPaletteFile());
+    const struct {
+        const char* picture;
+        std::vector<Rgb> colours;
+    } pictures[] = {{"PIC.BLD", EightBitColours(256, ResultColour)},
+                    {"VGA480SC.001", EightBitColours(16, VgaColour)}};
+    for (const auto& p : pictures) {
+        for (const char* extension : {".gpl", ".pal", ".act", ".hex"}) {
+            SCOPED_TRACE(std::string(p.picture) + " " + extension);
+            const std::string name = std::string("colours") + extension;
+            // Only the palette: no -o.
+            const ProgramRun run = RunExport(dir.Path(), {p.picture, "--palette-out", name});
+            ASSERT_EQ(run.Status, 0) << run.Err;
+            EXPECT_EQ(ReadPaletteFile(dir.Path() / name), p.colours);
+            fs::remove(dir.Path() / name);
+        }
+    }
+    // With the PNG, the extension told in any case; the PNG's table is the same palette.
+    ASSERT_EQ(
+        RunExport(dir.Path(), {"PIC.BLD", "--palette-out", "PIC.GPL", "-o", "pic.png"}).Status, 0);
+    const std::string gpl = ReadText(dir.Path() / "PIC.GPL");
+    EXPECT_EQ(gpl.rfind("GIMP Palette\nName: PIC\n", 0), 0u) << gpl;
+    EXPECT_EQ(ReadStoredPng(dir.Path() / "pic.png").Palette, EightBitColours(256, ResultColour));
+}
+
+// One call exports a result and the rendering into a folder, each PNG named by its picture.
+TEST(ExportFolders, OneCallExportsEachPictureIntoTheFolder) {
+    ScratchDir dir;
+    WriteBld(dir.Path(), BldPattern);
+    WriteFile(dir.Path() / "MVGASCRN.RAW", Raster(800, 600, [](int x, int) { return x % 256; }));
+    WriteFile(dir.Path() / "MVGASCRN.PLT", ResultPalette());
+    WriteFile(dir.Path() / "OTHER.PLT", ResultPalette());
+    fs::create_directory(dir.Path() / "pngs");
+    const struct {
+        std::vector<std::string> arguments;
+        std::vector<std::pair<std::string, std::pair<int, int>>> written;  // name, size
+    } cases[] = {
+        {{"--aspect", "PIC.BLD", "MVGASCRN.RAW", "-o", "pngs"},
+         {{"pngs/pic.png", {640, 480}}, {"pngs/mvgascrn.png", {800, 600}}}},
+        // A palette file after its picture; the folder with its slash.
+        {{"PIC.BLD", "OTHER.PLT", "--raw", "MVGASCRN.RAW", "-o", "pngs/"},
+         {{"pngs/pic.png", {320, 200}}, {"pngs/mvgascrn.png", {800, 600}}}},
+        {{"MVGASCRN.RAW", "-o", "."}, {{"mvgascrn.png", {800, 600}}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments.front() + " " + c.arguments[1]);
+        const ProgramRun run = RunExport(dir.Path(), c.arguments);
+        ASSERT_EQ(run.Status, 0) << run.Err;
+        for (const auto& [name, size] : c.written) {
+            const StoredPng png = ReadStoredPng(dir.Path() / name);
+            EXPECT_EQ(png.ColourType, PNG_COLOR_TYPE_PALETTE) << name;
+            EXPECT_EQ(std::pair(png.Width, png.Height), size) << name;
+            fs::remove(dir.Path() / name);
+        }
+        EXPECT_TRUE(fs::is_empty(dir.Path() / "pngs"));
+    }
+    // Two pictures of one name keep their extensions apart.
+    fs::copy_file(dir.Path() / "PIC.BLD", dir.Path() / "MVGASCRN.BLD");
+    ASSERT_EQ(RunExport(dir.Path(), {"MVGASCRN.BLD", "MVGASCRN.RAW", "-o", "pngs"}).Status, 0);
+    EXPECT_EQ(Listing(dir.Path() / "pngs"),
+              (std::vector<std::string>{"mvgascrn-bld.png", "mvgascrn-raw.png"}));
+}
+
 // ---- Failures ----
 
 struct FailureCase {
@@ -593,12 +872,50 @@ void WriteEgaCapture(const fs::path& dir, const Bytes& raster) {
 
 const Bytes GoodBldData = Raster(320, 200, BldPattern);
 
+// A GIF87a made byte by byte that declares a screen and an image of the given sizes, with a
+// table of two colours and an image of nothing but a clear code and the end code: it is small,
+// and decoding what it declares would take long.
+Bytes DeclaredGif(int screenWidth, int screenHeight, int imageWidth, int imageHeight) {
+    const auto word = [](int v) {
+        return Bytes{static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8)};
+    };
+    Bytes gif{'G', 'I', 'F', '8', '7', 'a'};
+    for (const Bytes& part : {word(screenWidth), word(screenHeight), Bytes{0x80, 0, 0},
+                              Bytes{0, 0, 0, 255, 255, 255}, Bytes{','}, word(0), word(0),
+                              word(imageWidth), word(imageHeight), Bytes{0, 2, 1, 0x2C, 0, ';'}}) {
+        gif.insert(gif.end(), part.begin(), part.end());
+    }
+    return gif;
+}
+
 std::vector<FailureCase> FailureCases() {
     return {
         {"missing picture",
          [](const fs::path&) {},
          {"PIC.BLD", "PIC.PLT"},
          "PIC.BLD: cannot open: No such file or directory"},
+        // The palette beside it is looked for only once the picture was read.
+        {"missing picture, its palette not given",
+         [](const fs::path& d) { WriteFile(d / "PIC.PLT", ResultPalette()); },
+         {"PIC.BLD"},
+         "PIC.BLD: cannot open: No such file or directory"},
+        {"missing picture and palette",
+         [](const fs::path&) {},
+         {"--raw", "MVGASCRN.RAW"},
+         "MVGASCRN.RAW: cannot open: No such file or directory"},
+        {"missing GIF",
+         [](const fs::path&) {},
+         {"--gif", "NONE.GIF"},
+         "NONE.GIF: cannot open: No such file or directory"},
+        // The sizes are checked as they are declared, before any pixel is decoded.
+        {"GIF declaring 2048x32767",
+         [](const fs::path& d) { WriteFile(d / "BIG.GIF", DeclaredGif(2048, 32767, 2048, 32767)); },
+         {"BIG.GIF"},
+         "BIG.GIF: a logical screen of 2048x32767 is too large to show"},
+        {"GIF image larger than its screen",
+         [](const fs::path& d) { WriteFile(d / "BIG.GIF", DeclaredGif(16, 16, 2048, 32767)); },
+         {"BIG.GIF"},
+         "BIG.GIF: a logical screen of 2048x32767 is too large to show"},
         {"missing palette",
          [](const fs::path& d) { WriteFile(d / "PIC.BLD", MemoryImage(GoodBldData)); },
          {"PIC.BLD"},
@@ -772,11 +1089,35 @@ TEST(ExportFailures, EachNamesTheFileAndLeavesNoPng) {
         if (std::find(args.begin(), args.end(), "-o") == args.end()) {
             args.insert(args.end(), {"-o", "out.png"});
         }
-        const Outcome run = RunExport(dir.Path(), args);
-        EXPECT_EQ(run.status, 1);
-        EXPECT_EQ(run.err.rfind("huewarp-export: " + c.message, 0), 0u) << run.err;
-        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
-        EXPECT_EQ(run.out, "");
+        const ProgramRun run = RunExport(dir.Path(), args);
+        EXPECT_EQ(run.Status, 1);
+        EXPECT_EQ(run.Err.rfind("huewarp-export: " + c.message, 0), 0u) << run.Err;
+        EXPECT_EQ(std::count(run.Err.begin(), run.Err.end(), '\n'), 1) << run.Err;
+        EXPECT_EQ(run.Out, "");
+        EXPECT_EQ(Listing(dir.Path()), before) << "a file was left behind";
+    }
+}
+
+// A file that cannot be written whole (here past a file-size limit, as on a full disk) is
+// named with the system's reason and leaves nothing behind, the PNG and the palette file alike.
+TEST(ExportFailures, AFullDiskIsNamedAndLeavesNothing) {
+    ScratchDir dir;
+    WriteBld(dir.Path(), BldPattern);
+    const std::vector<std::string> before = Listing(dir.Path());
+    const std::string reason = std::strerror(EFBIG);
+    const struct {
+        std::vector<std::string> arguments;
+        const char* file;
+    } cases[] = {{{"PIC.BLD", "-o", "out.png"}, "out.png"},
+                 {{"PIC.BLD", "--rgb", "-o", "out.png"}, "out.png"},
+                 {{"PIC.BLD", "--palette-out", "colours.act"}, "colours.act"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        // Room for the PNG's header but not its pixels; for 100 of the table's 772 bytes.
+        const ProgramRun run = RunExport(dir.Path(), c.arguments, 100);
+        EXPECT_EQ(run.Status, 1);
+        EXPECT_EQ(run.Err,
+                  "huewarp-export: " + std::string(c.file) + ": cannot write: " + reason + "\n");
         EXPECT_EQ(Listing(dir.Path()), before) << "a file was left behind";
     }
 }
@@ -786,7 +1127,7 @@ TEST(ExportFailures, AFailureKeepsTheOldPng) {
     WriteText(dir.Path() / "out.png", "an earlier export");
     WriteFile(dir.Path() / "PIC.BLD", MemoryImage(Bytes(640, 0), 64000));
     WriteFile(dir.Path() / "PIC.PLT", ResultPalette());
-    EXPECT_EQ(RunExport(dir.Path(), {"PIC.BLD", "-o", "out.png"}).status, 1);
+    EXPECT_EQ(RunExport(dir.Path(), {"PIC.BLD", "-o", "out.png"}).Status, 1);
     EXPECT_EQ(ReadText(dir.Path() / "out.png"), "an earlier export");
     EXPECT_EQ(Listing(dir.Path()), (std::vector<std::string>{"PIC.BLD", "PIC.PLT", "out.png"}));
 }
@@ -819,60 +1160,43 @@ TEST(ExportCommandLine, WrongUsageIsStatusTwo) {
          "cannot tell what NOTES.TXT is (--side-by-side)"},
         {{"--bad", "--help"}, "unknown option '--bad'"},
         {{"--", "-o", "x.png"}, "cannot tell what -o is"},
+        {{"PIC.BLD", "-o", "nowhere"}, "the output must be a .png file or an existing folder"},
+        {{"PIC.BLD", "MVGASCRN.RAW", "--size", "640x480", "-o", "."},
+         "--size goes with one picture only"},
+        {{"PIC.BLD", "MVGASCRN.RAW", "--palette-out", "p.gpl", "-o", "."},
+         "--palette-out goes with one picture only"},
+        {{"PIC.BLD", "NOTES.TXT", "NOTES2.TXT", "-o", "."}, "cannot tell what NOTES2.TXT is"},
+        {{"PIC.BLD", "--palette-out", "p.txt"},
+         "--palette-out wants a name ending in .gpl, .pal, .act or .hex"},
+        {{"PIC.BLD", "--palette-out", "p.gpl", "--side-by-side", "EGA350SC.001", "-o", "x.png"},
+         "--palette-out takes the palette of one picture"},
     };
     ScratchDir dir;
     for (const auto& [args, message] : cases) {
         SCOPED_TRACE(message);
-        const Outcome run = RunExport(dir.Path(), args);
-        EXPECT_EQ(run.status, 2);
-        EXPECT_NE(run.err.find(message), std::string::npos) << run.err;
-    }
-    EXPECT_TRUE(Listing(dir.Path()).empty());
-}
-
-// The program and both tools word a mistake on their command line the same way, on one line.
-TEST(ExportCommandLine, TheThreeProgramsWordABadOptionAlike) {
-    ScratchDir dir;
-    const struct {
-        const char* program;
-        const char* name;
-        int status;
-    } programs[] = {{HUEWARP_PROGRAM_PATH, "huewarp", 64},
-                    {HUEWARP_EXPORT_PATH, "huewarp-export", 2},
-                    {HUEWARP_SAMPLES_PATH, "huewarp-samples", 2}};
-    for (const auto& p : programs) {
-        const Outcome option = RunProgram(p.program, dir.Path(), {"--frobnicate"});
-        EXPECT_EQ(option.status, p.status) << p.name;
-        EXPECT_EQ(option.err,
-                  std::string(p.name) + ": unknown option '--frobnicate' (see --help)\n");
-    }
-    // Where a program takes no further argument, one given is named the same way.
-    for (const auto& [program, name, arguments] :
-         {std::tuple{HUEWARP_PROGRAM_PATH, "huewarp", std::vector<std::string>{"PIC"}},
-          std::tuple{HUEWARP_SAMPLES_PATH, "huewarp-samples",
-                     std::vector<std::string>{"a", "PIC"}}}) {
-        const Outcome extra = RunProgram(program, dir.Path(), arguments);
-        EXPECT_EQ(extra.err, std::string(name) + ": unexpected argument 'PIC' (see --help)\n");
+        const ProgramRun run = RunExport(dir.Path(), args);
+        EXPECT_EQ(run.Status, 2);
+        EXPECT_NE(run.Err.find(message), std::string::npos) << run.Err;
     }
     EXPECT_TRUE(Listing(dir.Path()).empty());
 }
 
 TEST(ExportCommandLine, HelpAndVersionStopTheReading) {
     ScratchDir dir;
-    EXPECT_EQ(RunExport(dir.Path(), {"--help", "--bad"}).status, 0);
-    const Outcome version = RunExport(dir.Path(), {"--version", "--output"});
-    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(RunExport(dir.Path(), {"--help", "--bad"}).Status, 0);
+    const ProgramRun version = RunExport(dir.Path(), {"--version", "--output"});
+    EXPECT_EQ(version.Status, 0);
     // The version is the project's, the one the program's title screen shows.
-    EXPECT_EQ(version.out, "huewarp-export " HUEWARP_VERSION "\n");
+    EXPECT_EQ(version.Out, "huewarp-export " HUEWARP_VERSION "\n");
 }
 
 TEST(ExportCommandLine, HelpDescribesEveryInput) {
     ScratchDir dir;
-    const Outcome run = RunExport(dir.Path(), {"--help"});
-    EXPECT_EQ(run.status, 0);
+    const ProgramRun run = RunExport(dir.Path(), {"--help"});
+    EXPECT_EQ(run.Status, 0);
     for (const char* option : {"--raw", "--size", "--capture", "--temp", "--gif", "--ega-plt",
                                "--aspect", "--side-by-side", "-o"}) {
-        EXPECT_NE(run.out.find(option), std::string::npos) << option;
+        EXPECT_NE(run.Out.find(option), std::string::npos) << option;
     }
 }
 

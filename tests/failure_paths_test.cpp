@@ -468,18 +468,38 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(TypedNameCase{"WorkDiskWithADriveLetter", " G {Enter}D:\\{Enter}",
                                     " Bad Pathname or Filename ! "},
                       TypedNameCase{"WorkDiskThatIsAFile", " G {Enter}cat.gif{Enter}",
-                                    " Path or File not found. "},
-                      // The output name is checked only for an earlier result of that name: the
-                      // save is where it fails, after the run.
-                      TypedNameCase{"OutputNameWithADriveLetter",
-                                    " E{Enter}C:PIC{Enter}40{Enter}A{Enter}Y",
-                                    " Bad Pathname or Filename ! "},
-                      TypedNameCase{"OutputNameInAMissingDirectory",
-                                    " E{Enter}NODIR\\PIC{Enter}40{Enter}A{Enter}Y",
                                     " Path or File not found. "}),
     [](const ::testing::TestParamInfo<TypedNameCase>& param) {
         return std::string(param.param.name);
     });
+
+// An output name the disk cannot take is refused at its prompt, with its reason, before the
+// run rather than at the save after it: the keys meant for the run go to the prompt again, and
+// nothing is written under any name.
+TEST(TypedOutputNames, TheDiskCannotTakeAreRefusedAtTheirPrompt) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"C:PIC", "Name refused: C:PIC starts with a drive, which means nothing on this host."},
+        {"NODIR\\PIC", "Name refused: the folder NODIR/ does not exist."},
+    };
+    for (const auto& [typed, shown] : cases) {
+        SCOPED_TRACE(typed);
+        TempDir here;
+        WriteEgaPlt(here.Path());
+        WriteBytes(here.Path() / "EGA350SC.001", CaptureRaster(350));
+        WriteBytes(here.Path() / "EGAPAL16.001", std::vector<std::uint8_t>(17, 7));
+        const ScenarioRun run =
+            RunScenario(here.Path(), {.Adapter = host::Adapter::Colour,
+                                      .Keys = std::string(" E{Enter}") + typed + "{Enter}"});
+        EXPECT_EQ(run.ExitStatus, 3);
+        EXPECT_EQ(run.Beeps(), 1);
+        EXPECT_NE(run.Row(19).find(shown), std::string::npos) << run.Row(19);
+        std::vector<std::string> names;
+        for (const auto& entry : fs::recursive_directory_iterator(here.Path()))
+            names.push_back(entry.path().filename());
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, (std::vector<std::string>{"EGA.PLT", "EGA350SC.001", "EGAPAL16.001"}));
+    }
+}
 
 // ---- A key script that runs out ----
 

@@ -5,12 +5,15 @@
 #include <sys/resource.h>
 
 #include <csignal>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <vector>
 
 #include "host/machine.h"
 #include "support/file_size_limit.h"
 #include "support/scenario.h"
+#include "support/stored_png.h"
 
 namespace {
 
@@ -99,8 +102,40 @@ TEST(PngWriter, FullDiskIsReportedAndLeavesNoFile) {
         written = formats::WritePng(out.string(), rgb.data(), 64, 64, error);
     }
     EXPECT_FALSE(written);
-    EXPECT_EQ(error.rfind(out.string() + ": cannot write", 0), 0u) << error;
+    // The system's reason, not libpng's "Write Error".
+    EXPECT_EQ(error, out.string() + ": cannot write: " + std::strerror(EFBIG));
     EXPECT_TRUE(fs::is_empty(dir.Path())) << "neither the PNG nor its temporary file is left";
+}
+
+// Palette indices stay as they are, one byte each even for a palette of three colours (libpng
+// would pack them into 2 bits), and the colour table holds exactly the palette.
+TEST(PngWriter, IndexedPixelsKeepTheirIndicesAndTable) {
+    TempDir dir;
+    const int w = 5, h = 2;
+    const std::vector<std::uint8_t> indices{0, 1, 2, 1, 0, 2, 2, 0, 1, 1};
+    const std::vector<formats::PngColour> palette{{10, 20, 30}, {255, 0, 128}, {1, 2, 3}};
+    const fs::path file = dir.Path() / "indexed.png";
+    std::string error;
+    ASSERT_TRUE(formats::WriteIndexedPng(file.string(), indices.data(), w, h, palette, error))
+        << error;
+
+    const testing_support::StoredPng stored = testing_support::ReadStoredPng(file);
+    ASSERT_TRUE(stored.Read);
+    EXPECT_EQ(stored.ColourType, PNG_COLOR_TYPE_PALETTE);
+    EXPECT_EQ(stored.BitDepth, 8);
+    EXPECT_TRUE(stored.Srgb);
+    std::vector<std::array<int, 3>> table;
+    for (const formats::PngColour& c : palette) table.push_back({c[0], c[1], c[2]});
+    EXPECT_EQ(stored.Palette, table);
+    EXPECT_EQ(stored.Samples, indices);
+
+    // No colours, or more than 256, make no indexed picture.
+    EXPECT_FALSE(formats::WriteIndexedPng((dir.Path() / "none.png").string(), indices.data(), w, h,
+                                          {}, error));
+    const std::vector<formats::PngColour> tooMany(257);
+    EXPECT_FALSE(formats::WriteIndexedPng((dir.Path() / "many.png").string(), indices.data(), w, h,
+                                          tooMany, error));
+    EXPECT_TRUE(OnlyFile(dir.Path(), "indexed.png"));
 }
 
 TEST(PngWriter, ScreenPictureIsTheRenderedScreen) {

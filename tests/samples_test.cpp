@@ -23,6 +23,7 @@
 #include "samples/dither.h"
 #include "samples/palettes.h"
 #include "samples/sample_set.h"
+#include "samples/scenes.h"
 #include "support/scenario.h"
 #include "ui/session.h"
 
@@ -141,6 +142,46 @@ TEST(SampleReduction, EgaRegistersByUseKeepTheColoursUsed) {
     std::sort(values.begin(), values.end());
     EXPECT_EQ(std::unique(values.begin(), values.end()), values.end()) << "a value twice";
     EXPECT_LT(values.back(), 64);
+}
+
+// ---- The photo ----
+
+// The photo shows the landscape with square pixels: its middle is the 4:3 scene of the same
+// height, pixel for pixel, and the sides show more of the landscape rather than a stretched
+// or cut picture.
+TEST(SamplePhoto, ThePhotoIsTheLandscapeWithSquarePixels) {
+    testing_support::TempDir dir;
+    ASSERT_EQ(RunProgram(HUEWARP_SAMPLES_PATH, {"--photo", "photo.png"}, dir.Path()), 0);
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    ASSERT_TRUE(png_image_begin_read_from_file(&image, (dir.Path() / "photo.png").c_str()));
+    image.format = PNG_FORMAT_RGB;
+    ASSERT_EQ(image.width, static_cast<png_uint_32>(samples::PhotoWidth));
+    ASSERT_EQ(image.height, static_cast<png_uint_32>(samples::PhotoHeight));
+    Bytes rgb(PNG_IMAGE_SIZE(image));
+    ASSERT_TRUE(png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr));
+
+    const int screenWidth = samples::PhotoHeight * 4 / 3;
+    const int left = (samples::PhotoWidth - screenWidth) / 2;
+    const samples::FloatImage screen = samples::DrawLandscape(screenWidth, samples::PhotoHeight);
+    int worst = 0;
+    for (int y = 0; y < samples::PhotoHeight; y += 7) {
+        for (int x = 0; x < screenWidth; x += 5) {
+            for (int k = 0; k < 3; ++k) {
+                const int expected = static_cast<int>(std::lround(screen.At(x, y)[k] * 255));
+                const int got =
+                    rgb[(static_cast<std::size_t>(y) * samples::PhotoWidth + left + x) * 3 + k];
+                worst = std::max(worst, std::abs(got - expected));
+            }
+        }
+    }
+    EXPECT_LE(worst, 1) << "the middle of the photo is not the scene of the 4:3 screen";
+    // The sides are landscape too: the sky at the top left is not black.
+    EXPECT_GT(rgb[0] + rgb[1] + rgb[2], 60);
+
+    // The photo alone: not with a folder of samples.
+    EXPECT_EQ(RunProgram(HUEWARP_SAMPLES_PATH, {"--photo", "p.png", "out"}, dir.Path()), 2);
+    EXPECT_EQ(RunProgram(HUEWARP_SAMPLES_PATH, {"--photo", "p.gif"}, dir.Path()), 2);
 }
 
 // ---- The files ----

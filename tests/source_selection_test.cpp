@@ -34,6 +34,13 @@ void ExpectCentred(const host::Machine& m, int row, const std::string& text, int
 }
 
 // The "FILEname:" prompt waiting over the underscores, with the block cursor after it.
+// A row's text without the blanks around it.
+std::string Trimmed(const std::string& row) {
+    const auto first = row.find_first_not_of(' ');
+    if (first == std::string::npos) return "";
+    return row.substr(first, row.find_last_not_of(' ') - first + 1);
+}
+
 void ExpectOutputNamePrompt(const host::Machine& m) {
     EXPECT_EQ(Cells(m, 16, 22, 37), "FILEname:" + std::string(28, '_'));
     EXPECT_EQ(m.CellAt(16, 22).Attr, 15);
@@ -241,15 +248,32 @@ TEST(SourceSelection, GifChoiceHandsTheNameToTheImport) {
     EXPECT_EQ(next, steps::Step::ImportPictureFile);
 }
 
-TEST(SourceSelection, ExistingOutputIsRefusedWithABeep) {
+// A refused output name keeps its beep and says why on a free row of the prompt screen; the
+// refusal is kept for the closing lines. The existing file is named as it is on the disk.
+TEST(SourceSelection, RefusedOutputNamesSayWhy) {
     struct Case {
-        const char* existing;
+        const char* existing;  // a file made before the run ("" none)
         const char* typed;
+        ui::NameRefusal why;
+        const char* shown;  // row 19
     } cases[] = {
-        {"PIC.PLT", "PIC"},
-        {"PIC.PLT", "pic"},
-        {"pic.bld", "PIC"},
-        {"out/PIC.BLD", "out\\pic"},
+        {"PIC.PLT", "PIC", ui::NameRefusal::ResultExists,
+         "Name refused: PIC.PLT exists (results are never overwritten)."},
+        {"PIC.PLT", "pic", ui::NameRefusal::ResultExists,
+         "Name refused: PIC.PLT exists (results are never overwritten)."},
+        {"pic.bld", "PIC", ui::NameRefusal::ResultExists,
+         "Name refused: pic.bld exists (results are never overwritten)."},
+        {"out/PIC.BLD", "out\\pic", ui::NameRefusal::ResultExists,
+         "Name refused: out/PIC.BLD exists (results are never overwritten)."},
+        // Refused here, not after the whole run at the save.
+        {"", "nowhere/PIC", ui::NameRefusal::FolderMissing,
+         "Name refused: the folder nowhere/ does not exist."},
+        {"notes", "notes/PIC", ui::NameRefusal::FolderMissing,
+         "Name refused: the folder notes/ does not exist."},
+        {"", "", ui::NameRefusal::NoName, "Name refused: no name was typed."},
+        {"", "out/", ui::NameRefusal::FolderOnly, "Name refused: out/ is a folder, not a name."},
+        {"", "C:PIC", ui::NameRefusal::DriveLetter,
+         "Name refused: C:PIC starts with a drive, which means nothing on this host."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed);
@@ -258,14 +282,39 @@ TEST(SourceSelection, ExistingOutputIsRefusedWithABeep) {
         WriteBytes(dir.Path() / "EGA350SC.001", {});
         WriteBytes(dir.Path() / "EGAPAL16.001", {});
         fs::create_directory(dir.Path() / "out");
-        WriteBytes(dir.Path() / c.existing, {});
+        if (*c.existing != '\0') WriteBytes(dir.Path() / c.existing, {});
         auto run =
             RunScenario(dir.Path(), {.Keys = std::string(" E{Enter}") + c.typed + "{Enter}"});
         EXPECT_EQ(run.ExitStatus, 3);
         EXPECT_EQ(run.Beeps(), 1);
         ExpectOutputNamePrompt(*run.Machine);  // asked again over fresh underscores
         EXPECT_EQ(run.Session->Run.OutputName, "");
+        EXPECT_EQ(Trimmed(run.Row(19)), c.shown);
+        const ui::RefusalLog& refused = run.Session->Report.Refused;
+        ASSERT_EQ(refused.Count, 1);
+        EXPECT_EQ(refused.Latest.back().Why, c.why);
+        // The rows the screen already had are as they were.
+        EXPECT_EQ(Trimmed(run.Row(13)), "Output filename (NO extension, path is optional)");
     }
+}
+
+// The reason stays until the next key: typing over it takes it away; a name accepted after
+// refusals leaves them in the log.
+TEST(SourceSelection, ARefusalStaysUntilTheNextKey) {
+    TempDir dir;
+    WriteEgaPlt(dir.Path());
+    WriteBytes(dir.Path() / "EGA350SC.001", {});
+    WriteBytes(dir.Path() / "EGAPAL16.001", {});
+    WriteBytes(dir.Path() / "PIC.BLD", {});
+    auto typing = RunScenario(dir.Path(), {.Keys = " E{Enter}PIC{Enter}N"});
+    EXPECT_EQ(Trimmed(typing.Row(19)), "");
+    EXPECT_EQ(Trimmed(typing.Row(16)), "FILEname:N___________________________");
+    auto accepted = RunScenario(dir.Path(), {.Keys = " E{Enter}PIC{Enter}{Enter}NEW{Enter}"});
+    EXPECT_EQ(accepted.Session->Run.OutputName, "NEW");
+    EXPECT_EQ(accepted.Beeps(), 2);
+    ASSERT_EQ(accepted.Session->Report.Refused.Count, 2);
+    EXPECT_EQ(accepted.Session->Report.Refused.Latest[0].Why, ui::NameRefusal::ResultExists);
+    EXPECT_EQ(accepted.Session->Report.Refused.Latest[1].Why, ui::NameRefusal::NoName);
 }
 
 TEST(SourceSelection, AcceptedOutputNameHidesTheCursor) {
@@ -294,9 +343,10 @@ TEST(SourceSelection, AcceptedOutputNameHidesTheCursor) {
         session.Source.Kind = 'E';
         session.Source.ChosenName = "EGA350SC.001";
         machine.TypeAhead(host::KeyScript::Parse(c.keys));
-        EXPECT_EQ(steps::AskOutputName(session.Machine, session.Files, session.Source,
-                                       session.WorkDisk, session.Run, false),
-                  steps::Step::LoadSourcePalette);
+        EXPECT_EQ(
+            steps::AskOutputName(session.Machine, session.Files, session.Source, session.WorkDisk,
+                                 session.Run, session.Report.Refused, false),
+            steps::Step::LoadSourcePalette);
         EXPECT_EQ(session.Run.OutputName, c.name);
         EXPECT_EQ(machine.BeepCount(), c.beeps);
         EXPECT_FALSE(machine.CursorVisible());

@@ -64,17 +64,22 @@ std::unique_ptr<host::Backend> MakeBackend(const HostOptions& options, std::stri
     backend = OpenWindow(sdlLibrary, reason, sdlMissing);
     if (backend) return backend;
     const std::string noWindow = sdlMissing ? "no window: " + reason : std::string();
+    std::string terminalReason;
     if (::isatty(STDIN_FILENO) && ::isatty(STDOUT_FILENO)) {
-        std::string terminalReason;
         backend = OpenTerminal(terminalReason);
         if (backend) {
             note = noWindow;
             return backend;
         }
     }
-    error = sdlMissing ? noWindow + "; no terminal either: use --display=headless"
-                       : "no display and no terminal to show the program on; use "
-                         "--display=headless";
+    // A terminal that is there but cannot be used (TERM=dumb) says why.
+    const std::string noTerminal = terminalReason.empty()
+                                       ? "no terminal"
+                                       : "a terminal that cannot be used (" + terminalReason + ")";
+    error = sdlMissing ? noWindow + "; " + noTerminal + " either: use --display=headless"
+                       : "no display and " + noTerminal +
+                             " to show the program on; use "
+                             "--display=headless";
     return nullptr;
 }
 

@@ -1,43 +1,18 @@
 // HUEWARP entry point: host options, the backend, the program, the exit status.
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <memory>
-#include <system_error>
 
 #include "app/backend_select.h"
 #include "app/dumps.h"
 #include "app/options.h"
 #include "app/run.h"
 #include "app/summary.h"
+#include "app/tool_commands.h"
 #include "host/key_script.h"
 #include "huewarp_version.h"
 #include "ui/exit_status.h"
 #include "ui/session.h"
-
-namespace {
-
-// A companion tool as the user can type it from here: the build puts it in tools/ beside the
-// program; elsewhere it is expected on the PATH.
-std::string ToolCommand(const char* name) {
-#ifdef __EMSCRIPTEN__
-    // web page: no tool to type there; the page exports the pictures in its list of results.
-    return {};
-#endif
-    std::error_code ec;
-    const auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
-    if (ec) return name;
-    const auto tool = self.parent_path() / "tools" / name;
-    if (!std::filesystem::exists(tool, ec)) return name;
-    // Relative to here when that is shorter (run in the build's sample directory), else whole.
-    const auto relative = std::filesystem::proximate(tool, ec);
-    const std::string whole = tool.lexically_normal().string();
-    if (ec || relative.string().size() >= whole.size()) return whole;
-    const std::string shown = relative.string();
-    return shown.find('/') == std::string::npos ? "./" + shown : shown;
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
     std::string error;
@@ -84,8 +59,9 @@ int main(int argc, char** argv) {
     // The terminal is given back (or the window closed) before anything is said there.
     backend.reset();
     if (!options->Quiet) {
-        const app::SummaryTools tools{ToolCommand("huewarp-export"),
-                                      ToolCommand("huewarp-samples")};
+        const app::SummaryTools tools{app::ToolCommandHere("huewarp-export"),
+                                      app::ToolCommandHere("huewarp-samples"),
+                                      app::ToolCommandHere("huewarp-prepare")};
         for (const std::string& line : app::SummaryLines(session->Report, status, machine, tools))
             std::fprintf(stderr, "huewarp: %s\n", line.c_str());
     }

@@ -2,11 +2,13 @@
 
 #include <sys/stat.h>
 
-#include <cctype>
 #include <cstddef>
 #include <fstream>
+#include <map>
 #include <string_view>
+#include <vector>
 
+#include "formats/png_names.h"
 #include "host/command_line.h"
 
 namespace app {
@@ -14,20 +16,6 @@ namespace app {
 namespace {
 
 constexpr std::size_t MaxKeyFileBytes = std::size_t{16} << 20;
-
-bool TakeValue(std::string_view arg, std::string_view name, std::string& value) {
-    if (arg.size() > name.size() && arg.substr(0, name.size()) == name && arg[name.size()] == '=') {
-        value = std::string(arg.substr(name.size() + 1));
-        return true;
-    }
-    return false;
-}
-bool EndsWithPng(std::string_view name) {
-    if (name.size() < 5) return false;  // ".png" alone names no file
-    std::string ext(name.substr(name.size() - 4));
-    for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return ext == ".png";
-}
 
 // A key file is text typed by hand: a folder or an endless device is refused, not read.
 bool ReadKeyFile(const std::string& path, std::string& keys, std::string& error) {
@@ -60,6 +48,7 @@ const char* UsageText() {
            "Turns 16-colour EGA/VGA captures and GIF87a files into 320x200 pictures of up to 256\n"
            "colours. Run it in the directory holding EGA.PLT; every choice is made at its "
            "prompts.\n"
+           "An option's value follows its '=' or comes as the next argument (--display headless).\n"
            "\n"
            "  --display=auto|window|terminal|headless  how to show the program (default auto:\n"
            "                                a window when a display opens, else the terminal)\n"
@@ -85,20 +74,60 @@ const char* UsageText() {
            "74 a dump could not be written.\n";
 }
 
-std::optional<HostOptions> ParseOptions(int argc, const char* const* argv, std::string& error) {
-    HostOptions o;
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view arg = argv[i];
-        std::string value;
-        if (arg == "--help" || arg == "-h") {
+namespace {
+
+enum Option {
+    DisplayOption,
+    AdapterOption,
+    Keys,
+    KeysFile,
+    DumpScreen,
+    DumpImage,
+    NoDelay,
+    Quiet,
+    Help,
+    Version
+};
+
+const std::map<std::string, host::OptionSpec>& Options() {
+    static const std::map<std::string, host::OptionSpec> options{
+        {"--display", {DisplayOption, true}},
+        {"--adapter", {AdapterOption, true}},
+        {"--keys", {Keys, true}},
+        {"--keys-file", {KeysFile, true}},
+        {"--dump-screen", {DumpScreen, true}},
+        {"--dump-image", {DumpImage, true}},
+        {"--no-delay", {NoDelay, false}},
+        {"--quiet", {Quiet, false}},
+        {"-h", {Help, false, true}},
+        {"--help", {Help, false, true}},
+        {"--version", {Version, false, true}},
+    };
+    return options;
+}
+
+// A key file that cannot be read: no mistake of the command line's, so no "(see --help)".
+struct KeyFileProblem {
+    std::string Text;
+};
+
+// One option into the options; a value refused is a CommandLineProblem.
+void TakeOption(const host::GivenOption& option, HostOptions& o) {
+    const std::string value = option.Value.value_or("");
+    switch (option.Id) {
+        case Help:
             o.Help = true;
-        } else if (arg == "--version") {
+            break;
+        case Version:
             o.Version = true;
-        } else if (arg == "--no-delay") {
+            break;
+        case NoDelay:
             o.NoDelay = true;
-        } else if (arg == "--quiet") {
+            break;
+        case Quiet:
             o.Quiet = true;
-        } else if (TakeValue(arg, "--display", value)) {
+            break;
+        case DisplayOption:
             if (value == "auto")
                 o.Display = Display::Auto;
             else if (value == "window")
@@ -107,43 +136,65 @@ std::optional<HostOptions> ParseOptions(int argc, const char* const* argv, std::
                 o.Display = Display::Terminal;
             else if (value == "headless")
                 o.Display = Display::Headless;
-            else {
-                error = "unknown display '" + value + "' (auto, window, terminal or headless)";
-                return std::nullopt;
-            }
-        } else if (TakeValue(arg, "--adapter", value)) {
+            else
+                throw host::CommandLineProblem{"unknown display '" + value +
+                                               "' (auto, window, terminal or headless)"};
+            break;
+        case AdapterOption:
             if (value == "vga")
                 o.Adapter = host::Adapter::Vga;
             else if (value == "colour" || value == "color")
                 o.Adapter = host::Adapter::Colour;
             else if (value == "mono")
                 o.Adapter = host::Adapter::Mono;
-            else {
-                error = "unknown adapter '" + value + "' (vga, colour or mono)";
-                return std::nullopt;
-            }
+            else
+                throw host::CommandLineProblem{"unknown adapter '" + value +
+                                               "' (vga, colour or mono)"};
             o.AdapterGiven = true;
-        } else if (TakeValue(arg, "--keys", value)) {
+            break;
+        case Keys:
             o.Keys += value;
             o.KeysGiven = true;
-        } else if (TakeValue(arg, "--keys-file", value)) {
-            if (!ReadKeyFile(value, o.Keys, error)) return std::nullopt;
+            break;
+        case KeysFile: {
+            std::string error;
+            if (!ReadKeyFile(value, o.Keys, error)) throw KeyFileProblem{error};
             o.KeysGiven = true;
-        } else if (TakeValue(arg, "--dump-screen", value)) {
+            break;
+        }
+        case DumpScreen:
             o.DumpScreen = value;
-        } else if (TakeValue(arg, "--dump-image", value)) {
+            break;
+        case DumpImage:
             // Only a .png name: a slip such as "--dump-image=PIC.BLD" must not replace a picture.
-            if (!EndsWithPng(value)) {
-                error = "the screen picture must be a .png file (--dump-image=FILE.png)";
-                return std::nullopt;
+            if (!formats::IsPngName(value)) {
+                throw host::CommandLineProblem{
+                    "the screen picture must be a .png file (--dump-image=FILE.png)"};
             }
             o.DumpImage = value;
-        } else {
-            error =
-                (arg.starts_with('-') ? host::UnknownOption(arg) : host::UnexpectedArgument(arg)) +
-                std::string(host::SeeHelp);
-            return std::nullopt;
+            break;
+        default:
+            break;
+    }
+}
+
+}  // namespace
+
+std::optional<HostOptions> ParseOptions(int argc, const char* const* argv, std::string& error) {
+    HostOptions o;
+    try {
+        const host::ReadCommandLine read =
+            host::ReadOptions(std::vector<std::string>(argv + 1, argv + argc), Options());
+        if (!read.Arguments.empty()) {
+            throw host::CommandLineProblem{host::UnexpectedArgument(read.Arguments.front())};
         }
+        for (const host::GivenOption& option : read.Options) TakeOption(option, o);
+    } catch (const host::CommandLineProblem& problem) {
+        error = host::SeeHelp(problem.Text);
+        return std::nullopt;
+    } catch (const KeyFileProblem& problem) {
+        error = problem.Text;
+        return std::nullopt;
     }
     return o;
 }

@@ -1,22 +1,31 @@
 #include "app/summary.h"
 
-#include <cctype>
-
-#include "app/run.h"
+#include "formats/png_names.h"
+#include "host/dos_names.h"
 #include "steps/picture_import.h"
 
 namespace app {
 
 namespace {
 
-// The PNG a picture is exported to: its own name, lower case, beside it.
-std::string PngNameFor(const std::string& picture) {
-    const std::size_t slash = picture.find_last_of('/');
-    const std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
-    std::string name = picture.substr(nameStart);
-    if (const std::size_t dot = name.find_last_of('.'); dot != std::string::npos) name.resize(dot);
-    for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return picture.substr(0, nameStart) + name + ".png";
+// A word as the shell reads it back unchanged: as it is when it holds only characters no shell
+// treats specially, else in single quotes (a quote inside as '\'').
+std::string ShellWord(const std::string& word) {
+    static constexpr std::string_view Plain =
+        "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_-./:=+,@%";
+    if (!word.empty() && word.find_first_not_of(Plain) == std::string::npos) return word;
+    std::string quoted = "'";
+    for (const char c : word) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
+// "a", "a and b", "a, b and c".
+std::string Listed(const std::vector<std::string>& items) {
+    std::string text;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        text += (i == 0 ? "" : i + 1 == items.size() ? " and " : ", ") + items[i];
+    }
+    return text;
 }
 
 std::string Trimmed(const std::string& text) {
@@ -45,17 +54,62 @@ std::string HintFor(const ui::FatalEnd& end, const SummaryTools& tools) {
     switch (end.What) {
         case ui::Condition::EgaPltMissing:
             if (tools.SamplesCommand.empty()) return {};  // no tool to name (the web page)
-            return "run it where EGA.PLT is; `" + tools.SamplesCommand +
+            return "run it where EGA.PLT is; `" + ShellWord(tools.SamplesCommand) +
                    " DIR` writes one into DIR, with sample pictures";
         case ui::Condition::BadGifSignature:
-        case ui::Condition::TooManyColours:
+        case ui::Condition::TooManyColours: {
             // The picture file in hand was refused: its kind says what it reads.
-            if (const steps::PictureFileKind* kind = steps::PictureFileKindFor(end.SourceKind))
-                return std::string(kind->RefusalHint);
-            return {};
+            const steps::PictureFileKind* kind = steps::PictureFileKindFor(end.SourceKind);
+            if (kind == nullptr || kind->RefusalHint.empty()) return {};
+            std::string hint(kind->RefusalHint);
+            if (!tools.PrepareCommand.empty() && !kind->PrepareArguments.empty()) {
+                hint += "; make one from any picture (PNG, JPEG, GIF, BMP, WebP) with `" +
+                        ShellWord(tools.PrepareCommand) + " " +
+                        std::string(kind->PrepareArguments) + "`";
+            }
+            return hint;
+        }
         default:
             return {};
     }
+}
+
+// The pictures written, and the one command that makes a PNG of each in the shape it had on
+// the screen.
+void AddWritten(const ui::RunReport& report, const SummaryTools& tools,
+                std::vector<std::string>& lines) {
+    if (report.Written.empty()) {
+        lines.push_back("nothing written");
+        return;
+    }
+    std::vector<std::string> pictures;
+    for (const ui::WrittenPicture& p : report.Written) {
+        // The program's names are code page 437; the files have them in UTF-8.
+        pictures.push_back(host::HostName(p.Picture));
+        std::string line = "wrote " + pictures.back() + " and " + host::HostName(p.Palette) + " (" +
+                           std::to_string(p.Width) + "x" + std::to_string(p.Height);
+        if (p.Colours > 0) line += ", " + std::to_string(p.Colours) + " colours";
+        lines.push_back(line + ")");
+    }
+    if (tools.ExportCommand.empty()) return;
+    std::string command = ShellWord(tools.ExportCommand) + " --aspect";
+    for (const std::string& picture : pictures) {
+        // A name that starts with '-' would be read as an option.
+        command += " " + ShellWord(picture.starts_with('-') ? "./" + picture : picture);
+    }
+    lines.push_back("to see them as PNGs (" + Listed(formats::PngNamesFor(pictures)) +
+                    " here): " + command + " -o .");
+}
+
+std::string RefusalLine(const ui::RefusedName& refused) {
+    return "output name refused: " + host::HostName(ui::RefusalReason(refused));
+}
+
+// The line the program waited at: the row the cursor is on where a line is typed; a centred
+// question has moved the cursor on, so the row printed last.
+std::string WaitedAt(const host::Machine& machine) {
+    const int row = machine.CursorVisible() ? machine.CursorRow() : machine.LastPrintedRow();
+    return Trimmed(machine.RowText(row));
 }
 
 }  // namespace
@@ -63,26 +117,28 @@ std::string HintFor(const ui::FatalEnd& end, const SummaryTools& tools) {
 std::vector<std::string> SummaryLines(const ui::RunReport& report, ui::ExitStatus exitStatus,
                                       const host::Machine& machine, const SummaryTools& tools) {
     std::vector<std::string> lines;
-    std::string view;
-    for (const ui::WrittenPicture& p : report.Written) {
-        std::string line = "wrote " + p.Picture + " and " + p.Palette + " (" +
-                           std::to_string(p.Width) + "x" + std::to_string(p.Height);
-        if (p.Colours > 0) line += ", " + std::to_string(p.Colours) + " colours";
-        lines.push_back(line + ")");
-        if (tools.ExportCommand.empty()) continue;
-        if (!view.empty()) view += " && ";
-        view += tools.ExportCommand + " " + p.Picture + " -o " + PngNameFor(p.Picture);
-    }
-    if (!view.empty()) lines.push_back("to see them as PNGs: " + view);
+    AddWritten(report, tools, lines);
+
+    const ui::RefusalLog& refused = report.Refused;
+    const bool ranOut = exitStatus == ui::ExitStatus::ScriptExhausted;
+    // Where the script ran out, the last refusal goes with the prompt it was made at.
+    const std::size_t listed = refused.Latest.size() - (ranOut && refused.Count > 0 ? 1 : 0);
+    const int earlier = refused.Count - static_cast<int>(refused.Latest.size());
+    if (earlier > 0) lines.push_back(std::to_string(earlier) + " earlier output names refused");
+    for (std::size_t i = 0; i < listed; ++i) lines.push_back(RefusalLine(refused.Latest[i]));
 
     if (report.Fatal) {
         lines.push_back(Trimmed(report.Fatal->Message));
         if (const std::string hint = HintFor(*report.Fatal, tools); !hint.empty())
             lines.push_back(hint);
     }
-    if (exitStatus == ui::ExitStatus::ScriptExhausted) {
-        lines.push_back("the key script ran out while the program waited for a key at: " +
-                        Trimmed(machine.RowText(machine.LastPrintedRow())));
+    if (ranOut) {
+        std::string line =
+            "the key script ran out while the program waited for a key at: " + WaitedAt(machine);
+        if (refused.Count > 0) {
+            line += "; the last " + RefusalLine(refused.Latest.back());
+        }
+        lines.push_back(line);
     }
     return lines;
 }

@@ -1,6 +1,6 @@
-// The lines the program leaves on standard error when it ends: the pictures it wrote and how
-// to look at them, the fatal message with a way out where there is one, or where a key script
-// ran out.
+// The lines the program leaves on standard error when it ends: the pictures it wrote (or that
+// it wrote nothing) and the command that shows them, the output names it refused and why, the
+// fatal message with a way out where there is one, or where a key script ran out.
 #pragma once
 #include <string>
 #include <vector>
@@ -11,13 +11,16 @@
 
 namespace app {
 
+// The companion tools as the user would type them where the program ran (tool_commands.h).
 // Empty where there is no such tool to type (the web page): no line then names it.
 struct SummaryTools {
-    std::string ExportCommand = "huewarp-export";    // as the user would type it
-    std::string SamplesCommand = "huewarp-samples";  // the same
+    std::string ExportCommand = "huewarp-export";
+    std::string SamplesCommand = "huewarp-samples";
+    std::string PrepareCommand = "huewarp-prepare";
 };
 
-// One line per element, without line ends or the program's name.
+// One line per element, without line ends or the program's name, in UTF-8. A command in them
+// works pasted into a shell in the folder the program ran in: every word that needs it quoted.
 std::vector<std::string> SummaryLines(const ui::RunReport& report, ui::ExitStatus exitStatus,
                                       const host::Machine& machine, const SummaryTools& tools);
 

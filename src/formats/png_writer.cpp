@@ -1,94 +1,121 @@
 #include "formats/png_writer.h"
 
-#include <fcntl.h>
 #include <png.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
+#include <csetjmp>
 #include <cstring>
 #include <memory>
+#include <vector>
 
+#include "formats/atomic_file.h"
 #include "host/screen_render.h"
 
 namespace formats {
 
 namespace {
 
-// Removes the temporary file unless it was renamed into place.
-class TemporaryFile {
-  public:
-    explicit TemporaryFile(std::string name) : name_(std::move(name)) {}
-    ~TemporaryFile() {
-        if (!kept_) ::unlink(name_.c_str());
-    }
-    TemporaryFile(const TemporaryFile&) = delete;
-    TemporaryFile& operator=(const TemporaryFile&) = delete;
-    const std::string& Name() const { return name_; }
-    void Keep() { kept_ = true; }
-
-  private:
-    std::string name_;
-    bool kept_ = false;
+// What libpng's callbacks leave for the writer: the system's reason for a failed write, or
+// libpng's own message.
+struct EncodeState {
+    std::FILE* File = nullptr;
+    int WriteErrno = 0;
+    char Message[160] = {};
 };
 
-std::string Errno() {
-    return std::strerror(errno);
+void WriteData(png_structp png, png_bytep data, std::size_t length) {
+    auto* state = static_cast<EncodeState*>(png_get_io_ptr(png));
+    if (std::fwrite(data, 1, length, state->File) != length) {
+        state->WriteErrno = errno != 0 ? errno : EIO;
+        png_error(png, "write failed");
+    }
 }
 
-// ".NAME.XXXXXX" in the directory of path: hidden, and on the same file system for the rename.
-std::string TemporaryPattern(const std::string& path) {
-    const auto slash = path.rfind('/');
-    const std::string directory = slash == std::string::npos ? "" : path.substr(0, slash + 1);
-    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    return directory + "." + name + ".XXXXXX";
+void FlushData(png_structp) {}  // the file is flushed once, when complete
+
+[[noreturn]] void OnError(png_structp png, png_const_charp message) {
+    auto* state = static_cast<EncodeState*>(png_get_error_ptr(png));
+    std::strncpy(state->Message, message, sizeof state->Message - 1);
+    png_longjmp(png, 1);
+}
+
+void OnWarning(png_structp, png_const_charp) {}
+
+// One PNG: 8 bits per sample, RGB or palette indices, the sRGB chunk. libpng reports errors
+// by longjmp, so nothing with a destructor lives in this frame past the setjmp.
+bool Encode(std::FILE* file, int width, int height, std::span<const PngColour> palette,
+            const png_bytep* rows, std::string& problem) {
+    EncodeState state;
+    state.File = file;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &state, OnError, OnWarning);
+    png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
+    if (info == nullptr) {
+        png_destroy_write_struct(&png, nullptr);
+        problem = "out of memory";
+        return false;
+    }
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        problem = state.WriteErrno != 0 ? std::strerror(state.WriteErrno) : state.Message;
+        return false;
+    }
+    png_set_write_fn(png, &state, WriteData, FlushData);
+    const bool indexed = !palette.empty();
+    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
+                 indexed ? PNG_COLOR_TYPE_PALETTE : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    if (indexed) {
+        png_color colours[256];
+        for (std::size_t i = 0; i < palette.size(); ++i) {
+            colours[i] = png_color{palette[i][0], palette[i][1], palette[i][2]};
+        }
+        png_set_PLTE(png, info, colours, static_cast<int>(palette.size()));
+    }
+    png_set_sRGB(png, info, PNG_sRGB_INTENT_PERCEPTUAL);
+    png_write_info(png, info);
+    png_write_image(png, const_cast<png_bytepp>(rows));
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    return true;
+}
+
+bool WritePicture(const std::string& path, const std::uint8_t* pixels, int width, int height,
+                  std::span<const PngColour> palette, std::string& error) {
+    if (width <= 0 || height <= 0) {
+        error = path + ": empty image";
+        return false;
+    }
+    if (palette.size() > 256) {
+        error = path + ": more than 256 colours for a palette";
+        return false;
+    }
+    const std::size_t rowBytes = static_cast<std::size_t>(width) * (palette.empty() ? 3 : 1);
+    std::vector<png_bytep> rows(static_cast<std::size_t>(height));
+    for (std::size_t y = 0; y < rows.size(); ++y) {
+        rows[y] = const_cast<png_bytep>(pixels + y * rowBytes);
+    }
+    return WriteFileWhole(
+        path,
+        [&](std::FILE* file, std::string& problem) {
+            return Encode(file, width, height, palette, rows.data(), problem);
+        },
+        error);
 }
 
 }  // namespace
 
 bool WritePng(const std::string& path, const std::uint8_t* rgb, int width, int height,
               std::string& error) {
-    auto fail = [&](const std::string& problem) {
-        error = path + ": " + problem;
+    return WritePicture(path, rgb, width, height, {}, error);
+}
+
+bool WriteIndexedPng(const std::string& path, const std::uint8_t* indices, int width, int height,
+                     std::span<const PngColour> palette, std::string& error) {
+    if (palette.empty()) {
+        error = path + ": an indexed picture needs at least one colour";
         return false;
-    };
-    if (width <= 0 || height <= 0) return fail("empty image");
-    std::string pattern = TemporaryPattern(path);
-    const int fd = ::mkstemp(pattern.data());
-    if (fd < 0) return fail("cannot create a file beside it: " + Errno());
-    TemporaryFile temporary(pattern);
-
-    // mkstemp makes the file private; give it the permissions a new file would get.
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::fchmod(fd, 0666 & ~mask);
-
-    std::FILE* file = ::fdopen(fd, "wb");
-    if (!file) {
-        const std::string problem = Errno();
-        ::close(fd);
-        return fail("cannot write: " + problem);
     }
-    png_image png{};
-    png.version = PNG_IMAGE_VERSION;
-    png.width = static_cast<png_uint_32>(width);
-    png.height = static_cast<png_uint_32>(height);
-    png.format = PNG_FORMAT_RGB;
-    const bool written = png_image_write_to_stdio(&png, file, 0, rgb, 0, nullptr) != 0;
-    const std::string pngProblem = png.message;
-    png_image_free(&png);
-    // Buffered bytes reach the disk only here: a full disk shows up at fflush, fsync or fclose.
-    const bool flushed = std::fflush(file) == 0 && ::fsync(::fileno(file)) == 0;
-    const std::string flushProblem = flushed ? "" : Errno();
-    const bool closed = std::fclose(file) == 0;
-    if (!written) return fail("cannot write the PNG: " + pngProblem);
-    if (!flushed || !closed) return fail("cannot write: " + (flushed ? Errno() : flushProblem));
-    if (std::rename(temporary.Name().c_str(), path.c_str()) != 0) {
-        return fail("cannot write: " + Errno());
-    }
-    temporary.Keep();
-    return true;
+    return WritePicture(path, indices, width, height, palette, error);
 }
 
 bool WriteScreenPng(const host::Machine& machine, const std::string& path, std::string& error) {

@@ -266,13 +266,21 @@ std::optional<Key> Machine::PollKey() {
     return backend_.PollKey(*this);
 }
 
-std::string Machine::ReadLine() {
+std::string Machine::ReadLine(const std::function<void()>& onFirstKey) {
     std::string text;
     const bool wasVisible = cursorVisible_;
     cursorVisible_ = true;
     const int startCol = cursorCol_;
-    for (;;) {
+    for (bool first = true;; first = false) {
         const Key key = WaitKey();
+        if (first && onFirstKey) {
+            // The note goes without moving the line being typed.
+            const int row = cursorRow_, col = cursorCol_, colour = colour_;
+            onFirstKey();
+            cursorRow_ = row;
+            cursorCol_ = col;
+            colour_ = colour;
+        }
         if (key == Key::NoGlyph()) {
             Beep();
             continue;

@@ -5,6 +5,7 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -111,8 +112,9 @@ class Machine {
     Key WaitKey();
     std::optional<Key> PollKey();
     // Reads a line at the cursor with echo; Backspace erases, Enter ends. The line stays on
-    // its row: typing stops at the last column.
-    std::string ReadLine();
+    // its row: typing stops at the last column. `onFirstKey`, when given, runs once the first
+    // key has arrived, before it is taken (a note shown until the next key goes then).
+    std::string ReadLine(const std::function<void()>& onFirstKey = {});
     // Keys typed ahead (a key script); they come before the backend's own keyboard.
     void TypeAhead(const KeyScript& script) { script_.Append(script); }
     bool TypeAheadEmpty() const { return script_.Empty(); }

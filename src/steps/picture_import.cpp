@@ -21,9 +21,7 @@ namespace {
 
 // Every kind of picture file the main menu offers.
 const PictureFileKind PictureFileKinds[] = {
-    {'G', "*.gif", &OpenGifReader,
-     "only GIF87a files of up to 16 colours are read; make one from any picture with "
-     "`convert IN -colors 16 GIF87:OUT.gif`"},
+    {'G', "*.gif", &OpenGifReader, "only GIF87a files of up to 16 colours are read", "PICTURE ."},
 };
 
 // Key T makes an incomplete set of work files anew from a picture file of this kind.

@@ -36,12 +36,14 @@ class PictureReader {
 
 // A kind of picture file: the main-menu key that chooses it, the names the picker lists, its
 // reader, and what the end summary suggests when a file of the kind is refused for not being
-// one or for its colours (empty: nothing).
+// one or for its colours (empty: nothing): what the program reads, and the arguments with
+// which huewarp-prepare makes such a file from any picture (empty: it makes none).
 struct PictureFileKind {
     char Key;
     std::string_view Mask;
     std::unique_ptr<PictureReader> (*OpenReader)(host::DosFiles& files, int handle);
     std::string_view RefusalHint;
+    std::string_view PrepareArguments;
 };
 
 // The kind a main-menu key imports; key T (an incomplete set of work files, made anew) imports

@@ -44,9 +44,11 @@ Step Dispatch(ui::Session& s, ColourRun& colour, Step step) {
             return steps::ImportPictureFile(s.Machine, s.Files, s.Display, s.Source, s.WorkDisk,
                                             s.Buffers, s.ExitStatus);
         case Step::AskOutputName:
-            return AskOutputName(s.Machine, s.Files, s.Source, s.WorkDisk, s.Run, false);
+            return AskOutputName(s.Machine, s.Files, s.Source, s.WorkDisk, s.Run, s.Report.Refused,
+                                 false);
         case Step::AskOutputNameForWork:
-            return AskOutputName(s.Machine, s.Files, s.Source, s.WorkDisk, s.Run, true);
+            return AskOutputName(s.Machine, s.Files, s.Source, s.WorkDisk, s.Run, s.Report.Refused,
+                                 true);
         case Step::LoadSourcePalette:
             return steps::LoadSourcePalette(s.Files, s.Source, s.Buffers);
         case Step::GenerationRun:

@@ -1,5 +1,6 @@
 #include "steps/source_selection.h"
 
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -8,6 +9,7 @@
 #include "formats/work_files.h"
 #include "steps/picture_import.h"
 #include "ui/file_picker.h"
+#include "ui/name_refusal.h"
 #include "ui/path_text.h"
 #include "ui/text_screen.h"
 #include "ui/work_disk.h"
@@ -99,8 +101,49 @@ Step SelectPictureFile(host::Machine& m, host::DosFiles& files, ui::PickerState&
     }
 }
 
+namespace {
+
+// The row of the prompt screen a refusal is said on, until the next key.
+constexpr int RefusalRow = 19;
+
+// Why `answer` cannot be the output name, or nothing when it can.
+std::optional<ui::RefusedName> RefusalOf(const host::DosFiles& files, const std::string& answer) {
+    // An empty name, or a folder alone ("sub/"), would make files with no name at all (".BLD",
+    // ".PLT").
+    if (answer.empty()) return ui::RefusedName{ui::NameRefusal::NoName, ""};
+    if (answer.back() == '/') return ui::RefusedName{ui::NameRefusal::FolderOnly, answer};
+    std::string resolved;
+    try {
+        resolved = files.Resolve(answer);
+    } catch (const host::FileError&) {
+        return ui::RefusedName{ui::NameRefusal::DriveLetter, answer};
+    }
+    // An existing result is never overwritten. The file is named as it is on the disk.
+    const std::string folder = answer.substr(0, answer.find_last_of('/') + 1);
+    for (const char* extension : {".BLD", ".PLT"}) {
+        if (files.FileExists(answer + extension)) {
+            const std::string found = files.Resolve(answer + extension);
+            return ui::RefusedName{
+                ui::NameRefusal::ResultExists,
+                folder + host::ProgramName(found.substr(found.find_last_of('/') + 1))};
+        }
+    }
+    // Only now, not after the whole run at the save.
+    if (!host::ParentIsDirectory(resolved)) {
+        return ui::RefusedName{ui::NameRefusal::FolderMissing, folder};
+    }
+    return std::nullopt;
+}
+
+void ShowRefusal(host::Machine& m, const ui::RefusedName& refused) {
+    ui::PrintCentred(m, "Name refused: " + ui::RefusalReason(refused) + ".", RefusalRow, 12);
+}
+
+}  // namespace
+
 Step AskOutputName(host::Machine& m, const host::DosFiles& files, ui::Source& source,
-                   const ui::WorkDisk& disk, ui::RunParameters& run, bool forWorkImage) {
+                   const ui::WorkDisk& disk, ui::RunParameters& run, ui::RefusalLog& refusals,
+                   bool forWorkImage) {
     if (forWorkImage) {
         source.Format = ui::SourceFormat::WorkImage;
         source.ImportedName = formats::work_file::Raw;
@@ -111,6 +154,7 @@ Step AskOutputName(host::Machine& m, const host::DosFiles& files, ui::Source& so
     const std::string& shown = source.Kind == 'T' ? source.ImportedName : source.ChosenName;
     ui::PrintCentred(m, "Selected File: " + ui::UpperCased(shown), 10, 2);
     ui::PrintCentred(m, "Output filename (NO extension, path is optional)", 13, 2);
+    bool refusalShown = false;
     for (;;) {
         m.SetColour(2);
         ui::PrintAt(m, 16, 22, "Filename:" + std::string(28, '_'));
@@ -119,12 +163,15 @@ Step AskOutputName(host::Machine& m, const host::DosFiles& files, ui::Source& so
         m.SetCursorShape(0, 14);
         m.SetCursorVisible(true);
         m.Print("FILEname:");
-        const std::string answer = ui::ReadPathLine(m);
-        // An existing result is never overwritten; an empty name, or a folder alone ("sub/"),
-        // would make files with no name at all (".BLD", ".PLT"), so it is refused the same way.
-        if (answer.empty() || answer.back() == '/' || files.FileExists(answer + ".bld") ||
-            files.FileExists(answer + ".plt")) {
+        const std::string answer = ui::ReadPathLine(m, [&] {
+            if (refusalShown) ui::ClearBand(m, RefusalRow, RefusalRow);
+            refusalShown = false;
+        });
+        if (const auto refused = RefusalOf(files, answer)) {
             m.Beep();
+            ShowRefusal(m, *refused);
+            refusalShown = true;
+            ui::Record(refusals, *refused);
             continue;
         }
         m.Locate(1, 1);

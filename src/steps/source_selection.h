@@ -5,6 +5,7 @@
 #include "host/machine.h"
 #include "steps/steps.h"
 #include "ui/file_picker.h"
+#include "ui/name_refusal.h"
 #include "ui/records.h"
 
 namespace steps {
@@ -17,8 +18,10 @@ Step SelectCapture(host::Machine& m, const host::DosFiles& files, ui::PickerStat
 Step SelectPictureFile(host::Machine& m, host::DosFiles& files, ui::PickerState& picker,
                        ui::Source& source, ui::WorkDisk& disk);
 // forWorkImage: entered from an import or an accepted reuse of the work files (the source
-// becomes the raster on the work disk). The name typed goes to the run's OutputName.
+// becomes the raster on the work disk). The name typed goes to the run's OutputName; a name
+// refused gets a beep, its reason on the screen until the next key, and goes to `refusals`.
 Step AskOutputName(host::Machine& m, const host::DosFiles& files, ui::Source& source,
-                   const ui::WorkDisk& disk, ui::RunParameters& run, bool forWorkImage);
+                   const ui::WorkDisk& disk, ui::RunParameters& run, ui::RefusalLog& refusals,
+                   bool forWorkImage);
 
 }  // namespace steps

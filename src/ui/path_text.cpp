@@ -22,8 +22,8 @@ void EndWithSeparator(std::string& dir) {
     if (dir.empty() || dir.back() != '/') dir += '/';
 }
 
-std::string ReadPathLine(host::Machine& m) {
-    std::string line = m.ReadLine();
+std::string ReadPathLine(host::Machine& m, const std::function<void()>& onFirstKey) {
+    std::string line = m.ReadLine(onFirstKey);
     std::replace(line.begin(), line.end(), '\\', '/');
     return line;
 }

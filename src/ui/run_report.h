@@ -1,11 +1,13 @@
-// What a run of the program leaves for the person who started it: the pictures it wrote and
-// the message it ended with. The entry point tells it once the screen is given back.
+// What a run of the program leaves for the person who started it: the pictures it wrote, the
+// names it refused and the message it ended with. The entry point tells it once the screen is given
+// back.
 #pragma once
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "ui/fatal_end.h"
+#include "ui/name_refusal.h"
 
 namespace ui {
 
@@ -20,6 +22,7 @@ struct WrittenPicture {
 struct RunReport {
     std::vector<WrittenPicture> Written;  // complete pairs only, in the order written
     std::optional<FatalEnd> Fatal;        // the fatal message shown, if any
+    RefusalLog Refused;                   // output names refused at their prompt
 };
 
 }  // namespace ui

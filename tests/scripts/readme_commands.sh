@@ -31,7 +31,7 @@ fi
 [[ ! -e $clone/sample ]] || fail "the clone already has a sample directory"
 mkdir -p "$clone/build/release/tools"
 ln -s "$huewarp" "$clone/build/release/huewarp"
-for tool in huewarp-export huewarp-samples; do
+for tool in huewarp-export huewarp-samples huewarp-prepare; do
     [[ -x $built/tools/$tool ]] || fail "$built/tools/$tool was not built"
     ln -s "$built/tools/$tool" "$clone/build/release/tools/$tool"
 done
@@ -74,7 +74,8 @@ done
 
 # What the commands were to leave behind.
 for file in sample/PIC.BLD sample/PIC.PLT sample/PICE.BLD sample/PICX.BLD sample/PICV.BLD \
-    sample/MVGASCRN.RAW sample/MVGASCRN.PLT pic.png compare.png big.png sample/screen.txt; do
+    sample/MVGASCRN.RAW sample/MVGASCRN.PLT pic.png compare.png big.png mvgascrn.png pic.gpl \
+    photo.png sample/photo.gif sample/screen.txt; do
     [[ -s $clone/$file ]] || fail "$file was not written"
 done
 [[ $(stat -c %s "$clone/sample/MVGASCRN.RAW") == 480000 ]] || fail "MVGASCRN.RAW is not 800x600"

@@ -1,10 +1,11 @@
 #!/bin/bash
 # The terminal backend inside tmux: the main menu in code page 437 and colours, keys read raw
-# (arrows and a lone Esc in the file picker), a terminal too small gets a message until it is
-# enlarged (keys typed meanwhile are kept), Ctrl-C ends with status 4, and on every way out (the
-# quit, a fatal message, Ctrl-C, SIGTERM, SIGHUP, a second interrupt on the way out, a crash)
-# the terminal is given back: its settings as they were, the alternate screen off and the
-# cursor shown.
+# (arrows and a lone Esc in the file picker), a whole E conversion on a terminal of exactly
+# 80x24 (the 25-row screen with a row folded away), a terminal too small gets a notice until it
+# is enlarged (keys typed meanwhile are dropped and counted), TERM=dumb is refused in one line,
+# Ctrl-C ends with status 4, and on every way out (the quit, a fatal message, Ctrl-C, SIGTERM,
+# SIGHUP, a second interrupt on the way out, a crash) the terminal is given back: its settings
+# as they were, the alternate screen off and the cursor shown.
 # Usage: terminal_backend.sh PATH-TO-HUEWARP
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.bash"
@@ -38,6 +39,14 @@ wait_for() {
         sleep 0.1
     done
     fail "row $1 never showed '$2'"
+}
+# Waits until some row of the pane contains $1.
+wait_shown() {
+    for _ in $(seq 1 300); do
+        if screen | grep -qF -- "$1"; then return 0; fi
+        sleep 0.1
+    done
+    fail "the screen never showed '$1'"
 }
 # Runs the program in a new pane of the given size (and environment settings). When it ends,
 # the pane saves the terminal settings, prints "ENDED <status>" and only then writes the status
@@ -198,18 +207,75 @@ wait_status 4 "Ctrl-C in the picker"
 check_given_back "Ctrl-C in the picker"
 rm -f EGA350SC.00? EGAPAL16.00?
 
-# --- A terminal smaller than 80x25 shows a message until it is made larger; a key typed
-# meanwhile is kept for the program (here it answers "Press any key.").
+# --- A terminal smaller than 80x24 shows a notice until it is made larger; a key typed
+# meanwhile would answer a prompt the person cannot see, so it is dropped and counted (here
+# "Press any key." is still waiting after the resize); Ctrl-C still ends the program.
 start 70 20
-wait_for 1 "needs a terminal of at least 80x25"
+wait_for 1 "needs a terminal of at least 80x24"
 wait_for 2 "this one is 70x20"
+wait_for 4 "(0 so far)"
 tmx send-keys -t hw ' '
-wait_input_taken
+wait_for 4 "(1 so far)"
+tmx send-keys -t hw 'q'
+wait_for 4 "(2 so far)"
 tmx resize-window -t hw -x 90 -y 26
+wait_for 23 "Press any key."
+sleep 0.5
+[[ $(row 9) != *"Select Input File Type"* ]] || fail "a key typed while too small answered a prompt"
+tmx send-keys -t hw ' '
 wait_for 9 "Select Input File Type"
+tmx resize-window -t hw -x 60 -y 20
+wait_for 1 "needs a terminal of at least 80x24"
 tmx send-keys -t hw C-c
-wait_status 4 "Ctrl-C after the resize"
-check_given_back "Ctrl-C after the resize"
+wait_status 4 "Ctrl-C while too small"
+check_given_back "Ctrl-C while too small"
+
+# --- Exactly 80x24, the terminal's usual size: a whole E conversion. The 25-row screen shows
+# with a blank row folded away (or, with none, the cursor's row kept in view), so every prompt
+# is seen where the program waits at it.
+head -c 224000 /dev/zero | tr '\0' '\3' > EGA350SC.001
+printf '\0\1\2\3\4\5\24\7\70\71\72\73\74\75\76\77\0' > EGAPAL16.001
+rm -f PIC.BLD PIC.PLT
+start 80 24
+[[ $(tmx display-message -p -t hw '#{pane_width}x#{pane_height}') == 80x24 ]] ||
+    fail "the pane is not 80x24"
+wait_shown "Press any key."
+# The title's frame keeps its first row: the row folded away is a blank one further down.
+[[ $(row 1) == "╔═══"*"═══╗"* ]] || fail "row 1 is not the title frame at 80x24"
+tmx send-keys -t hw ' '
+wait_shown "Select Input File Type"
+wait_shown "[Q]uit to DOS"
+tmx send-keys -t hw e
+wait_shown "<Return> to accept."
+tmx send-keys -t hw Enter
+wait_shown "FILEname:"
+tmx send-keys -t hw 'PIC' Enter
+wait_shown "Match Cutoff"
+tmx send-keys -t hw '40' Enter
+wait_shown "Matrix"
+tmx send-keys -t hw 'a' Enter
+wait_shown "Correct? [Y/n] or [Esc]"
+tmx send-keys -t hw 'y'
+# No preview on a terminal: the passes count their rows, then the secondary menu.
+wait_shown "Secondary MVGA/SVGA Processing Options"
+wait_shown "[Q]uit"
+tmx send-keys -t hw 'q'
+wait_shown "Delete TEMP files ? [Y/n]"
+tmx send-keys -t hw 'y'
+wait_status 0 "the E conversion at 80x24"
+check_given_back "the E conversion at 80x24"
+[[ $(stat -c %s PIC.BLD) == 64007 && $(stat -c %s PIC.PLT) == 784 ]] ||
+    fail "the E conversion at 80x24 did not save PIC.BLD and PIC.PLT"
+rm -f PIC.BLD PIC.PLT EGA350SC.001 EGAPAL16.001
+
+# --- TERM=dumb cannot place the cursor: one line naming the headless display, no escape
+# codes, the terminal untouched.
+start 100 30 TERM=dumb
+wait_status 64 "TERM=dumb"
+# -J joins the line the pane wrapped.
+tmx capture-pane -p -J -t hw | grep -qxF "huewarp: cannot use the terminal (TERM=dumb cannot move the cursor to draw the screen); use --display=headless" ||
+    fail "TERM=dumb did not get its one line"
+check_given_back "TERM=dumb"
 
 # --- NO_COLOR: shown as a monochrome adapter, so no colour is sent; bright text is bold.
 start 100 30 NO_COLOR=1

@@ -4,8 +4,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <csignal>
-
 namespace testing_support {
 
 namespace {
@@ -53,7 +51,8 @@ ProgramRun RunProgram(const std::string& program, const std::filesystem::path& d
         close(out[0]);
         close(err[0]);
         if (fileSizeLimit) {
-            signal(SIGXFSZ, SIG_IGN);
+            // As a shell's ulimit -f: the signal keeps its default, so a program that does not
+            // ignore it is killed at the write past the limit, as it would be for a person.
             rlimit limit{};
             getrlimit(RLIMIT_FSIZE, &limit);
             limit.rlim_cur = *fileSizeLimit;

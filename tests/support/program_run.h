@@ -16,8 +16,9 @@ struct ProgramRun {
 };
 
 // Runs `program` with `arguments` in `directory`, its standard output and error caught. With
-// `fileSizeLimit` the program may write no file beyond that many bytes (a write past it fails
-// with EFBIG, as on a full disk).
+// `fileSizeLimit` the program may write no file beyond that many bytes, as under a shell's
+// `ulimit -f`: a program that ignores SIGXFSZ sees the write fail with EFBIG, as on a full
+// disk; one that does not is killed by it (Status -1).
 ProgramRun RunProgram(const std::string& program, const std::filesystem::path& directory,
                       const std::vector<std::string>& arguments,
                       std::optional<rlim_t> fileSizeLimit = std::nullopt);

@@ -105,8 +105,8 @@ static std::array<std::uint8_t, 48> SourceColours(const std::string& raster, Cap
     return colours;
 }
 
-RgbImage LoadCapturePicture(const std::string& raster, CaptureKind kind, const std::string& palette,
-                            const std::string& egaPlt) {
+Picture LoadCapturePicture(const std::string& raster, CaptureKind kind, const std::string& palette,
+                           const std::string& egaPlt) {
     const formats::CaptureKind& format = FormatOf(kind);
     std::vector<std::uint8_t> bytes = ReadWholeFile(raster);
     const std::size_t needed = static_cast<std::size_t>(formats::CaptureWidth) * format.Height;

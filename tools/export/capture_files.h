@@ -28,7 +28,7 @@ std::array<std::uint8_t, EgaTableBytes> LoadEgaTable(const std::string& path);
 
 // The capture in its colours. `palette` and `egaPlt` may be empty: the palette file is then
 // the one beside the raster, EGA.PLT the one beside it or else in the current directory.
-RgbImage LoadCapturePicture(const std::string& raster, CaptureKind kind, const std::string& palette,
-                            const std::string& egaPlt);
+Picture LoadCapturePicture(const std::string& raster, CaptureKind kind, const std::string& palette,
+                           const std::string& egaPlt);
 
 }  // namespace tools

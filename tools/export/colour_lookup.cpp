@@ -42,17 +42,12 @@ ColourLookup ColourLookup::FromEightBit(const std::string& paletteFile,
     return lookup;
 }
 
-RgbImage ColourLookup::Colourise(const IndexedPicture& picture,
-                                 const std::string& pictureFile) const {
-    RgbImage image(picture.width, picture.height);
+Picture ColourLookup::Colourise(IndexedPicture picture, const std::string& pictureFile) const {
     for (int y = 0; y < picture.height; ++y) {
         for (int x = 0; x < picture.width; ++x) {
             const std::uint8_t index =
                 picture.pixels[static_cast<std::size_t>(y) * picture.width + x];
-            if (state_[index] == Entry::Usable) {
-                std::copy(rgb_[index].begin(), rgb_[index].end(), image.At(x, y));
-                continue;
-            }
+            if (state_[index] == Entry::Usable) continue;
             const std::string where =
                 "pixel (" + std::to_string(x) + ", " + std::to_string(y) + ")";
             if (state_[index] == Entry::Missing) {
@@ -65,7 +60,12 @@ RgbImage ColourLookup::Colourise(const IndexedPicture& picture,
                                               std::to_string(badComponent_[index]) + ", above 63");
         }
     }
-    return image;
+    PalettedPicture paletted{std::move(picture), {}};
+    for (int i = 0; i < count_; ++i) {
+        paletted.colours.push_back(state_[i] == Entry::Usable ? rgb_[i]
+                                                              : formats::PngColour{0, 0, 0});
+    }
+    return Picture{std::move(paletted), {}};
 }
 
 }  // namespace tools

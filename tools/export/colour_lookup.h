@@ -24,15 +24,16 @@ class ColourLookup {
     static ColourLookup FromEightBit(const std::string& paletteFile,
                                      std::span<const std::uint8_t> triples, int count);
 
-    // Every pixel in colour; a pixel whose index is no colour, or whose colour has a
-    // component above 63, is a ToolError (`pictureFile` names the raster).
-    RgbImage Colourise(const IndexedPicture& picture, const std::string& pictureFile) const;
+    // The picture with the whole palette: a pixel whose index is no colour, or whose colour
+    // has a component above 63, is a ToolError (`pictureFile` names the raster). Entries no
+    // pixel can use (above 63) are given as black.
+    Picture Colourise(IndexedPicture picture, const std::string& pictureFile) const;
 
   private:
     enum class Entry : std::uint8_t { Usable, Missing, OutOfRange };
     std::string paletteFile_;
     int count_ = 0;
-    std::array<std::array<std::uint8_t, 3>, 256> rgb_{};
+    std::array<formats::PngColour, 256> rgb_{};
     std::array<Entry, 256> state_{};
     std::array<int, 256> badComponent_{};
 };

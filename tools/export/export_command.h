@@ -9,10 +9,13 @@
 namespace tools {
 
 struct ExportRequest {
-    PictureSource picture;
+    std::vector<PictureSource> pictures;  // one, or several into a folder
     std::optional<PictureSource> source;  // --side-by-side: shown on the left
-    std::string output;
+    // The PNG of each picture (empty when only the palette is written).
+    std::vector<std::string> outputs;
     bool aspect = false;
+    bool trueColour = false;  // --rgb
+    std::string paletteOut;   // --palette-out: empty for none
 };
 
 struct ExportCommand {

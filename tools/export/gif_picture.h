@@ -7,6 +7,6 @@
 
 namespace tools {
 
-RgbImage LoadGifPicture(const std::string& path);
+Picture LoadGifPicture(const std::string& path);
 
 }  // namespace tools

@@ -1,17 +1,20 @@
 // huewarp-export: HUEWARP's pictures and their sources as PNG files.
+#include <csignal>
 #include <cstdio>
 #include <new>
 #include <string>
 #include <vector>
 
 #include "export_command.h"
-#include "formats/png_writer.h"
+#include "export_files.h"
 #include "host/command_line.h"
 #include "huewarp_version.h"
-#include "screen_shape.h"
 #include "tool_error.h"
 
 int main(int argc, char** argv) {
+    // Under a file-size limit a write fails with EFBIG and is reported like a full disk, with no
+    // file left half-written, instead of the signal ending the process mid-file.
+    std::signal(SIGXFSZ, SIG_IGN);
     const std::vector<std::string> arguments(argv + 1, argv + argc);
     const tools::ExportCommand command = tools::ParseExportCommand(arguments);
     switch (command.action) {
@@ -22,26 +25,14 @@ int main(int argc, char** argv) {
             std::puts("huewarp-export " HUEWARP_VERSION);
             return 0;
         case tools::ExportCommand::Action::Usage:
-            std::fprintf(stderr, "huewarp-export: %s%s\n", command.problem.c_str(),
-                         std::string(host::SeeHelp).c_str());
+            std::fprintf(stderr, "%s\n",
+                         host::UsageLine("huewarp-export", command.problem).c_str());
             return 2;
         case tools::ExportCommand::Action::Export:
             break;
     }
-    const tools::ExportRequest& request = command.request;
     try {
-        tools::RgbImage picture = tools::LoadPicture(request.picture);
-        if (request.aspect) picture = tools::ToScreenShape(picture);
-        if (request.source) {
-            tools::RgbImage source = tools::LoadPicture(*request.source);
-            if (request.aspect) source = tools::ToScreenShape(source);
-            picture = tools::PlaceSideBySide(source, picture);
-        }
-        std::string problem;
-        if (!formats::WritePng(request.output, picture.rgb.data(), picture.width, picture.height,
-                               problem)) {
-            throw tools::ToolError("", problem);
-        }
+        tools::Export(command.request);
     } catch (const tools::ToolError& error) {
         std::fprintf(stderr, "huewarp-export: %s\n", error.what());
         return 1;

@@ -2,7 +2,6 @@
 
 #include "file_access.h"
 #include "gif_picture.h"
-#include "result_palette.h"
 #include "result_pictures.h"
 #include "temp_files.h"
 #include "tool_error.h"
@@ -34,13 +33,12 @@ std::optional<PictureSource> SourceFromName(const std::string& path) {
     return source;
 }
 
-RgbImage LoadPicture(const PictureSource& source) {
+Picture LoadPicture(const PictureSource& source) {
     switch (source.kind) {
         case SourceKind::Bld:
-            return LoadBldPicture(source.picture, PaletteBeside(source.picture, source.palette));
+            return LoadBldPicture(source.picture, source.palette);
         case SourceKind::Raw:
-            return LoadRawPicture(source.picture, PaletteBeside(source.picture, source.palette),
-                                  source.size);
+            return LoadRawPicture(source.picture, source.palette, source.size);
         case SourceKind::Capture: {
             const auto kind =
                 source.captureKind ? source.captureKind : CaptureKindFromName(source.picture);

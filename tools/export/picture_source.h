@@ -25,6 +25,6 @@ struct PictureSource {
 // *.GIF, EGA350SC.*, XGA480SC.*, VGA480SC.*, or a directory of work files.
 std::optional<PictureSource> SourceFromName(const std::string& path);
 
-RgbImage LoadPicture(const PictureSource& source);
+Picture LoadPicture(const PictureSource& source);
 
 }  // namespace tools

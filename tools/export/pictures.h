@@ -1,7 +1,10 @@
-// Pictures as the tools pass them around: palette indices, and the true-colour result.
+// Pictures as the tools pass them around: palette indices, their colours, and true colour.
 #pragma once
 #include <cstdint>
+#include <optional>
 #include <vector>
+
+#include "formats/png_writer.h"
 
 namespace tools {
 
@@ -25,5 +28,21 @@ struct RgbImage {
         return &rgb[(static_cast<std::size_t>(y) * width + x) * 3];
     }
 };
+
+// Palette indices with the colours they stand for: every index is below colours.size().
+struct PalettedPicture {
+    IndexedPicture indices;
+    std::vector<formats::PngColour> colours;  // the whole palette, in its own order
+};
+
+// A picture as it was read: with its palette where it has one (a result, a capture, the work
+// files, a GIF whose image fills its screen), else in true colour only.
+struct Picture {
+    std::optional<PalettedPicture> paletted;
+    RgbImage trueColour;  // used only when there is no palette
+};
+
+// Every pixel in its colour.
+RgbImage TrueColourOf(const Picture& picture);
 
 }  // namespace tools

@@ -6,16 +6,16 @@
 
 namespace tools {
 
-RgbImage LoadBldPicture(const std::string& bld, const std::string& palette) {
+Picture LoadBldPicture(const std::string& bld, const std::string& palette) {
     MemoryImage image = ReadMemoryImage(bld, BldWidth * BldHeight, "a 320x200 picture");
-    const ColourLookup colours = LoadResultPalette(palette);
+    const ColourLookup colours = LoadResultPalette(PaletteBeside(bld, palette));
     IndexedPicture picture{BldWidth, BldHeight, std::move(image.data)};
     picture.pixels.resize(BldWidth * BldHeight);
-    return colours.Colourise(picture, bld);
+    return colours.Colourise(std::move(picture), bld);
 }
 
-RgbImage LoadRawPicture(const std::string& raw, const std::string& palette,
-                        const std::optional<PictureSize>& size) {
+Picture LoadRawPicture(const std::string& raw, const std::string& palette,
+                       const std::optional<PictureSize>& size) {
     std::vector<std::uint8_t> bytes = ReadWholeFile(raw);
     PictureSize shape;
     if (size) {
@@ -24,7 +24,7 @@ RgbImage LoadRawPicture(const std::string& raw, const std::string& palette,
     } else {
         shape = InferRawSize(raw, bytes.size());
     }
-    const ColourLookup colours = LoadResultPalette(palette);
+    const ColourLookup colours = LoadResultPalette(PaletteBeside(raw, palette));
     return colours.Colourise(IndexedPicture{shape.width, shape.height, std::move(bytes)}, raw);
 }
 

@@ -9,8 +9,9 @@ namespace tools {
 // that reaches 640 pixels, the height three quarters of that (a picture already wider than
 // 4:3 keeps its height and gets the width that goes with it).
 void ScreenShapeSize(int width, int height, int& screenWidth, int& screenHeight);
-// `image` stretched to that size, each pixel taken from the nearest source pixel.
-RgbImage ToScreenShape(const RgbImage& image);
+// `picture` stretched to that size, each pixel taken from the nearest source pixel: no colour
+// is mixed, so a paletted picture keeps its indices and palette.
+Picture ToScreenShape(const Picture& picture);
 // `left` and `right` next to each other, top-aligned, black below the shorter one.
 RgbImage PlaceSideBySide(const RgbImage& left, const RgbImage& right);
 

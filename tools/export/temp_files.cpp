@@ -68,7 +68,7 @@ static std::vector<long> ReadNumbers(const std::string& text) {
     return numbers;
 }
 
-RgbImage LoadTempPicture(const std::string& directoryName, const std::string& tempRaw) {
+Picture LoadTempPicture(const std::string& directoryName, const std::string& tempRaw) {
     const std::string directory = WithSlash(directoryName);
     const std::string imgFile = FindSmallFile(directory, "TEMP.IMG");
     const std::string pltFile = FindSmallFile(directory, "TEMP.PLT");

@@ -15,6 +15,6 @@ std::string ParseWorkDisk(const std::string& text, const std::string& directory)
 // The picture of TEMP.RAW in the colours of TEMP.PLT, TEMP.IMG giving its size. `directory`
 // holds the small files; `tempRaw`, when not empty, names TEMP.RAW, which otherwise is
 // looked up in the work disk of TEMP.DRV and then in `directory`.
-RgbImage LoadTempPicture(const std::string& directory, const std::string& tempRaw);
+Picture LoadTempPicture(const std::string& directory, const std::string& tempRaw);
 
 }  // namespace tools

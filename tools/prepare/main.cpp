@@ -1,6 +1,7 @@
 // huewarp-prepare: any picture into a source HUEWARP reads, a GIF87a or a screen capture.
 #include <dlfcn.h>
 
+#include <csignal>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -57,5 +58,8 @@ void Prepare(const prepare::PrepareRequest& request) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Under a file-size limit a write fails with EFBIG and is reported like a full disk, its
+    // hidden file removed, instead of the signal ending the process mid-file.
+    std::signal(SIGXFSZ, SIG_IGN);
     return prepare::RunPrepareCommand(std::vector<std::string>(argv + 1, argv + argc), Prepare);
 }

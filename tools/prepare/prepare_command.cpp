@@ -7,7 +7,6 @@
 
 #include "export/file_access.h"
 #include "host/command_line.h"
-#include "options/option_reader.h"
 
 namespace prepare {
 
@@ -65,8 +64,8 @@ namespace {
 
 enum Option { As, Size, FitOption, Colours, Dither, Force, Help, Version };
 
-const std::map<std::string, tools::OptionSpec>& Options() {
-    static const std::map<std::string, tools::OptionSpec> options{
+const std::map<std::string, host::OptionSpec>& Options() {
+    static const std::map<std::string, host::OptionSpec> options{
         {"--as", {As, true}},
         {"--size", {Size, true}},
         {"--fit", {FitOption, true}},
@@ -102,7 +101,7 @@ Value ChooseNamed(const Named<Value> (&table)[Count], const std::string& option,
         if (tools::ToUpper(value) == tools::ToUpper(each.name)) return each.value;
         names += names.empty() ? each.name : std::string(", ") + each.name;
     }
-    throw tools::CommandLineProblem{option + " wants one of " + names + ", not '" + value + "'"};
+    throw host::CommandLineProblem{option + " wants one of " + names + ", not '" + value + "'"};
 }
 
 // A whole number from first to last, all of `text`.
@@ -117,9 +116,9 @@ std::optional<long> WholeNumber(const std::string& text, long first, long last) 
 }
 
 PixelSize ParseGifSize(const std::string& text) {
-    const tools::CommandLineProblem problem{"--size wants WIDTHxHEIGHT from 1x1 to " +
-                                            std::to_string(MaxGifWidth) + "x" +
-                                            std::to_string(MaxGifHeight) + ", not '" + text + "'"};
+    const host::CommandLineProblem problem{"--size wants WIDTHxHEIGHT from 1x1 to " +
+                                           std::to_string(MaxGifWidth) + "x" +
+                                           std::to_string(MaxGifHeight) + ", not '" + text + "'"};
     const auto x = text.find_first_of("xX");
     if (x == std::string::npos) throw problem;
     const auto width = WholeNumber(text.substr(0, x), 1, MaxGifWidth);
@@ -131,8 +130,7 @@ PixelSize ParseGifSize(const std::string& text) {
 int ParseColours(const std::string& text) {
     const auto colours = WholeNumber(text, 2, 16);
     if (!colours) {
-        throw tools::CommandLineProblem{"--colours wants a number from 2 to 16, not '" + text +
-                                        "'"};
+        throw host::CommandLineProblem{"--colours wants a number from 2 to 16, not '" + text + "'"};
     }
     return static_cast<int>(*colours);
 }
@@ -141,19 +139,19 @@ float ParseDither(const std::string& text) {
     char* end = nullptr;
     const double value = std::strtod(text.c_str(), &end);
     if (text.empty() || *end != '\0' || !std::isfinite(value) || value < 0 || value > 1) {
-        throw tools::CommandLineProblem{"--dither wants a number from 0 to 1, not '" + text + "'"};
+        throw host::CommandLineProblem{"--dither wants a number from 0 to 1, not '" + text + "'"};
     }
     return static_cast<float>(value);
 }
 
 // One option into the request; `seen` catches an option given twice.
-void TakeOption(const tools::GivenOption& option, std::set<int>& seen, PrepareRequest& request) {
-    if (option.id != Force && !seen.insert(option.id).second) {
-        throw tools::CommandLineProblem{option.name + " given twice"};
+void TakeOption(const host::GivenOption& option, std::set<int>& seen, PrepareRequest& request) {
+    if (option.Id != Force && !seen.insert(option.Id).second) {
+        throw host::CommandLineProblem{host::GivenTwice(option.Name)};
     }
     PrepareSettings& settings = request.settings;
-    const std::string& value = option.value.value_or("");
-    switch (option.id) {
+    const std::string& value = option.Value.value_or("");
+    switch (option.Id) {
         case As:
             settings.kind = ChooseNamed(Kinds, "--as", value);
             break;
@@ -182,34 +180,34 @@ void TakeOption(const tools::GivenOption& option, std::set<int>& seen, PrepareRe
 PrepareCommand ParsePrepareCommand(const std::vector<std::string>& arguments) {
     PrepareCommand command;
     try {
-        const tools::ReadCommandLine read = tools::ReadOptions(arguments, Options());
+        const host::ReadCommandLine read = host::ReadOptions(arguments, Options());
         // Reading stopped at -h or --version, if given: nothing else matters then.
-        if (!read.options.empty() &&
-            (read.options.back().id == Help || read.options.back().id == Version)) {
-            command.action = read.options.back().id == Help ? PrepareCommand::Action::Help
+        if (!read.Options.empty() &&
+            (read.Options.back().Id == Help || read.Options.back().Id == Version)) {
+            command.action = read.Options.back().Id == Help ? PrepareCommand::Action::Help
                                                             : PrepareCommand::Action::Version;
             return command;
         }
         std::set<int> seen;
-        for (const tools::GivenOption& option : read.options) {
+        for (const host::GivenOption& option : read.Options) {
             TakeOption(option, seen, command.request);
         }
-        const auto& positional = read.arguments;
-        if (positional.empty()) throw tools::CommandLineProblem{"no picture given"};
+        const auto& positional = read.Arguments;
+        if (positional.empty()) throw host::CommandLineProblem{"no picture given"};
         if (positional.size() > 2) {
-            throw tools::CommandLineProblem{host::UnexpectedArgument(positional[2])};
+            throw host::CommandLineProblem{host::UnexpectedArgument(positional[2])};
         }
         command.request.input = positional[0];
         if (positional.size() == 2) command.request.output = positional[1];
         if (command.request.settings.kind != OutputKind::Gif && seen.count(Size)) {
-            throw tools::CommandLineProblem{
+            throw host::CommandLineProblem{
                 "--size only goes with --as gif (a capture's size is fixed)"};
         }
         command.action = PrepareCommand::Action::Prepare;
-    } catch (const tools::CommandLineProblem& problem) {
+    } catch (const host::CommandLineProblem& problem) {
         command = PrepareCommand{};
         command.action = PrepareCommand::Action::Usage;
-        command.problem = problem.text;
+        command.problem = problem.Text;
     }
     return command;
 }

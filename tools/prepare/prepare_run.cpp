@@ -70,8 +70,8 @@ int RunPrepareCommand(const std::vector<std::string>& arguments,
             std::puts("huewarp-prepare " HUEWARP_VERSION);
             return Written;
         case PrepareCommand::Action::Usage:
-            std::fprintf(stderr, "huewarp-prepare: %s%s\n", command.problem.c_str(),
-                         std::string(host::SeeHelp).c_str());
+            std::fprintf(stderr, "%s\n",
+                         host::UsageLine("huewarp-prepare", command.problem).c_str());
             return UsageWrong;
         case PrepareCommand::Action::Prepare:
             break;

@@ -1,7 +1,12 @@
 #include "sample_set.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "dither.h"
+#include "export/tool_error.h"
 #include "formats/ega_palette.h"
+#include "formats/png_writer.h"
 #include "sample_files.h"
 #include "scenes.h"
 
@@ -48,6 +53,22 @@ std::vector<std::string> WriteSamples(const std::string& directory) {
     WriteEgaTable(directory + std::string(formats::EgaTableName));
     written.push_back(std::string(formats::EgaTableName));
     return written;
+}
+
+void WritePhoto(const std::string& path) {
+    const FloatImage scene = DrawLandscapePhoto(PhotoWidth, PhotoHeight);
+    std::vector<std::uint8_t> rgb;
+    rgb.reserve(scene.pixels.size() * 3);
+    // The scenes' values are what the screen shows, so they are stored as they are.
+    for (const Colour& pixel : scene.pixels) {
+        for (const float v : pixel) {
+            rgb.push_back(static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255)));
+        }
+    }
+    std::string error;
+    if (!formats::WritePng(path, rgb.data(), PhotoWidth, PhotoHeight, error)) {
+        throw tools::ToolError("", error);
+    }
 }
 
 }  // namespace samples

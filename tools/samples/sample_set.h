@@ -25,4 +25,12 @@ std::vector<Sample> MakeSamples();
 // current directory); the names written, in order.
 std::vector<std::string> WriteSamples(const std::string& directory);
 
+// The size of the photo: 16:9, as a camera or a phone takes it across.
+inline constexpr int PhotoWidth = 1280;
+inline constexpr int PhotoHeight = 720;
+
+// The landscape as a true-colour photo would show it (square pixels, 8-bit sRGB), as a PNG at
+// `path`: a picture of today for huewarp-prepare.
+void WritePhoto(const std::string& path);
+
 }  // namespace samples

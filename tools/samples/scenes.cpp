@@ -44,14 +44,27 @@ Colour Hue(float h) {
     }
 }
 
-// Renders `shade` (screen x from 0 to 4/3, y from 0 to 1) with 2x2 samples per pixel.
-FloatImage Render(int width, int height, const std::function<Colour(float, float)>& shade) {
+// How a picture's pixels map onto the scene, whose 4:3 screen spans x from 0 to 4/3 and y
+// from 0 to 1.
+enum class Frame {
+    Screen,  // the picture fills the 4:3 screen, whatever its pixels' shape
+    Square,  // square pixels, the scene's height filled and its middle kept, more or less of
+             // its sides shown as the picture is wider or narrower than 4:3
+};
+
+// Renders `shade` with 2x2 samples per pixel.
+FloatImage Render(int width, int height, Frame frame,
+                  const std::function<Colour(float, float)>& shade) {
+    const float spanX = frame == Frame::Screen
+                            ? 4.0f / 3.0f
+                            : static_cast<float>(width) / static_cast<float>(height);
+    const float leftX = (4.0f / 3.0f - spanX) / 2;
     FloatImage image(width, height);
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
             Colour sum{0, 0, 0};
             for (int s = 0; s < 4; ++s) {
-                const float sx = (x + 0.25f + 0.5f * (s & 1)) / width * (4.0f / 3.0f);
+                const float sx = leftX + (x + 0.25f + 0.5f * (s & 1)) / width * spanX;
                 const float sy = (y + 0.25f + 0.5f * (s >> 1)) / height;
                 const Colour c = Clamp(shade(sx, sy));
                 for (int k = 0; k < 3; ++k) sum[k] += c[k] / 4;
@@ -85,7 +98,7 @@ FloatImage DrawSpheres(int width, int height) {
         {1.12f, 0.18f, 0.07f, 0.12f, 0.5f},
     };
     const float lx = -0.45f, ly = -0.55f, lz = 0.70f;  // light from the upper left
-    return Render(width, height, [&](float x, float y) {
+    return Render(width, height, Frame::Screen, [&](float x, float y) {
         // Background: violet to teal along the diagonal, a warm glow in the middle.
         Colour c = Mix({0.25f, 0.05f, 0.35f}, {0.05f, 0.45f, 0.50f}, (x * 0.75f + y) / 1.9f);
         const float glow = std::exp(-((x - 0.67f) * (x - 0.67f) + (y - 0.5f) * (y - 0.5f)) * 6);
@@ -112,7 +125,9 @@ FloatImage DrawSpheres(int width, int height) {
     });
 }
 
-FloatImage DrawLandscape(int width, int height) {
+namespace {
+
+FloatImage DrawLandscapeIn(int width, int height, Frame frame) {
     const float horizon = 0.58f;
     const float sunX = 0.95f, sunY = 0.40f;
     auto farRidge = [](float x) {
@@ -147,7 +162,7 @@ FloatImage DrawLandscape(int width, int height) {
             c = {0.35f, 0.22f, 0.10f};
         }
     };
-    return Render(width, height, [&](float x, float y) {
+    return Render(width, height, frame, [&](float x, float y) {
         Colour c = sky(x, y);
         if (y > farRidge(x)) {
             // Far mountains fade into the haze towards their foot.
@@ -176,6 +191,16 @@ FloatImage DrawLandscape(int width, int height) {
         for (const auto& p : pines) pine(x, y, p[0], nearHill(p[0]) + 0.02f, p[1], c);
         return c;
     });
+}
+
+}  // namespace
+
+FloatImage DrawLandscape(int width, int height) {
+    return DrawLandscapeIn(width, height, Frame::Screen);
+}
+
+FloatImage DrawLandscapePhoto(int width, int height) {
+    return DrawLandscapeIn(width, height, Frame::Square);
 }
 
 }  // namespace samples

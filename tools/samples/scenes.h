@@ -9,5 +9,8 @@ namespace samples {
 FloatImage DrawSpheres(int width, int height);
 // A sky at sunset, a sun, mountains, hills with pines, a lake and a meadow.
 FloatImage DrawLandscape(int width, int height);
+// The same landscape as a photo of any shape would show it: square pixels, its height filled,
+// wider or narrower than the screen at the sides.
+FloatImage DrawLandscapePhoto(int width, int height);
 
 }  // namespace samples

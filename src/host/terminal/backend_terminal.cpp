@@ -18,6 +18,7 @@
 #include "host/host_exit.h"
 #include "host/live_pacing.h"
 #include "host/machine.h"
+#include "host/terminal/terminal_fold.h"
 #include "host/terminal/terminal_keys.h"
 #include "host/terminal/terminal_screen.h"
 #include "host/terminal/terminal_signals.h"
@@ -35,21 +36,33 @@ constexpr std::chrono::milliseconds PollFrame{33};
 
 }  // namespace
 
-Adapter TerminalAdapter(const char* term, const char* noColor) {
+Adapter TerminalAdapter(const char* noColor) {
     if (noColor != nullptr && noColor[0] != '\0') return Adapter::Mono;
-    if (term != nullptr && std::strcmp(term, "dumb") == 0) return Adapter::Mono;
     return Adapter::Colour;
+}
+
+void CheckTerminalKind(const char* term) {
+    // A dumb terminal prints what it is sent, escape codes included: it cannot place the cursor.
+    if (term != nullptr && std::strcmp(term, "dumb") == 0) {
+        throw std::runtime_error("TERM=dumb cannot move the cursor to draw the screen");
+    }
 }
 
 namespace {
 
-// Standard input, once it and standard output are known to be terminals.
+// Standard input, once it and standard output are known to be terminals that can show the
+// screen.
 int TerminalOnStdin() {
     if (!::isatty(STDIN_FILENO) || !::isatty(STDOUT_FILENO)) {
         throw std::runtime_error("standard input and output are not a terminal");
     }
+    CheckTerminalKind(std::getenv("TERM"));
     return STDIN_FILENO;
 }
+
+// The smallest terminal the screen is shown in: 80x25, or 80x24 with a row folded away
+// (terminal_fold.h).
+constexpr int FewestRows = Machine::TextRows - 1;
 
 }  // namespace
 
@@ -61,6 +74,7 @@ struct TerminalBackend::Impl final : LiveScreen {
     TerminalOwner owner;
     TerminalScreen screen;
     std::unique_ptr<TerminalFrame> frame = std::make_unique<TerminalFrame>();
+    std::unique_ptr<TerminalFrame> folded = std::make_unique<TerminalFrame>();
     std::string output;
     LivePacing pacing;
     char input[256] = {};
@@ -68,13 +82,16 @@ struct TerminalBackend::Impl final : LiveScreen {
     // When the unfinished sequence at the start of the input began to wait for its rest.
     std::optional<Clock::time_point> partialSince;
     bool tooSmall = false;
+    // Keys typed while the terminal was too small: the person could not see what they would
+    // answer, so they are dropped and counted in the notice.
+    int keysDropped = 0;
     bool redraw = false;  // the terminal was cleared or resized
     int termRows = 0;
     int termCols = 0;
     Clock::time_point lastPresent{};
 
     Impl()
-        : adapter(TerminalAdapter(std::getenv("TERM"), std::getenv("NO_COLOR"))),
+        : adapter(TerminalAdapter(std::getenv("NO_COLOR"))),
           colour(adapter == Adapter::Colour),
           in(TerminalOnStdin()),
           owner(in, out, colour),
@@ -154,41 +171,60 @@ struct TerminalBackend::Impl final : LiveScreen {
             }
             partialSince.reset();
             at += result.length;
-            if (result.kind == TerminalInput::Kind::Key) pacing.Keys().Push(result.key);
+            if (result.kind == TerminalInput::Kind::Key) {
+                if (tooSmall)
+                    ++keysDropped;
+                else
+                    pacing.Keys().Push(result.key);
+            }
             if (result.kind == TerminalInput::Kind::Interrupt) owner.Interrupt();
         }
         std::memmove(input, input + at, inputLength - at);
         inputLength -= at;
     }
 
-    // Brings the terminal up to date; a terminal too small for the screen gets a message
-    // instead, and the program waits until it is made larger.
+    // The notice shown instead of the screen while the terminal is too small.
+    void ShowTooSmall(int dropped) {
+        output += ClearSequence(colour);
+        char message[320];
+        std::snprintf(message, sizeof message,
+                      "\x1b[H\x1b[0mHUEWARP needs a terminal of at least 80x%d;\r\n"
+                      "this one is %dx%d. Please make it larger,\r\n"
+                      "or press Ctrl-C to quit.\r\n"
+                      "Keys typed until then are ignored (%d so far).",
+                      FewestRows, termCols, termRows, dropped);
+        output += message;
+        Flush();
+    }
+
+    // Brings the terminal up to date; a terminal too small for the screen gets a notice
+    // instead, and the program waits until it is made larger. A terminal one row short shows
+    // the screen folded (terminal_fold.h).
     void Present(const Machine& machine) {
         CheckSignals();
         CaptureFrame(machine, *frame);
-        while (termRows < Machine::TextRows || termCols < Machine::TextCols) {
-            if (!tooSmall) {
+        int shownDropped = -1;
+        while (termRows < FewestRows || termCols < Machine::TextCols) {
+            if (!tooSmall || shownDropped != keysDropped) {
                 tooSmall = true;
-                output += ClearSequence(colour);
-                char message[200];
-                std::snprintf(message, sizeof message,
-                              "\x1b[H\x1b[0mHUEWARP needs a terminal of at least 80x25;\r\n"
-                              "this one is %dx%d. Please make it larger,\r\n"
-                              "or press Ctrl-C to quit.",
-                              termCols, termRows);
-                output += message;
-                Flush();
+                shownDropped = keysDropped;
+                ShowTooSmall(keysDropped);
             }
-            // Keys typed meanwhile wait in the queue, as typed-ahead keys do.
             ReadInput(-1);
             CheckSignals();
         }
         if (tooSmall) {
             tooSmall = false;
+            keysDropped = 0;
             output += ClearSequence(colour);
             screen.Invalidate();
         }
-        screen.Update(*frame, termRows, output);
+        if (termRows < frame->Rows) {
+            *folded = FoldToRows(*frame, termRows);
+            screen.Update(*folded, termRows, output);
+        } else {
+            screen.Update(*frame, termRows, output);
+        }
         Flush();
         redraw = false;
         lastPresent = Clock::now();

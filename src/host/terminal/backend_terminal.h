@@ -11,13 +11,14 @@ namespace host {
 class TerminalBackend : public Backend {
   public:
     // Takes over the terminal on stdin and stdout; throws std::runtime_error when they are not
-    // both terminals or one is already taken over.
+    // both terminals, when TERM says the terminal cannot place its cursor (dumb), or when it is
+    // already taken over.
     TerminalBackend();
     ~TerminalBackend() override;
     TerminalBackend(const TerminalBackend&) = delete;
     TerminalBackend& operator=(const TerminalBackend&) = delete;
 
-    // colour, or mono when TERM is dumb or NO_COLOR is set.
+    // colour, or mono when NO_COLOR is set.
     Adapter AdapterKind() const override;
     Key WaitKey(Machine& machine) override;
     std::optional<Key> PollKey(Machine& machine) override;
@@ -31,7 +32,10 @@ class TerminalBackend : public Backend {
     std::unique_ptr<Impl> impl_;
 };
 
-// The adapter a terminal with these TERM and NO_COLOR values (null when unset) is shown as.
-Adapter TerminalAdapter(const char* term, const char* noColor);
+// The adapter a terminal with this NO_COLOR value (null when unset) is shown as.
+Adapter TerminalAdapter(const char* noColor);
+// Throws std::runtime_error, with the reason in a few words, for a TERM value (null when
+// unset) whose terminal cannot show the screen.
+void CheckTerminalKind(const char* term);
 
 }  // namespace host

@@ -1,0 +1,81 @@
+#include "formats/atomic_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace formats {
+
+namespace {
+
+// Removes the temporary file unless it was renamed into place.
+class TemporaryFile {
+  public:
+    explicit TemporaryFile(std::string name) : name_(std::move(name)) {}
+    ~TemporaryFile() {
+        if (!kept_) ::unlink(name_.c_str());
+    }
+    TemporaryFile(const TemporaryFile&) = delete;
+    TemporaryFile& operator=(const TemporaryFile&) = delete;
+    const std::string& Name() const { return name_; }
+    void Keep() { kept_ = true; }
+
+  private:
+    std::string name_;
+    bool kept_ = false;
+};
+
+std::string Errno() {
+    return std::strerror(errno);
+}
+
+// ".NAME.XXXXXX" in the directory of path: hidden, and on the same file system for the rename.
+std::string TemporaryPattern(const std::string& path) {
+    const auto slash = path.rfind('/');
+    const std::string directory = slash == std::string::npos ? "" : path.substr(0, slash + 1);
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    return directory + "." + name + ".XXXXXX";
+}
+
+}  // namespace
+
+bool WriteFileWhole(const std::string& path, const ContentWriter& write, std::string& error) {
+    auto fail = [&](const std::string& problem) {
+        error = path + ": " + problem;
+        return false;
+    };
+    std::string pattern = TemporaryPattern(path);
+    const int fd = ::mkstemp(pattern.data());
+    if (fd < 0) return fail("cannot create a file beside it: " + Errno());
+    TemporaryFile temporary(pattern);
+
+    // mkstemp makes the file private; give it the permissions a new file would get.
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    ::fchmod(fd, 0666 & ~mask);
+
+    std::FILE* file = ::fdopen(fd, "wb");
+    if (!file) {
+        const std::string problem = Errno();
+        ::close(fd);
+        return fail("cannot write: " + problem);
+    }
+    std::string writeProblem;
+    const bool written = write(file, writeProblem);
+    // Buffered bytes reach the disk only here: a full disk shows up at fflush, fsync or fclose.
+    const bool flushed = written && std::fflush(file) == 0 && ::fsync(::fileno(file)) == 0;
+    const std::string flushProblem = written && !flushed ? Errno() : "";
+    const bool closed = std::fclose(file) == 0;
+    if (!written) return fail("cannot write: " + writeProblem);
+    if (!flushed || !closed) return fail("cannot write: " + (flushed ? Errno() : flushProblem));
+    if (std::rename(temporary.Name().c_str(), path.c_str()) != 0) {
+        return fail("cannot write: " + Errno());
+    }
+    temporary.Keep();
+    return true;
+}
+
+}  // namespace formats
