@@ -1,7 +1,6 @@
 #include "formats/png_writer.h"
 
 #include <fcntl.h>
-#include <png.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,6 +9,7 @@
 #include <cstring>
 #include <memory>
 
+#include "formats/png_library.h"
 #include "host/screen_render.h"
 
 namespace formats {
@@ -54,6 +54,8 @@ bool WritePng(const std::string& path, const std::uint8_t* rgb, int width, int h
         return false;
     };
     if (width <= 0 || height <= 0) return fail("empty image");
+    PngApi png;
+    if (std::string why; !LoadPng(png, why)) return fail("cannot write the PNG: " + why);
     std::string pattern = TemporaryPattern(path);
     const int fd = ::mkstemp(pattern.data());
     if (fd < 0) return fail("cannot create a file beside it: " + Errno());
@@ -70,14 +72,14 @@ bool WritePng(const std::string& path, const std::uint8_t* rgb, int width, int h
         ::close(fd);
         return fail("cannot write: " + problem);
     }
-    png_image png{};
-    png.version = PNG_IMAGE_VERSION;
-    png.width = static_cast<png_uint_32>(width);
-    png.height = static_cast<png_uint_32>(height);
-    png.format = PNG_FORMAT_RGB;
-    const bool written = png_image_write_to_stdio(&png, file, 0, rgb, 0, nullptr) != 0;
-    const std::string pngProblem = png.message;
-    png_image_free(&png);
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = static_cast<png_uint_32>(width);
+    image.height = static_cast<png_uint_32>(height);
+    image.format = PNG_FORMAT_RGB;
+    const bool written = png.WriteToStdio(&image, file, 0, rgb, 0, nullptr) != 0;
+    const std::string pngProblem = image.message;
+    png.Free(&image);
     // Buffered bytes reach the disk only here: a full disk shows up at fflush, fsync or fclose.
     const bool flushed = std::fflush(file) == 0 && ::fsync(::fileno(file)) == 0;
     const std::string flushProblem = flushed ? "" : Errno();

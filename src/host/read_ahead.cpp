@@ -8,14 +8,15 @@
 namespace host {
 
 bool ReadAhead::Fill(int fd) {
-    const long long got = ReadAt(fd, block_.data(), block_.size(), position_);
+    if (!block_) block_ = std::make_unique_for_overwrite<unsigned char[]>(BlockBytes);
+    const long long got = ReadAt(fd, block_.get(), BlockBytes, position_);
     if (got < 0) {
         Forget();
         return false;
     }
     blockStart_ = position_;
     blockSize_ = static_cast<std::size_t>(got);
-    endOfFile_ = blockSize_ < block_.size();
+    endOfFile_ = blockSize_ < BlockBytes;
     return true;
 }
 
@@ -35,7 +36,7 @@ long long ReadAhead::Read(int fd, void* buf, std::size_t n) {
     // The position now lies inside the block (or at its end).
     const auto available = static_cast<std::size_t>(blockStart_ + blockSize_ - position_);
     const std::size_t count = std::min(n, available);
-    if (count > 0) std::memcpy(out, block_.data() + (position_ - blockStart_), count);
+    if (count > 0) std::memcpy(out, block_.get() + (position_ - blockStart_), count);
     position_ += count;
     return static_cast<long long>(count);
 }

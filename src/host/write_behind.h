@@ -6,7 +6,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
-#include <vector>
+#include <memory>
 
 #include "host/file_id.h"
 
@@ -16,7 +16,7 @@ class WriteBehind {
   public:
     static constexpr std::size_t BlockBytes = 64 * 1024;
 
-    explicit WriteBehind(FileId id) : id_(id), block_(BlockBytes) {}
+    explicit WriteBehind(FileId id) : id_(id) {}
     FileId Id() const { return id_; }
     std::uint64_t Position() const { return position_; }
     void Seek(std::uint64_t position) { position_ = position; }
@@ -35,7 +35,9 @@ class WriteBehind {
 
   private:
     FileId id_;
-    std::vector<unsigned char> block_;
+    // Made at the first write it gathers and never cleared (every byte written out was
+    // copied in first).
+    std::unique_ptr<unsigned char[]> block_;
     std::uint64_t start_ = 0;  // where the gathered bytes go in the file
     std::size_t size_ = 0;
     std::uint64_t position_ = 0;

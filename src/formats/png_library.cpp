@@ -1,0 +1,51 @@
+#include "formats/png_library.h"
+
+#include <cstring>
+#include <optional>
+
+#ifndef __EMSCRIPTEN__
+#include <dlfcn.h>
+#endif
+
+namespace formats {
+
+static_assert(PNG_LIBPNG_VER_SONUM == 16, "PngLibrary names the library of these headers");
+
+bool LoadPng(PngApi& api, std::string& error, const char* library) {
+#ifdef __EMSCRIPTEN__
+    // web page: libpng is linked into the page's program.
+    (void)error;
+    (void)library;
+    api = PngApi{&::png_image_write_to_stdio, &::png_image_free};
+    return true;
+#else
+    static std::optional<PngApi> loaded;  // the usual library, once found
+    const bool usual = std::strcmp(library, PngLibrary) == 0;
+    if (usual && loaded) {
+        api = *loaded;
+        return true;
+    }
+    // RTLD_LOCAL: libpng's symbols stay out of the way of any later library.
+    void* handle = ::dlopen(library, RTLD_NOW | RTLD_LOCAL);
+    if (handle == nullptr) {
+        const char* why = ::dlerror();
+        error = std::string("libpng cannot be loaded (") + (why ? why : library) +
+                "): install the Debian package " + PngPackage;
+        return false;
+    }
+    PngApi found;
+    found.WriteToStdio =
+        reinterpret_cast<decltype(found.WriteToStdio)>(::dlsym(handle, "png_image_write_to_stdio"));
+    found.Free = reinterpret_cast<decltype(found.Free)>(::dlsym(handle, "png_image_free"));
+    if (found.WriteToStdio == nullptr || found.Free == nullptr) {
+        ::dlclose(handle);
+        error = std::string(library) + " has no png_image_write_to_stdio or png_image_free";
+        return false;
+    }
+    if (usual) loaded = found;
+    api = found;
+    return true;
+#endif
+}
+
+}  // namespace formats
