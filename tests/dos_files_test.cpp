@@ -82,6 +82,42 @@ TEST_F(DosFilesTest, ResolveMatchesEveryExistingComponentWithoutRegardToCase) {
     EXPECT_EQ(files_.Resolve(dir_ + "WORK/sub/Missing.Bld"), dir_ + "Work/Sub/Missing.Bld");
 }
 
+TEST_F(DosFilesTest, ResolveKeepsDotsSeparatorsAndMissingPartsWhereverTheySit) {
+    WriteBytes("Work/Sub/Ega.Plt", "x");
+    WriteBytes("Work/Caf\xc3\xa9.Gif", "x");  // UTF-8 on disk
+    const struct {
+        const char* name;
+        const char* path;
+    } cases[] = {
+        {"Work/Sub/Ega.Plt", "Work/Sub/Ega.Plt"},
+        {"Work//Sub/./ega.plt", "Work/Sub/./Ega.Plt"},
+        {"Work/Sub/../SUB/EGA.PLT", "Work/Sub/../Sub/Ega.Plt"},
+        {"Work/Sub/New.Bld", "Work/Sub/New.Bld"},
+        {"work/sub/New.Bld", "Work/Sub/New.Bld"},
+        {"Work/Sub/", "Work/Sub/"},
+        {"work/sub/ega.plt/", "Work/Sub/Ega.Plt/"},
+        {"Work/Sub/Ega.Plt/x", "Work/Sub/Ega.Plt/x"},  // a file is no directory
+        {"Work/Missing/Sub/ega.plt", "Work/Missing/Sub/ega.plt"},
+        {"Work/Caf\x82.Gif", "Work/Caf\xc3\xa9.Gif"},  // code page 437 for the same name
+        {"WORK/Caf\x82.gif", "Work/Caf\xc3\xa9.Gif"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(files_.Resolve(dir_ + c.name), dir_ + c.path);
+    }
+    const std::string before = fs::current_path().string();
+    ASSERT_EQ(::chdir((dir_ + "Work").c_str()), 0);
+    const std::string here = files_.Resolve("./sub/EGA.PLT");
+    const std::string single = files_.Resolve("SUB");
+    const std::string fresh = files_.Resolve("New.Bld");
+    const std::string up = files_.Resolve("../work/SUB/");
+    ASSERT_EQ(::chdir(before.c_str()), 0);
+    EXPECT_EQ(here, "./Sub/Ega.Plt");
+    EXPECT_EQ(single, "Sub");
+    EXPECT_EQ(fresh, "New.Bld");
+    EXPECT_EQ(up, "../Work/Sub/");
+}
+
 TEST_F(DosFilesTest, ResolvePrefersTheExactSpelling) {
     WriteBytes("abc", "lower");
     WriteBytes("ABC", "upper");
