@@ -350,6 +350,34 @@ TEST_F(DosFilesTest, CreatedFilesGatherWritesAndEveryReaderSeesThem) {
     EXPECT_EQ(ReadBytes("PIC.BLD"), "");
 }
 
+// Handles that update a file gather their writes too. Two handles writing the same bytes in
+// turns leave the last write's bytes, and what each gathered is on disk at its close.
+TEST_F(DosFilesTest, HandlesWritingOneFileLeaveTheLastWrite) {
+    WriteBytes("TEMP.RAW", std::string(3000, '.'));
+    const int updater = files_.OpenOrRaiseByDosCode(dir_ + "TEMP.RAW", host::OpenMode::ReadWrite);
+    const int other = files_.OpenOrRaiseByDosCode(dir_ + "temp.raw", host::OpenMode::ReadWrite);
+    std::string model(3000, '.');
+    const auto write = [&](int handle, std::uint64_t at, const std::string& bytes) {
+        files_.Seek(handle, at);
+        files_.Write(handle, bytes.data(), bytes.size());
+        model.replace(at, bytes.size(), bytes);
+    };
+    write(updater, 0, std::string(100, 'a'));
+    write(other, 50, std::string(100, 'b'));
+    write(updater, 100, std::string(100, 'c'));
+    write(other, 0, "d");
+    write(updater, 150, std::string(10, 'e'));
+    files_.Seek(other, 0);
+    std::string got(3000, '#');
+    ASSERT_EQ(files_.Read(other, got.data(), got.size()), 3000u);
+    EXPECT_EQ(got, model);
+    write(other, 2990, std::string(20, 'f'));
+    write(updater, 2995, "g");
+    files_.Close(other);
+    files_.Close(updater);
+    EXPECT_EQ(ReadBytes("TEMP.RAW"), model);
+}
+
 // A block that cannot be written (the disk fills) is reported by a write to the handle at most
 // a block later, or by its close, with the full disk's error; what reached the disk is what was
 // written, up to where it filled.

@@ -83,6 +83,8 @@ class Machine {
     // Changes only the attribute byte of a cell, at once (the file picker's highlight bar).
     void SetAttribute(int row, int col, std::uint8_t attr);
     void SetPacing(bool on) { pacing_ = on; }
+    // Whether drawing is paced for a person to watch (off with --no-delay and headless).
+    bool Pacing() const { return pacing_; }
     // A row of a rendering is done that should take share of the time it is watched (paced
     // like the zoom: not when pacing is off).
     void PaceWork(std::chrono::microseconds share) {

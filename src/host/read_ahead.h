@@ -38,7 +38,7 @@ class ReadAhead {
     std::unique_ptr<unsigned char[]> block_;
     std::uint64_t blockStart_ = 0;
     std::size_t blockSize_ = 0;
-    bool endOfFile_ = false;  // the block ends where the file did when it was read
+    bool endOfFile_ = false;  // the block is empty: the file ended where it starts
     std::uint64_t position_ = 0;
 };
 

@@ -1,8 +1,8 @@
-// Writes to a file the program created are gathered into a block held in memory and written
-// when the block is full, when a write does not go on where the last one ended, and before
-// anything else reads the file or names a file: the one write per row of a raster then costs
-// one system call a block. What fails when the block is written is reported by the next write
-// to the handle or by its close.
+// Writes through a handle that writes a file (made or updated) are gathered into a block held
+// in memory and written when the block is full, when a write does not go on where the last one
+// ended, and before anything else reads or writes the file or names a file: the one write per
+// row of a raster then costs one system call a block. What fails when the block is written is
+// reported by the next write to the handle or by its close.
 #pragma once
 #include <cstddef>
 #include <cstdint>
