@@ -100,7 +100,7 @@ void OpenFiles::Write(int handle, const void* buf, std::size_t n, int injectedEr
     ForgetReadAhead(file.Id);
     // What other handles gathered for this file goes first: the file takes the writes in the
     // order they were made.
-    FlushWritesTo(file.Id, handle);
+    if (files_.size() > 1) FlushWritesTo(file.Id, handle);
     auto* behind = std::get_if<WriteBehind>(&file.Buffer);
     if (injectedErr != 0) {
         // What was written before the failing write stays, as it would unbuffered.
