@@ -1,8 +1,14 @@
-// The LZW decoder against giflib's DGifSlurp on the same 2048 x 2048 16-colour GIF file. Ours
-// reads the file in 61,440-byte blocks and writes every row to a raster file; giflib keeps the
-// picture in memory. The run ends with the ratio of the two throughputs.
+// The LZW decoder against the GIF decoders of giflib (DGifSlurp), libnsgif (as Debian's libvips
+// exports it) and stb_image, on the same 2048 x 2048 16-colour GIF file. Ours reads the file in
+// 61,440-byte blocks and writes every row to a raster file, as the import does; giflib keeps
+// the picture's indices in memory; libnsgif and stb_image decode the file's bytes, read into
+// memory in the timed loop, to RGBA. The decoder also runs into a raster that was pre-sized in
+// one write instead of row by row, to show that the import's speed does not depend on how its
+// raster came to be. The run ends with the ratios of the throughputs.
 #include <benchmark/benchmark.h>
+#include <dlfcn.h>
 #include <gif_lib.h>
+#include <stb_image.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -19,6 +25,7 @@
 
 #include "host/dos_files.h"
 #include "lzw/lzw_decoder.h"
+#include "nsgif_api.h"
 #include "steps/gif_reader.h"
 
 namespace {
@@ -47,9 +54,20 @@ std::vector<std::uint8_t> Picture() {
     return pixels;
 }
 
+std::uint8_t ColourComponent(int index, int component) {
+    const int values[3] = {index * 16, 255 - index * 16, index * 8};
+    return static_cast<std::uint8_t>(values[component]);
+}
+
+std::vector<std::uint8_t> ReadWholeFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
 struct BenchFiles {
     std::filesystem::path dir;
-    std::string gifPath, rawPath;
+    // The raster the import pre-sizes row by row, and the same raster pre-sized in one write.
+    std::string gifPath, rawPath, oneWriteRawPath;
     std::vector<std::uint8_t> pixels = Picture();
     std::size_t dataOffset = 0;
     int codeSize = 0;
@@ -61,6 +79,7 @@ struct BenchFiles {
         dir = pattern;
         gifPath = (dir / "bench.gif").string();
         rawPath = (dir / "TEMP.RAW").string();
+        oneWriteRawPath = (dir / "ONEWRITE.RAW").string();
 
         int error = 0;
         GifFileType* gif = EGifOpenFileName(gifPath.c_str(), false, &error);
@@ -68,9 +87,8 @@ struct BenchFiles {
         EGifSetGifVersion(gif, false);
         std::vector<GifColorType> colours(Colours);
         for (int i = 0; i < Colours; ++i)
-            colours[static_cast<std::size_t>(i)] = {static_cast<GifByteType>(i * 16),
-                                                    static_cast<GifByteType>(255 - i * 16),
-                                                    static_cast<GifByteType>(i * 8)};
+            colours[static_cast<std::size_t>(i)] = {ColourComponent(i, 0), ColourComponent(i, 1),
+                                                    ColourComponent(i, 2)};
         ColorMapObject* map = GifMakeMapObject(Colours, colours.data());
         bool ok = EGifPutScreenDesc(gif, Size, Size, 4, 0, map) == GIF_OK &&
                   EGifPutImageDesc(gif, 0, 0, Size, Size, false, nullptr) == GIF_OK;
@@ -83,8 +101,7 @@ struct BenchFiles {
 
         // The image data starts after the screen descriptor, the table, the image descriptor
         // and the code size byte.
-        std::ifstream in(gifPath, std::ios::binary);
-        const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
+        const std::vector<std::uint8_t> bytes = ReadWholeFile(gifPath);
         dataOffset = 13 + 3 * Colours + 10 + 1;
         if (bytes.at(13 + 3 * Colours) != ',') throw std::runtime_error("unexpected GIF layout");
         codeSize = bytes.at(dataOffset - 1);
@@ -94,6 +111,12 @@ struct BenchFiles {
         const std::vector<std::uint8_t> zeros(Size, 0);
         for (int y = 0; y < Size; ++y) files.Write(raw, zeros.data(), zeros.size());
         files.Close(raw);
+        // Pre-sized in one write: the kernel may then hold the file's pages in large folios,
+        // which made every single row written into them slow.
+        const int oneWrite = files.CreateWithDosCode(oneWriteRawPath).Handle;
+        const std::vector<std::uint8_t> whole(static_cast<std::size_t>(Size) * Size, 0);
+        files.Write(oneWrite, whole.data(), whole.size());
+        files.Close(oneWrite);
     }
     ~BenchFiles() {
         std::error_code ec;
@@ -106,12 +129,12 @@ BenchFiles& Files() {
     return files;
 }
 
-void DecodeOnce(host::DosFiles& files, lzw::LzwDecoder& decoder,
-                std::vector<std::uint8_t>& buffer) {
+void DecodeOnce(host::DosFiles& files, lzw::LzwDecoder& decoder, std::vector<std::uint8_t>& buffer,
+                const std::string& rawPath) {
     const BenchFiles& bench = Files();
     const int in = files.OpenReadOrRaiseByErrno(bench.gifPath);
     // The import pre-sizes TEMP.RAW and the decoder writes over it in place.
-    const int out = files.OpenWithDosCode(bench.rawPath).Handle;
+    const int out = files.OpenWithDosCode(rawPath).Handle;
     files.Seek(in, bench.dataOffset);
     steps::GifFileSource source(files, in, buffer);
     steps::RasterFileSink sink(files, out);
@@ -120,18 +143,36 @@ void DecodeOnce(host::DosFiles& files, lzw::LzwDecoder& decoder,
     files.Close(out);
 }
 
-void BM_HuewarpDecoder(benchmark::State& state) {
+void DecodeIntoRaster(benchmark::State& state, const std::string& rawPath) {
     host::DosFiles files;
     auto decoder = std::make_unique<lzw::LzwDecoder>();
     std::vector<std::uint8_t> buffer(64010);
-    DecodeOnce(files, *decoder, buffer);
-    std::ifstream raw(Files().rawPath, std::ios::binary);
-    if (std::vector<std::uint8_t>{std::istreambuf_iterator<char>(raw), {}} != Files().pixels) {
+    DecodeOnce(files, *decoder, buffer, rawPath);
+    if (ReadWholeFile(rawPath) != Files().pixels) {
         state.SkipWithError("decoded raster differs from the picture");
         return;
     }
-    for (auto _ : state) DecodeOnce(files, *decoder, buffer);
+    for (auto _ : state) DecodeOnce(files, *decoder, buffer, rawPath);
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(Size) * Size);
+}
+
+void BM_HuewarpDecoder(benchmark::State& state) {
+    DecodeIntoRaster(state, Files().rawPath);
+}
+
+void BM_HuewarpDecoderPresizedOneWrite(benchmark::State& state) {
+    DecodeIntoRaster(state, Files().oneWriteRawPath);
+}
+
+// The picture as RGBA bytes, what libnsgif and stb_image decode to.
+std::vector<std::uint8_t> PictureRgba() {
+    std::vector<std::uint8_t> rgba;
+    rgba.reserve(Files().pixels.size() * 4);
+    for (const std::uint8_t index : Files().pixels) {
+        for (int c = 0; c < 3; ++c) rgba.push_back(ColourComponent(index, c));
+        rgba.push_back(255);
+    }
+    return rgba;
 }
 
 void BM_GiflibSlurp(benchmark::State& state) {
@@ -148,8 +189,115 @@ void BM_GiflibSlurp(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(Size) * Size);
 }
 
+// libnsgif from libvips, opened at run time; null when libvips is not installed.
+const nsgif::Api* Libnsgif() {
+    static const nsgif::Api* const api = []() -> const nsgif::Api* {
+        void* library = ::dlopen("libvips.so.42", RTLD_NOW | RTLD_LOCAL);
+        if (library == nullptr) return nullptr;
+        static nsgif::Api found;
+        found.Create = reinterpret_cast<decltype(found.Create)>(::dlsym(library, "nsgif_create"));
+        found.Destroy =
+            reinterpret_cast<decltype(found.Destroy)>(::dlsym(library, "nsgif_destroy"));
+        found.DataScan =
+            reinterpret_cast<decltype(found.DataScan)>(::dlsym(library, "nsgif_data_scan"));
+        found.FrameDecode =
+            reinterpret_cast<decltype(found.FrameDecode)>(::dlsym(library, "nsgif_frame_decode"));
+        if (!found.Create || !found.Destroy || !found.DataScan || !found.FrameDecode)
+            return nullptr;
+        return &found;
+    }();
+    return api;
+}
+
+// The bitmaps libnsgif decodes into: RGBA rows of the picture's width.
+struct NsgifBitmap {
+    std::vector<std::uint8_t> rgba;
+};
+const nsgif::BitmapCallbacks NsgifBitmaps = {
+    [](int width, int height) -> void* {
+        auto* bitmap = new NsgifBitmap;
+        bitmap->rgba.resize(static_cast<std::size_t>(width) * height * 4);
+        return bitmap;
+    },
+    [](void* bitmap) { delete static_cast<NsgifBitmap*>(bitmap); },
+    [](void* bitmap) { return static_cast<NsgifBitmap*>(bitmap)->rgba.data(); },
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr};
+
+// Decodes the file's first frame with libnsgif and hands its RGBA bytes to use (false when
+// libnsgif fails).
+template <typename Use>
+bool NsgifDecode(const nsgif::Api& api, Use use) {
+    const std::vector<std::uint8_t> bytes = ReadWholeFile(Files().gifPath);
+    nsgif::Gif* gif = nullptr;
+    if (api.Create(&NsgifBitmaps, nsgif::R8G8B8A8, &gif) != nsgif::Ok) return false;
+    void* bitmap = nullptr;
+    const bool decoded = api.DataScan(gif, bytes.size(), bytes.data()) == nsgif::Ok &&
+                         api.FrameDecode(gif, 0, &bitmap) == nsgif::Ok && bitmap != nullptr;
+    if (decoded) use(static_cast<NsgifBitmap*>(bitmap)->rgba);
+    api.Destroy(gif);
+    return decoded;
+}
+
+void BM_LibnsgifDecode(benchmark::State& state) {
+    const nsgif::Api* api = Libnsgif();
+    if (api == nullptr) {
+        state.SkipWithError("libvips.so.42 (libnsgif) is not installed: apt-get install libvips42");
+        return;
+    }
+    bool same = false;
+    if (!NsgifDecode(
+            *api, [&](const std::vector<std::uint8_t>& rgba) { same = rgba == PictureRgba(); }) ||
+        !same) {
+        state.SkipWithError("libnsgif failed or decoded other pixels");
+        return;
+    }
+    for (auto _ : state) {
+        if (!NsgifDecode(*api, [](const std::vector<std::uint8_t>& rgba) {
+                benchmark::DoNotOptimize(rgba.data());
+            })) {
+            state.SkipWithError("libnsgif failed");
+            break;
+        }
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(Size) * Size);
+}
+
+void BM_StbImageLoad(benchmark::State& state) {
+    const auto load = [] {
+        const std::vector<std::uint8_t> bytes = ReadWholeFile(Files().gifPath);
+        int width = 0, height = 0, channels = 0;
+        return stbi_load_from_memory(bytes.data(), static_cast<int>(bytes.size()), &width, &height,
+                                     &channels, 4);
+    };
+    stbi_uc* first = load();
+    const bool same = first != nullptr &&
+                      std::vector<std::uint8_t>(first, first + static_cast<std::size_t>(Size) *
+                                                                   Size * 4) == PictureRgba();
+    stbi_image_free(first);
+    if (!same) {
+        state.SkipWithError("stb_image failed or decoded other pixels");
+        return;
+    }
+    for (auto _ : state) {
+        stbi_uc* rgba = load();
+        if (rgba == nullptr) {
+            state.SkipWithError("stb_image failed");
+            break;
+        }
+        benchmark::DoNotOptimize(rgba);
+        stbi_image_free(rgba);
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(Size) * Size);
+}
+
 BENCHMARK(BM_HuewarpDecoder)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HuewarpDecoderPresizedOneWrite)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GiflibSlurp)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LibnsgifDecode)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StbImageLoad)->Unit(benchmark::kMillisecond);
 
 // Keeps the times per iteration of each benchmark to print the ratios at the end. The CPU
 // time (the decoder's file writes included) is the steadier figure on a shared machine.
@@ -167,12 +315,17 @@ class RatioReporter : public benchmark::ConsoleReporter {
     void Finalize() override {
         ConsoleReporter::Finalize();
         const auto ours = times_.find("BM_HuewarpDecoder");
-        const auto theirs = times_.find("BM_GiflibSlurp");
-        if (ours == times_.end() || theirs == times_.end()) return;
-        std::printf(
-            "Throughput ratio, HUEWARP decoder / giflib DGifSlurp: %.2f (CPU time), "
-            "%.2f (real time)\n",
-            theirs->second.first / ours->second.first, theirs->second.second / ours->second.second);
+        if (ours == times_.end()) return;
+        for (const auto& [name, peer] : {std::pair{"BM_GiflibSlurp", "giflib DGifSlurp"},
+                                         std::pair{"BM_LibnsgifDecode", "libnsgif"},
+                                         std::pair{"BM_StbImageLoad", "stb_image"}}) {
+            const auto theirs = times_.find(name);
+            if (theirs == times_.end()) continue;
+            std::printf(
+                "Throughput ratio, HUEWARP decoder / %s: %.2f (CPU time), %.2f (real time)\n", peer,
+                theirs->second.first / ours->second.first,
+                theirs->second.second / ours->second.second);
+        }
     }
 
   private:

@@ -82,6 +82,42 @@ TEST_F(DosFilesTest, ResolveMatchesEveryExistingComponentWithoutRegardToCase) {
     EXPECT_EQ(files_.Resolve(dir_ + "WORK/sub/Missing.Bld"), dir_ + "Work/Sub/Missing.Bld");
 }
 
+TEST_F(DosFilesTest, ResolveKeepsDotsSeparatorsAndMissingPartsWhereverTheySit) {
+    WriteBytes("Work/Sub/Ega.Plt", "x");
+    WriteBytes("Work/Caf\xc3\xa9.Gif", "x");  // UTF-8 on disk
+    const struct {
+        const char* name;
+        const char* path;
+    } cases[] = {
+        {"Work/Sub/Ega.Plt", "Work/Sub/Ega.Plt"},
+        {"Work//Sub/./ega.plt", "Work/Sub/./Ega.Plt"},
+        {"Work/Sub/../SUB/EGA.PLT", "Work/Sub/../Sub/Ega.Plt"},
+        {"Work/Sub/New.Bld", "Work/Sub/New.Bld"},
+        {"work/sub/New.Bld", "Work/Sub/New.Bld"},
+        {"Work/Sub/", "Work/Sub/"},
+        {"work/sub/ega.plt/", "Work/Sub/Ega.Plt/"},
+        {"Work/Sub/Ega.Plt/x", "Work/Sub/Ega.Plt/x"},  // a file is no directory
+        {"Work/Missing/Sub/ega.plt", "Work/Missing/Sub/ega.plt"},
+        {"Work/Caf\x82.Gif", "Work/Caf\xc3\xa9.Gif"},  // code page 437 for the same name
+        {"WORK/Caf\x82.gif", "Work/Caf\xc3\xa9.Gif"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(files_.Resolve(dir_ + c.name), dir_ + c.path);
+    }
+    const std::string before = fs::current_path().string();
+    ASSERT_EQ(::chdir((dir_ + "Work").c_str()), 0);
+    const std::string here = files_.Resolve("./sub/EGA.PLT");
+    const std::string single = files_.Resolve("SUB");
+    const std::string fresh = files_.Resolve("New.Bld");
+    const std::string up = files_.Resolve("../work/SUB/");
+    ASSERT_EQ(::chdir(before.c_str()), 0);
+    EXPECT_EQ(here, "./Sub/Ega.Plt");
+    EXPECT_EQ(single, "Sub");
+    EXPECT_EQ(fresh, "New.Bld");
+    EXPECT_EQ(up, "../Work/Sub/");
+}
+
 TEST_F(DosFilesTest, ResolvePrefersTheExactSpelling) {
     WriteBytes("abc", "lower");
     WriteBytes("ABC", "upper");
@@ -312,6 +348,34 @@ TEST_F(DosFilesTest, CreatedFilesGatherWritesAndEveryReaderSeesThem) {
     files_.Close(first);
     files_.Close(second);
     EXPECT_EQ(ReadBytes("PIC.BLD"), "");
+}
+
+// Handles that update a file gather their writes too. Two handles writing the same bytes in
+// turns leave the last write's bytes, and what each gathered is on disk at its close.
+TEST_F(DosFilesTest, HandlesWritingOneFileLeaveTheLastWrite) {
+    WriteBytes("TEMP.RAW", std::string(3000, '.'));
+    const int updater = files_.OpenOrRaiseByDosCode(dir_ + "TEMP.RAW", host::OpenMode::ReadWrite);
+    const int other = files_.OpenOrRaiseByDosCode(dir_ + "temp.raw", host::OpenMode::ReadWrite);
+    std::string model(3000, '.');
+    const auto write = [&](int handle, std::uint64_t at, const std::string& bytes) {
+        files_.Seek(handle, at);
+        files_.Write(handle, bytes.data(), bytes.size());
+        model.replace(at, bytes.size(), bytes);
+    };
+    write(updater, 0, std::string(100, 'a'));
+    write(other, 50, std::string(100, 'b'));
+    write(updater, 100, std::string(100, 'c'));
+    write(other, 0, "d");
+    write(updater, 150, std::string(10, 'e'));
+    files_.Seek(other, 0);
+    std::string got(3000, '#');
+    ASSERT_EQ(files_.Read(other, got.data(), got.size()), 3000u);
+    EXPECT_EQ(got, model);
+    write(other, 2990, std::string(20, 'f'));
+    write(updater, 2995, "g");
+    files_.Close(other);
+    files_.Close(updater);
+    EXPECT_EQ(ReadBytes("TEMP.RAW"), model);
 }
 
 // A block that cannot be written (the disk fills) is reported by a write to the handle at most

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "formats/png_library.h"
 #include "host/machine.h"
 #include "support/file_size_limit.h"
 #include "support/scenario.h"
@@ -85,6 +86,21 @@ TEST(PngWriter, FailureIsReportedAndLeavesNoFile) {
     EXPECT_FALSE(formats::WritePng((dir.Path() / "empty.png").string(), rgb.data(), 0, 0, error));
     EXPECT_FALSE(error.empty());
     EXPECT_TRUE(fs::is_empty(dir.Path()));
+}
+
+TEST(PngLibrary, IsFoundOnceAndAMissingOneNamesItsPackage) {
+    formats::PngApi api;
+    std::string error;
+    ASSERT_TRUE(formats::LoadPng(api, error)) << error;
+    EXPECT_NE(api.WriteToStdio, nullptr);
+    EXPECT_NE(api.Free, nullptr);
+
+    formats::PngApi none;
+    EXPECT_FALSE(formats::LoadPng(none, error, "libpng-huewarp-missing.so.16"));
+    EXPECT_EQ(none.WriteToStdio, nullptr);
+    EXPECT_NE(error.find(formats::PngPackage), std::string::npos) << error;
+    // The usual library is still at hand after a failed load of another.
+    EXPECT_TRUE(formats::LoadPng(api, error));
 }
 
 using testing_support::FileSizeLimit;

@@ -112,6 +112,31 @@ TEST_F(Screen, ZoomStepsGrowThreeColumnsAndOneRow) {
     }
 }
 
+// Unpaced, only the last step is drawn: the screen is the one every step leaves.
+TEST_F(Screen, UnpacedZoomLeavesTheScreenOfEveryStep) {
+    const struct {
+        int left, top, right, bottom, style;
+    } frames[] = {{2, 2, 78, 6, 2}, {30, 10, 33, 10, 1}, {2, 9, 79, 22, 1}, {10, 3, 12, 20, 2}};
+    for (const auto& f : frames) {
+        CountingBackend unpacedBackend;
+        host::Machine unpaced{unpacedBackend};
+        for (host::Machine* machine : {&m, &unpaced}) {
+            for (int r = 1; r <= 25; ++r) ui::PrintAt(*machine, r, 1, std::string(80, '.'));
+        }
+        m.SetPacing(true);
+        unpaced.SetPacing(false);
+        ui::DrawFrame(m, f.left, f.top, f.right, f.bottom, f.style, true, 14, 1);
+        ui::DrawFrame(unpaced, f.left, f.top, f.right, f.bottom, f.style, true, 14, 1);
+        for (int r = 1; r <= 25; ++r) {
+            for (int c = 1; c <= 80; ++c) {
+                ASSERT_EQ(unpaced.CellAt(r, c), m.CellAt(r, c))
+                    << f.left << "," << f.top << ": " << r << "," << c;
+            }
+        }
+        EXPECT_EQ(unpacedBackend.writes, 0);
+    }
+}
+
 TEST_F(Screen, ClearBandBlanksRowsAroundIt) {
     for (int r = 1; r <= 25; ++r) m.PokeCell(r, 40, host::Cell{'#', 7});
     ui::ClearBand(m, 9, 22);

@@ -47,7 +47,8 @@ int main(int argc, char** argv) {
     if (!note.empty()) std::fprintf(stderr, "huewarp: %s\n", note.c_str());
 
     host::Machine machine(*backend);
-    machine.SetPacing(!options->NoDelay);
+    // Headless runs are never paced: nobody watches them.
+    machine.SetPacing(!options->NoDelay && options->Display != app::Display::Headless);
     machine.TypeAhead(script);
     host::DosFiles files;
     auto session = std::make_unique<ui::Session>(machine, files);

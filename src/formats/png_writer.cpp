@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "formats/atomic_file.h"
+#include "formats/png_library.h"
 #include "host/screen_render.h"
 
 namespace formats {
@@ -18,64 +19,72 @@ namespace {
 // What libpng's callbacks leave for the writer: the system's reason for a failed write, or
 // libpng's own message.
 struct EncodeState {
+    const PngApi* Png = nullptr;
     std::FILE* File = nullptr;
     int WriteErrno = 0;
     char Message[160] = {};
 };
 
+// libpng hands the callbacks back their pointer through its own functions: the loaded table
+// they are called from stays loaded for the process.
+const PngApi* CallbackPng = nullptr;
+
 void WriteData(png_structp png, png_bytep data, std::size_t length) {
-    auto* state = static_cast<EncodeState*>(png_get_io_ptr(png));
+    auto* state = static_cast<EncodeState*>(CallbackPng->GetIoPtr(png));
     if (std::fwrite(data, 1, length, state->File) != length) {
         state->WriteErrno = errno != 0 ? errno : EIO;
-        png_error(png, "write failed");
+        state->Png->Error(png, "write failed");
     }
 }
 
 void FlushData(png_structp) {}  // the file is flushed once, when complete
 
 [[noreturn]] void OnError(png_structp png, png_const_charp message) {
-    auto* state = static_cast<EncodeState*>(png_get_error_ptr(png));
+    auto* state = static_cast<EncodeState*>(CallbackPng->GetErrorPtr(png));
     std::strncpy(state->Message, message, sizeof state->Message - 1);
-    png_longjmp(png, 1);
+    state->Png->Longjmp(png, 1);
 }
 
 void OnWarning(png_structp, png_const_charp) {}
 
 // One PNG: 8 bits per sample, RGB or palette indices, the sRGB chunk. libpng reports errors
 // by longjmp, so nothing with a destructor lives in this frame past the setjmp.
-bool Encode(std::FILE* file, int width, int height, std::span<const PngColour> palette,
-            const png_bytep* rows, std::string& problem) {
+bool Encode(const PngApi& api, std::FILE* file, int width, int height,
+            std::span<const PngColour> palette, const png_bytep* rows, std::string& problem) {
     EncodeState state;
+    state.Png = &api;
     state.File = file;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &state, OnError, OnWarning);
-    png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
+    CallbackPng = &api;
+    png_structp png = api.CreateWriteStruct(PNG_LIBPNG_VER_STRING, &state, OnError, OnWarning);
+    png_infop info = png != nullptr ? api.CreateInfoStruct(png) : nullptr;
     if (info == nullptr) {
-        png_destroy_write_struct(&png, nullptr);
+        api.DestroyWriteStruct(&png, nullptr);
         problem = "out of memory";
         return false;
     }
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
+    // png_jmpbuf(png), through the loaded library.
+    if (setjmp(*api.SetLongjmpFn(png, std::longjmp, sizeof(std::jmp_buf)))) {
+        api.DestroyWriteStruct(&png, &info);
         problem = state.WriteErrno != 0 ? std::strerror(state.WriteErrno) : state.Message;
         return false;
     }
-    png_set_write_fn(png, &state, WriteData, FlushData);
+    api.SetWriteFn(png, &state, WriteData, FlushData);
     const bool indexed = !palette.empty();
-    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
-                 indexed ? PNG_COLOR_TYPE_PALETTE : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    api.SetIhdr(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
+                indexed ? PNG_COLOR_TYPE_PALETTE : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     if (indexed) {
         png_color colours[256];
         for (std::size_t i = 0; i < palette.size(); ++i) {
             colours[i] = png_color{palette[i][0], palette[i][1], palette[i][2]};
         }
-        png_set_PLTE(png, info, colours, static_cast<int>(palette.size()));
+        api.SetPlte(png, info, colours, static_cast<int>(palette.size()));
     }
-    png_set_sRGB(png, info, PNG_sRGB_INTENT_PERCEPTUAL);
-    png_write_info(png, info);
-    png_write_image(png, const_cast<png_bytepp>(rows));
-    png_write_end(png, info);
-    png_destroy_write_struct(&png, &info);
+    api.SetSrgb(png, info, PNG_sRGB_INTENT_PERCEPTUAL);
+    api.WriteInfo(png, info);
+    api.WriteImage(png, const_cast<png_bytepp>(rows));
+    api.WriteEnd(png, info);
+    api.DestroyWriteStruct(&png, &info);
     return true;
 }
 
@@ -89,6 +98,11 @@ bool WritePicture(const std::string& path, const std::uint8_t* pixels, int width
         error = path + ": more than 256 colours for a palette";
         return false;
     }
+    PngApi api;
+    if (std::string why; !LoadPng(api, why)) {
+        error = path + ": cannot write the PNG: " + why;
+        return false;
+    }
     const std::size_t rowBytes = static_cast<std::size_t>(width) * (palette.empty() ? 3 : 1);
     std::vector<png_bytep> rows(static_cast<std::size_t>(height));
     for (std::size_t y = 0; y < rows.size(); ++y) {
@@ -97,7 +111,7 @@ bool WritePicture(const std::string& path, const std::uint8_t* pixels, int width
     return WriteFileWhole(
         path,
         [&](std::FILE* file, std::string& problem) {
-            return Encode(file, width, height, palette, rows.data(), problem);
+            return Encode(api, file, width, height, palette, rows.data(), problem);
         },
         error);
 }

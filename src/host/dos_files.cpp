@@ -79,8 +79,11 @@ DosFiles::HostOpen DosFiles::OpenHost(std::string_view name, int flags, FaultOp 
         ::close(fd);
         return result;
     }
-    const int fl = ::fcntl(fd, F_GETFL);
-    if (fl >= 0) ::fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
+    // A regular file ignores O_NONBLOCK; a device gets its blocking reads and writes back.
+    if (!S_ISREG(st.st_mode)) {
+        const int fl = ::fcntl(fd, F_GETFL);
+        if (fl >= 0) ::fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
+    }
     result.Fd = fd;
     result.Id = FileId{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
                        S_ISREG(st.st_mode)};

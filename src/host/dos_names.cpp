@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include "host/cp437.h"
 #include "host/file_error.h"
@@ -19,19 +20,12 @@ char Upper(char c) {
     return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
-// The on-disk spelling of a program-name `component` inside `dir`: its UTF-8 form when that
-// exists, else the first entry whose program name equals it without regard to case. found =
-// false when neither exists (the UTF-8 form is returned for a name to be made).
-std::string MatchInDirectory(const std::string& dir, const std::string& component, bool& found) {
-    const std::string hostForm = HostName(component);
-    struct stat st {};
-    if (::lstat(JoinPath(dir, hostForm).c_str(), &st) == 0) {
-        found = true;
-        return hostForm;
-    }
+// The first entry of `dir` whose program name equals `component` without regard to case; found
+// = false when there is none (the UTF-8 form is returned for a name to be made).
+std::string MatchInListing(const std::string& dir, const std::string& component, bool& found) {
     found = false;
     DIR* d = ::opendir(dir.c_str());
-    if (d == nullptr) return hostForm;
+    if (d == nullptr) return HostName(component);
     std::string match;
     while (const dirent* entry = ::readdir(d)) {
         if (EqualNoCase(ProgramName(entry->d_name), component)) {
@@ -41,7 +35,56 @@ std::string MatchInDirectory(const std::string& dir, const std::string& componen
         }
     }
     ::closedir(d);
-    return found ? match : hostForm;
+    return found ? match : HostName(component);
+}
+
+bool Exists(const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
+// The on-disk spelling of a program-name `component` inside `dir`: its UTF-8 form when that
+// exists, else the first entry whose program name equals it without regard to case. found =
+// false when neither exists (the UTF-8 form is returned for a name to be made).
+std::string MatchInDirectory(const std::string& dir, const std::string& component, bool& found) {
+    const std::string hostForm = HostName(component);
+    if (Exists(JoinPath(dir, hostForm))) {
+        found = true;
+        return hostForm;
+    }
+    return MatchInListing(dir, component, found);
+}
+
+bool IsDot(std::string_view component) {
+    return component == "." || component == "..";
+}
+
+// The components of a name, empty ones (from "//" or the ends) left out.
+std::vector<std::string> Components(const std::string& text) {
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('/', start);
+        if (end == std::string::npos) end = text.size();
+        if (end > start) parts.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return parts;
+}
+
+// Resolves one component at a time: each existing component matched without regard to case,
+// the rest kept as written.
+std::string ResolveEachComponent(const std::vector<std::string>& components, bool absolute) {
+    std::string path = absolute ? "/" : "";
+    bool exists = true;  // every component so far is on disk, so the next one can be looked up
+    for (const std::string& component : components) {
+        std::string chosen = component;
+        if (exists && !IsDot(component)) {
+            chosen = MatchInDirectory(path.empty() ? "." : path, component, exists);
+        }
+        path = JoinPath(path, chosen);
+    }
+    return path;
 }
 
 bool IsDirectory(const std::string& path) {
@@ -136,25 +179,33 @@ std::string ResolveName(std::string_view name) {
     }
     const bool absolute = !text.empty() && text.front() == '/';
     const bool trailingSlash = !text.empty() && text.back() == '/';
+    const std::vector<std::string> components = Components(text);
+    const auto withSlash = [&](std::string path) {
+        if (trailingSlash && !path.empty() && path.back() != '/') path += '/';
+        return path;
+    };
+    if (components.empty()) return withSlash(absolute ? "/" : "");
 
-    std::string path = absolute ? "/" : "";
-    bool exists = true;  // every component so far is on disk, so the next one can be looked up
-    std::size_t start = 0;
-    while (start < text.size()) {
-        std::size_t end = text.find('/', start);
-        if (end == std::string::npos) end = text.size();
-        const std::string component = text.substr(start, end - start);
-        start = end + 1;
-        if (component.empty()) continue;
-
-        std::string chosen = component;
-        if (exists && component != "." && component != "..") {
-            chosen = MatchInDirectory(path.empty() ? "." : path, component, exists);
-        }
-        path = JoinPath(path, chosen);
+    // Most names are spelled as on disk, or name a new file in a directory that is: one lstat
+    // of the whole name, or of its directory and a look through that, then tells what the
+    // walk through every component would find. A name that exists spelled this way has
+    // every component spelled as on disk, since each of them had to be found to reach it.
+    std::string parent = absolute ? "/" : "";
+    bool parentChecked = true;  // no component before the last that the walk would look up
+    for (std::size_t i = 0; i + 1 < components.size(); ++i) {
+        const std::string& component = components[i];
+        parent = JoinPath(parent, IsDot(component) ? component : HostName(component));
+        if (!IsDot(component)) parentChecked = false;
     }
-    if (trailingSlash && !path.empty() && path.back() != '/') path += '/';
-    return path;
+    const std::string& last = components.back();
+    const std::string direct = JoinPath(parent, IsDot(last) ? last : HostName(last));
+    if (Exists(direct)) return withSlash(direct);
+    if (!IsDot(last) && (parentChecked || Exists(parent))) {
+        bool found = false;
+        return withSlash(
+            JoinPath(parent, MatchInListing(parent.empty() ? "." : parent, last, found)));
+    }
+    return withSlash(ResolveEachComponent(components, absolute));
 }
 
 std::string CurrentDirectoryName() {

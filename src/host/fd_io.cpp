@@ -44,6 +44,14 @@ long long ReadAt(int fd, void* buf, std::size_t n, std::uint64_t at) {
     });
 }
 
+long long ReadOnceAt(int fd, void* buf, std::size_t n, std::uint64_t at) {
+    ssize_t got = 0;
+    do {
+        got = ::pread(fd, buf, n, static_cast<off_t>(at));
+    } while (got < 0 && errno == EINTR);
+    return got;
+}
+
 int WriteFully(int fd, const void* buf, std::size_t n) {
     const auto* bytes = static_cast<const unsigned char*>(buf);
     return ErrorOfWrite(

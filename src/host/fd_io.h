@@ -11,6 +11,9 @@ namespace host {
 long long ReadFully(int fd, void* buf, std::size_t n);
 // The same with pread from `at`.
 long long ReadAt(int fd, void* buf, std::size_t n, std::uint64_t at);
+// One pread from `at` (again when interrupted before it moved anything): fewer than n bytes
+// when the file ends sooner, or when the call stopped early.
+long long ReadOnceAt(int fd, void* buf, std::size_t n, std::uint64_t at);
 // write all n bytes: 0, or the errno of the failure (a write that moves nothing: the disk is
 // full).
 int WriteFully(int fd, const void* buf, std::size_t n);

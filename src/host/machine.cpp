@@ -228,10 +228,8 @@ Cell Machine::CellAt(int row, int col) const {
     return cells_[(row - 1) * TextCols + (col - 1)];
 }
 
-void Machine::PokeCell(int row, int col, Cell cell) {
-    if (row < 1 || row > TextRows || col < 1 || col > TextCols) return;
-    if (pacing_ && AdapterKind() != Adapter::Mono) backend_.PaceCellWrite(*this);
-    cells_[(row - 1) * TextCols + (col - 1)] = cell;
+void Machine::PaceCellWrite() {
+    if (AdapterKind() != Adapter::Mono) backend_.PaceCellWrite(*this);
 }
 
 void Machine::SetAttribute(int row, int col, std::uint8_t attr) {

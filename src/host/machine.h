@@ -79,11 +79,18 @@ class Machine {
     int CursorEndLine() const { return cursorEnd_; }
 
     // ---- Direct text-memory access (frames) ----
-    Cell CellAt(int row, int col) const;         // text mode, 1-based
-    void PokeCell(int row, int col, Cell cell);  // paced like the retrace on colour adapters
+    Cell CellAt(int row, int col) const;  // text mode, 1-based
+    // Paced like the retrace on colour adapters. Inline: a frame is thousands of these.
+    void PokeCell(int row, int col, Cell cell) {
+        if (row < 1 || row > TextRows || col < 1 || col > TextCols) return;
+        if (pacing_) PaceCellWrite();
+        cells_[(row - 1) * TextCols + (col - 1)] = cell;
+    }
     // Changes only the attribute byte of a cell, at once (the file picker's highlight bar).
     void SetAttribute(int row, int col, std::uint8_t attr);
     void SetPacing(bool on) { pacing_ = on; }
+    // Whether drawing is paced for a person to watch (off with --no-delay and headless).
+    bool Pacing() const { return pacing_; }
     // A row of a rendering is done that should take share of the time it is watched (paced
     // like the zoom: not when pacing is off).
     void PaceWork(std::chrono::microseconds share) {
@@ -130,6 +137,7 @@ class Machine {
     std::string RowText(int row) const;
 
   private:
+    void PaceCellWrite();
     void PutChar(std::uint8_t ch);
     void DrawGlyph(int row, int col, std::uint8_t ch);
     void ScrollWindow();

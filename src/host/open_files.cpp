@@ -34,7 +34,10 @@ int OpenFiles::Add(int fd, std::string_view name, FileId id, HandleUse use) {
     file.Name = std::string(name);
     file.Id = id;
     if (id.Regular && use == HandleUse::Reading) file.Buffer.emplace<ReadAhead>(id);
-    if (id.Regular && use == HandleUse::Creating) file.Buffer.emplace<WriteBehind>(id);
+    // A handle that writes gathers its writes, whether it made the file or opened it to
+    // update: rows written one at a time cost one system call a block either way, and a
+    // row's write costs the same whatever the file's pages are like.
+    if (id.Regular && use != HandleUse::Reading) file.Buffer.emplace<WriteBehind>(id);
     return handle;
 }
 
@@ -95,6 +98,9 @@ std::size_t OpenFiles::Read(int handle, void* buf, std::size_t n) {
 void OpenFiles::Write(int handle, const void* buf, std::size_t n, int injectedErr) {
     OpenFile& file = Find(handle);
     ForgetReadAhead(file.Id);
+    // What other handles gathered for this file goes first: the file takes the writes in the
+    // order they were made.
+    if (files_.size() > 1) FlushWritesTo(file.Id, handle);
     auto* behind = std::get_if<WriteBehind>(&file.Buffer);
     if (injectedErr != 0) {
         // What was written before the failing write stays, as it would unbuffered.
@@ -141,10 +147,10 @@ void OpenFiles::ForgetReadAhead(FileId id) {
     }
 }
 
-void OpenFiles::FlushWritesTo(FileId id) {
+void OpenFiles::FlushWritesTo(FileId id, int except) {
     for (auto& [handle, file] : files_) {
         auto* behind = std::get_if<WriteBehind>(&file.Buffer);
-        if (behind != nullptr && behind->Id() == id) behind->Flush(file.Fd);
+        if (behind != nullptr && behind->Id() == id && handle != except) behind->Flush(file.Fd);
     }
 }
 

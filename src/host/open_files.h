@@ -1,8 +1,9 @@
 // The program's open handles: small integers handed out lowest first from 5 (0-4 belong to the
 // standard devices under DOS), each standing for one open-file record. A handle opened for
-// reading only reads through a block (ReadAhead); one that created its file gathers its writes
-// (WriteBehind); a write through any handle makes the other handles on that file forget their
-// blocks or write them out first, so every reader sees every byte written.
+// reading only reads through a block (ReadAhead); one opened to write (made or updated) gathers
+// its writes (WriteBehind); a write through any handle makes the other handles on that file
+// forget their blocks or write them out first, so every reader sees every byte written and the
+// file takes the writes in the order they were made.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -24,7 +25,7 @@ struct OpenFile {
     int Fd = -1;
     std::string Name;  // as the program opened it; its failures name it
     FileId Id;
-    // Updating handles and devices read and write the descriptor directly.
+    // Devices read and write the descriptor directly.
     std::variant<std::monostate, ReadAhead, WriteBehind> Buffer;
 };
 
@@ -65,7 +66,8 @@ class OpenFiles {
 
   private:
     OpenFile& Find(int handle);
-    void FlushWritesTo(FileId id);
+    // Writes out what the handles on that file gathered (but except's).
+    void FlushWritesTo(FileId id, int except = 0);
 
     std::map<int, OpenFile> files_;
 };

@@ -4,7 +4,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
-#include <vector>
+#include <memory>
 
 #include "host/file_id.h"
 
@@ -16,7 +16,7 @@ class ReadAhead {
     // Reads of at least this many bytes bypass the block.
     static constexpr std::size_t DirectBytes = 16 * 1024;
 
-    explicit ReadAhead(FileId id) : id_(id), block_(BlockBytes) {}
+    explicit ReadAhead(FileId id) : id_(id) {}
     FileId Id() const { return id_; }
     std::uint64_t Position() const { return position_; }
     void Seek(std::uint64_t position) { position_ = position; }
@@ -33,10 +33,12 @@ class ReadAhead {
     bool Fill(int fd);  // the block from the position on; false with errno set on failure
 
     FileId id_;
-    std::vector<unsigned char> block_;
+    // Made at the first fill and never cleared: a handle whose reads all go straight to the
+    // file costs no block, and a block costs only the pages a read fills.
+    std::unique_ptr<unsigned char[]> block_;
     std::uint64_t blockStart_ = 0;
     std::size_t blockSize_ = 0;
-    bool endOfFile_ = false;  // the block ends where the file did when it was read
+    bool endOfFile_ = false;  // the block is empty: the file ended where it starts
     std::uint64_t position_ = 0;
 };
 

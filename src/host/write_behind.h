@@ -1,12 +1,12 @@
-// Writes to a file the program created are gathered into a block held in memory and written
-// when the block is full, when a write does not go on where the last one ended, and before
-// anything else reads the file or names a file: the one write per row of a raster then costs
-// one system call a block. What fails when the block is written is reported by the next write
-// to the handle or by its close.
+// Writes through a handle that writes a file (made or updated) are gathered into a block held
+// in memory and written when the block is full, when a write does not go on where the last one
+// ended, and before anything else reads or writes the file or names a file: the one write per
+// row of a raster then costs one system call a block. What fails when the block is written is
+// reported by the next write to the handle or by its close.
 #pragma once
 #include <cstddef>
 #include <cstdint>
-#include <vector>
+#include <memory>
 
 #include "host/file_id.h"
 
@@ -16,7 +16,7 @@ class WriteBehind {
   public:
     static constexpr std::size_t BlockBytes = 64 * 1024;
 
-    explicit WriteBehind(FileId id) : id_(id), block_(BlockBytes) {}
+    explicit WriteBehind(FileId id) : id_(id) {}
     FileId Id() const { return id_; }
     std::uint64_t Position() const { return position_; }
     void Seek(std::uint64_t position) { position_ = position; }
@@ -35,7 +35,9 @@ class WriteBehind {
 
   private:
     FileId id_;
-    std::vector<unsigned char> block_;
+    // Made at the first write it gathers and never cleared (every byte written out was
+    // copied in first).
+    std::unique_ptr<unsigned char[]> block_;
     std::uint64_t start_ = 0;  // where the gathered bytes go in the file
     std::size_t size_ = 0;
     std::uint64_t position_ = 0;

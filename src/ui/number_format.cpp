@@ -68,11 +68,11 @@ long ParseWholeNumber(std::string_view text) {
 }  // namespace ui
 
 namespace ui {
-int RoundHalfEven(double value) {
+long long RoundHalfEvenWide(double value) {
     const double floor = std::floor(value);
     const double diff = value - floor;
-    long n = static_cast<long>(floor);
+    auto n = static_cast<long long>(floor);
     if (diff > 0.5 || (diff == 0.5 && (n % 2 != 0))) ++n;
-    return static_cast<int>(n);
+    return n;
 }
 }  // namespace ui

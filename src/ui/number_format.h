@@ -21,6 +21,10 @@ long ParseWholeNumber(std::string_view text);
 }  // namespace ui
 
 namespace ui {
-// A quotient rounded to the nearest integer, an exact half going to the even neighbour.
-int RoundHalfEven(double value);
+// A quotient rounded to the nearest integer, an exact half going to the even neighbour (the
+// processor's own rounding, as lrint does it).
+long long RoundHalfEvenWide(double value);
+inline int RoundHalfEven(double value) {
+    return static_cast<int>(RoundHalfEvenWide(value));
+}
 }  // namespace ui

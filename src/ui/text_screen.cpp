@@ -75,7 +75,9 @@ void DrawFrame(host::Machine& m, int left, int top, int right, int bottom, int s
     const auto attr = static_cast<std::uint8_t>((background & 7) * 16 + (foreground & 15) +
                                                 ((foreground & 16) ? 128 : 0));
     const FrameChars& chars = style == 2 ? Double : Single;
-    if (!zoom) {
+    // Unpaced, the steps would be drawn over one another before anyone could see them: the
+    // last one alone leaves the same screen.
+    if (!zoom || !m.Pacing()) {
         DrawOneFrame(m, left, top, right, bottom, chars, attr);
         return;
     }

@@ -1,7 +1,6 @@
 #include "ui/work_disk.h"
 
 #include <algorithm>
-#include <cmath>
 #include <string>
 
 #include "ui/error_trap.h"
@@ -63,7 +62,7 @@ void ShowWorkDiskLine(host::Machine& m, host::DosFiles& files, WorkDisk& disk) {
     // Shown before the measurement, so a work disk that fails it is on the screen.
     showDisk(FreeLabelCol);
     MeasureWorkDiskSpace(files, disk);
-    const long freeBytes = std::lrint(disk.FreeBytes);
+    const auto freeBytes = static_cast<long>(RoundHalfEvenWide(disk.FreeBytes));
     // A free space of more than 9 digits widens its field to the left, with one blank kept
     // after the label: the number still ends in column 77 and the label moves left with it.
     const int digits = static_cast<int>(std::to_string(freeBytes).size());
