@@ -92,12 +92,12 @@ TEST(PngLibrary, IsFoundOnceAndAMissingOneNamesItsPackage) {
     formats::PngApi api;
     std::string error;
     ASSERT_TRUE(formats::LoadPng(api, error)) << error;
-    EXPECT_NE(api.WriteToStdio, nullptr);
-    EXPECT_NE(api.Free, nullptr);
+    EXPECT_NE(api.CreateWriteStruct, nullptr);
+    EXPECT_NE(api.WriteEnd, nullptr);
 
     formats::PngApi none;
     EXPECT_FALSE(formats::LoadPng(none, error, "libpng-huewarp-missing.so.16"));
-    EXPECT_EQ(none.WriteToStdio, nullptr);
+    EXPECT_EQ(none.CreateWriteStruct, nullptr);
     EXPECT_NE(error.find(formats::PngPackage), std::string::npos) << error;
     // The usual library is still at hand after a failed load of another.
     EXPECT_TRUE(formats::LoadPng(api, error));

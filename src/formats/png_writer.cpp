@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <csetjmp>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -43,6 +44,7 @@ void FlushData(png_structp) {}  // the file is flushed once, when complete
     auto* state = static_cast<EncodeState*>(CallbackPng->GetErrorPtr(png));
     std::strncpy(state->Message, message, sizeof state->Message - 1);
     state->Png->Longjmp(png, 1);
+    std::abort();  // png_longjmp never returns; its pointer no longer says so
 }
 
 void OnWarning(png_structp, png_const_charp) {}
