@@ -482,7 +482,7 @@ TEST(DosFilesErrors, ErrnoMapsOntoTheProgramsErrorNumbers) {
         {EPERM, false, 70, 5},        {EROFS, false, 70, 5},  {EIO, false, 57, 5},
         {ENAMETOOLONG, false, 64, 5}, {EINVAL, false, 64, 5}, {EISDIR, false, 75, 5},
         {ENOMEM, false, 7, 5},        {EMFILE, false, 67, 4}, {ENFILE, false, 67, 4},
-        {EEXIST, false, 75, 5},       {EXDEV, false, 75, 5},
+        {EEXIST, false, 58, 5},       {EXDEV, false, 75, 5},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(std::strerror(c.err)) + (c.parentMissing ? " (no parent)" : ""));

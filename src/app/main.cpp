@@ -3,7 +3,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <new>
 #include <system_error>
+#include <utility>
 
 #include "app/backend_select.h"
 #include "app/dumps.h"
@@ -37,9 +39,8 @@ std::string ToolCommand(const char* name) {
     return shown.find('/') == std::string::npos ? "./" + shown : shown;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+// The program from its command line to its exit status.
+int Run(int argc, char** argv) {
     std::string error;
     auto options = app::ParseOptions(argc, argv, error);
     if (!options) {
@@ -61,6 +62,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "huewarp: %s\n", e.what());
         return ui::StatusCode(ui::ExitStatus::BadHostOption);
     }
+    std::string().swap(options->Keys);  // the parsed script holds the keys now
 
     std::string note;
     std::unique_ptr<host::Backend> backend = app::MakeBackend(*options, error, note);
@@ -73,7 +75,7 @@ int main(int argc, char** argv) {
 
     host::Machine machine(*backend);
     machine.SetPacing(!options->NoDelay);
-    machine.TypeAhead(script);
+    machine.TypeAhead(std::move(script));
     host::DosFiles files;
     auto session = std::make_unique<ui::Session>(machine, files);
     // Default-initialised, not value-initialised: the engine's region lists are written before
@@ -89,10 +91,25 @@ int main(int argc, char** argv) {
         for (const std::string& line : app::SummaryLines(session->Report, status, machine, tools))
             std::fprintf(stderr, "huewarp: %s\n", line.c_str());
     }
+    return ui::StatusCode(exitStatus);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    int status = 0;
+    try {
+        status = Run(argc, argv);
+    } catch (const std::bad_alloc&) {
+        // Everything Run held is released by now: the terminal is given back, the files closed
+        // and what was not whole removed.
+        std::fputs("huewarp: out of memory\n", stderr);
+        status = ui::StatusCode(ui::ExitStatus::OutOfMemory);
+    }
 #ifdef __EMSCRIPTEN__
     // web page: the page's waits unwound main on the way (Asyncify), which drops the value it
     // returns; exit() hands the status to the page.
-    std::exit(ui::StatusCode(exitStatus));
+    std::exit(status);
 #endif
-    return ui::StatusCode(exitStatus);
+    return status;
 }

@@ -7,8 +7,9 @@
 
 namespace host {
 
-// OpenForWrite: the open with write access of a file that exists (a read-only medium).
-enum class FaultOp { Create, Open, Write, OpenForWrite };
+// OpenForWrite: the open with write access of a file that exists (a read-only medium);
+// PutInPlace: the rename that gives a file written whole its name.
+enum class FaultOp { Create, Open, Write, OpenForWrite, PutInPlace };
 
 class FileFaults {
   public:

@@ -79,7 +79,9 @@ void HeadlessBackend::CheckInterrupt(Machine&) {
     throw HostClosed();
 }
 
-Machine::Machine(Backend& backend) : backend_(backend) {
+Machine::Machine(Backend& backend)
+    : backend_(backend),
+      pacedCells_(backend.AdapterKind() != Adapter::Mono && backend.PacesCellWrites()) {
     cells_.fill(BlankCell);
     for (int i = 0; i < 16; ++i) dac_[i] = StandardColours[i];
 }
@@ -230,7 +232,7 @@ Cell Machine::CellAt(int row, int col) const {
 
 void Machine::PokeCell(int row, int col, Cell cell) {
     if (row < 1 || row > TextRows || col < 1 || col > TextCols) return;
-    if (pacing_ && AdapterKind() != Adapter::Mono) backend_.PaceCellWrite(*this);
+    if (pacing_ && pacedCells_) backend_.PaceCellWrite(*this);
     cells_[(row - 1) * TextCols + (col - 1)] = cell;
 }
 

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "host/backend.h"
 #include "host/key.h"
@@ -115,6 +116,7 @@ class Machine {
     std::string ReadLine();
     // Keys typed ahead (a key script); they come before the backend's own keyboard.
     void TypeAhead(const KeyScript& script) { script_.Append(script); }
+    void TypeAhead(KeyScript&& script) { script_.Append(std::move(script)); }
     bool TypeAheadEmpty() const { return script_.Empty(); }
 
     // ---- Beeper ----
@@ -148,6 +150,8 @@ class Machine {
     bool cursorVisible_ = false;
     int cursorStart_ = 13, cursorEnd_ = 14;  // the underline of a 16-line text cell
     bool pacing_ = true;
+    // The adapter waits for the retrace at a cell write and the backend shows that wait.
+    bool pacedCells_ = false;
     int beeps_ = 0;
 };
 
