@@ -83,8 +83,9 @@ std::vector<std::string> SummaryLines(const ui::RunReport& report, ui::ExitStatu
             lines.push_back(hint);
     }
     if (exitStatus == ui::ExitStatus::Closed)
-        lines.push_back("ended before the program quit: the window was closed or the program "
-                        "interrupted");
+        lines.push_back(
+            "ended before the program quit: the window was closed or the program "
+            "interrupted");
     if (exitStatus == ui::ExitStatus::ScriptExhausted) {
         lines.push_back("the key script ran out while the program waited for a key at: " +
                         Trimmed(machine.RowText(machine.LastPrintedRow())));

@@ -142,7 +142,8 @@ std::size_t KeyScript::Decode(std::size_t at, Entry& entry) const {
                 return at;
             case Idle:
                 entry.IdlePolls = 0;
-                for (int shift = 0; shift < 32; shift += 8) entry.IdlePolls |= codes_[at++] << shift;
+                for (int shift = 0; shift < 32; shift += 8)
+                    entry.IdlePolls |= codes_[at++] << shift;
                 break;
             case Await:
                 entry.Awaited = true;

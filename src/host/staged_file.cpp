@@ -22,8 +22,8 @@ constexpr int NameAttempts = 64;
 // processes (the exclusive create settles the rest), without a system call.
 std::string Suffix() {
     static std::uint64_t state = [] {
-        std::uint64_t seed = static_cast<std::uint64_t>(
-            std::chrono::steady_clock::now().time_since_epoch().count());
+        std::uint64_t seed =
+            static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
         seed ^= static_cast<std::uint64_t>(::getpid()) << 32;
         return seed | 1;
     }();

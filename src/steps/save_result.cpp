@@ -36,8 +36,8 @@ void SaveResult(host::Machine& m, host::DosFiles& files, const ui::Display& disp
         }
         throw;
     }
-    report.Written.push_back({picture, palette, host::Machine::LinearWidth,
-                              host::Machine::LinearHeight, run.LastIndex});
+    report.Written.push_back(
+        {picture, palette, host::Machine::LinearWidth, host::Machine::LinearHeight, run.LastIndex});
 }
 
 }  // namespace steps

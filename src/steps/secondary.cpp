@@ -87,9 +87,9 @@ steps::Step SecondaryMenu(host::Machine& m, host::DosFiles& files, const ui::Dis
         // Another HUEWARP rendering here would write the same pair; the room is that of the
         // folder the raster goes to.
         ui::LockFolders(files, {OutputFolder});
-        ui::CheckFreeSpace(files, std::string(OutputFolder),
-                           static_cast<float>(rendering->Width) *
-                               static_cast<float>(rendering->Height));
+        ui::CheckFreeSpace(
+            files, std::string(OutputFolder),
+            static_cast<float>(rendering->Width) * static_cast<float>(rendering->Height));
         if (SecondaryRun(m, files, display, source, run, buffers, report, colour, *rendering))
             return steps::Step::Quit;
     }
