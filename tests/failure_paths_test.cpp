@@ -261,6 +261,48 @@ TEST_F(FailurePaths, FailedImportWithdrawsTheEarlierSet) {
     ExpectNoReuse();
 }
 
+// ---- The quit deleting the work files ----
+
+struct QuitCase {
+    const char* name;
+    const char* undeletable;  // the work file whose delete fails
+    int err;
+    const char* message;
+    const char* reason;
+};
+
+void PrintTo(const QuitCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class QuitFailures : public FailurePaths, public ::testing::WithParamInterface<QuitCase> {};
+
+// Every work file that can go goes, TEMP.IMG first; the one that cannot is named with the
+// host's reason, and the set left is never offered.
+TEST_P(QuitFailures, DeleteWhatCanGoAndNameWhatCannot) {
+    const QuitCase& c = GetParam();
+    const ScenarioRun run = Run(" Qy", InjectedFault{FaultOp::Delete, 1, c.err, c.undeletable});
+    ExpectFatal(run, c.message);
+    ASSERT_TRUE(run.Session->Report.Fatal.has_value());
+    const std::string said = run.Session->Report.Fatal->Detail;
+    EXPECT_NE(said.find(std::string(c.undeletable) + ": " + c.reason), std::string::npos) << said;
+    EXPECT_EQ(PathOf(c.undeletable).parent_path().string() + "/",
+              said.substr(0, said.find(c.undeletable)));
+    for (const char* name : WorkFileNames)
+        EXPECT_EQ(fs::exists(PathOf(name)), std::string(name) == c.undeletable) << name;
+    ExpectNoReuse();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, QuitFailures,
+    ::testing::Values(
+        QuitCase{"RasterOnAReadOnlyWorkDisk", "TEMP.RAW", EROFS, Locked, "Read-only file system"},
+        QuitCase{"RasterBusy", "TEMP.RAW", EBUSY, " Path or File not found. ",
+                 "Device or resource busy"},
+        QuitCase{"SizesLocked", "TEMP.IMG", EACCES, Locked, "Permission denied"},
+        QuitCase{"PaletteOnAFailingDisk", "TEMP.PLT", EIO, CheckDisk, "Input/output error"}),
+    [](const ::testing::TestParamInfo<QuitCase>& param) { return std::string(param.param.name); });
+
 // ---- Key T: the work files read back ----
 
 struct ReuseCase {

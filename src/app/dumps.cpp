@@ -5,6 +5,7 @@
 #include <string>
 
 #include "formats/png_writer.h"
+#include "host/file_error.h"
 #include "host/staged_file.h"
 
 namespace app {
@@ -16,8 +17,12 @@ ui::ExitStatus WriteDumps(const host::Machine& machine, const HostOptions& optio
         // Whole or not at all: a full disk leaves no part of a dump, nor a file of none.
         if (const int err = host::ReplaceWholeFile(options.DumpScreen, machine.DumpText());
             err != 0) {
+            // A size limit or a quota says so in words of its own; all are a full disk here.
+            const std::string reason =
+                host::IsDiskFull(err) ? std::string("the disk is full (") + std::strerror(err) + ")"
+                                      : std::string(std::strerror(err));
             std::fprintf(stderr, "huewarp: cannot write %s: %s\n", options.DumpScreen.c_str(),
-                         std::strerror(err));
+                         reason.c_str());
             failed = true;
         }
     }

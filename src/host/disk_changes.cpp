@@ -1,26 +1,22 @@
 #include "host/disk_changes.h"
 
-#include <unistd.h>
+#include <utility>
 
 namespace host {
 
 namespace {
+// One process, one disk: a test sets the watch around a run and removes it afterwards.
+std::function<void(long)> g_watch;
 long g_counted = 0;
-long g_stopAt = 0;  // the count at which to stop; 0: never
 }  // namespace
 
 void BeforeDiskChange() {
-    ++g_counted;
-    // _exit, not exit: no destructor may tidy up what a kill would have left.
-    if (g_counted == g_stopAt) ::_exit(StoppedExitStatus);
+    if (g_watch) g_watch(++g_counted);
 }
 
-void StopBeforeDiskChange(long nth) {
-    g_stopAt = nth > 0 ? g_counted + nth : 0;
-}
-
-long DiskChangesCounted() {
-    return g_counted;
+void WatchDiskChanges(std::function<void(long)> watch) {
+    g_watch = std::move(watch);
+    g_counted = 0;
 }
 
 }  // namespace host

@@ -1,18 +1,16 @@
 // The changes the program makes to the disk (a create, a write, a rename or link, a delete),
-// counted where the host makes them, so that a test can end the process just before any one of
-// them as a kill would: nothing after that point reaches the disk and nothing is cleaned up.
+// counted where the host makes them, so that a test can look at the disk just before any one of
+// them, or end the process there as a kill would: nothing after that point reaches the disk and
+// nothing is cleaned up.
 #pragma once
+#include <functional>
 
 namespace host {
 
-// The status a process stopped this way exits with.
-inline constexpr int StoppedExitStatus = 86;
-
-// Counts the change about to be made; at the one chosen the process ends at once.
+// Counts the change about to be made and shows it to the watch, if any.
 void BeforeDiskChange();
-// The nth change from now (1: the next) ends the process before it is made; 0: none.
-void StopBeforeDiskChange(long nth);
-// Changes counted since the process started.
-long DiskChangesCounted();
+// The watch is called before every change with its number (1 for the first counted after the
+// watch was set); an empty function removes it.
+void WatchDiskChanges(std::function<void(long)> watch);
 
 }  // namespace host

@@ -241,6 +241,7 @@ std::vector<FoundFile> DosFiles::Find(std::string_view dir, std::string_view mas
 void DosFiles::Delete(std::string_view name) {
     handles_.FlushAll();
     const std::string path = ResolveName(name);
+    if (const int err = faults_.Take(FaultOp::Delete, name); err != 0) RaiseErrno(err, name);
     BeforeDiskChange();
     if (::unlink(path.c_str()) != 0) {
         const int err = errno;
@@ -256,11 +257,13 @@ void DosFiles::DeleteMatching(std::string_view dir, std::string_view mask) {
     const std::string base = ResolveName(dir);
     for (const DirectoryEntry& file : ListMatching(base, mask)) {
         const std::string path = JoinPath(base.empty() ? "." : base, file.OnDisk);
-        BeforeDiskChange();
-        if (::unlink(path.c_str()) != 0 && errno != ENOENT && !first) {
-            const int err = errno;
-            first.emplace(ErrorNumberFromErrno(err), path + ": " + std::strerror(err));
+        int err = faults_.Take(FaultOp::Delete, file.Shown);
+        if (err == 0) {
+            BeforeDiskChange();
+            err = ::unlink(path.c_str()) != 0 && errno != ENOENT ? errno : 0;
         }
+        if (err != 0 && !first)
+            first.emplace(ErrorNumberFromErrno(err), path + ": " + std::strerror(err));
     }
     if (first) throw *first;
 }

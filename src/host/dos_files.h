@@ -118,7 +118,7 @@ class DosFiles {
     // nth < 1 withdraws a pending fault. Create covers every create (the three ways and the
     // whole-file writer), Open every open by name (the three ways and the whole-file reader;
     // not FileExists), Write every write (Write and the whole-file writer), PutInPlace the
-    // naming of a staged file.
+    // naming of a staged file, Delete every file deleted (one by one when by mask).
     void InjectFault(FaultOp op, int nth, int err) { faults_.Inject(op, nth, err, {}, false); }
     // The same, counting only operations on files of that name (the last component of the
     // name the program gave, without regard to case), so a test can fail the write of

@@ -76,11 +76,10 @@ std::optional<int> CreateWorkRaster(host::Machine& machine, host::DosFiles& file
         machine.Print(ui::FormatNumber(created.DosError));
         machine.NewLine();
         files.Close(pictureHandle);
-        report.Fatal =
-            ui::FatalEnd{ui::Condition::WorkRasterNotCreated, created.DosError, source.Kind,
-                         ui::ConditionMessage(ui::Condition::WorkRasterNotCreated),
-                         rawPath + ": " + std::strerror(created.Errno) + " (DOS error " +
-                             std::to_string(created.DosError) + ")"};
+        report.Fatal = ui::FatalEnd{ui::Condition::WorkRasterNotCreated, 0, source.Kind,
+                                    ui::ConditionMessage(ui::Condition::WorkRasterNotCreated),
+                                    rawPath + ": " + std::strerror(created.Errno) + " (DOS error " +
+                                        std::to_string(created.DosError) + ")"};
         return std::nullopt;
     }
     const int rawHandle = created.Handle;
