@@ -175,16 +175,6 @@ INSTANTIATE_TEST_SUITE_P(Table, KilledImport,
 
 // ---- A save and a rendering over an earlier rendering ----
 
-// A 640 x 350 capture of bands that differ row by row, with its palette record.
-void WriteEgaCapture(const fs::path& dir) {
-    std::vector<std::uint8_t> raster(640 * 350);
-    for (std::size_t i = 0; i < raster.size(); ++i)
-        raster[i] = static_cast<std::uint8_t>((i % 640 / 37 + i / 640 * 7) % 16);
-    WriteBytes(dir / "EGA350SC.001", raster);
-    WriteBytes(dir / "EGAPAL16.001", {0, 1, 2, 3, 4, 5, 20, 7, 56, 57, 58, 59, 60, 61, 62, 63, 0});
-    WriteEgaPlt(dir);
-}
-
 std::string RenderKeys(const std::string& name, char rendering) {
     return " E{Enter}" + name + "{Enter}40{Enter}A{Enter}Y{Esc}{Esc}{await}Y" + rendering +
            "{await}n";
@@ -192,7 +182,7 @@ std::string RenderKeys(const std::string& name, char rendering) {
 
 // The capture and the pair of an earlier rendering (320 x 400) with its result OLD.
 void PrepareCapture(const TempDir& here) {
-    WriteEgaCapture(here.Path());
+    WriteBandedEgaCapture(here.Path());
     ASSERT_EQ(RunScenario(here.Path(), {.Keys = RenderKeys("OLD", 'A')}).ExitStatus, 0);
 }
 

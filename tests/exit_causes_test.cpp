@@ -36,15 +36,6 @@ void WriteText(const fs::path& file, const std::string& text) {
     WriteBytes(file, std::vector<std::uint8_t>(text.begin(), text.end()));
 }
 
-// A 640 x 350 capture with its palette record, as the E key finds them.
-void WriteEgaCapture(const fs::path& dir) {
-    std::vector<std::uint8_t> raster(640 * 350);
-    for (std::size_t i = 0; i < raster.size(); ++i)
-        raster[i] = static_cast<std::uint8_t>((i % 640 / 8 + i / 640 / 8) % 16);
-    WriteBytes(dir / "EGA350SC.001", raster);
-    WriteBytes(dir / "EGAPAL16.001", {0, 1, 2, 3, 4, 5, 20, 7, 56, 57, 58, 59, 60, 61, 62, 63, 0});
-}
-
 struct EndCase {
     const char* name;
     std::function<void(const fs::path& here)> arrange;
@@ -104,7 +95,7 @@ INSTANTIATE_TEST_SUITE_P(
                 {"TEMP.IMG"}},
         // A file error's message, then the file and the host's reason.
         EndCase{"FileErrorNamesTheFile",
-                [](const fs::path& here) { WriteEgaCapture(here); },
+                [](const fs::path& here) { WriteBandedEgaCapture(here); },
                 " E{Enter}NODIR/PIC{Enter}40{Enter}A{Enter}Y",
                 {"--adapter=colour"},
                 std::nullopt,

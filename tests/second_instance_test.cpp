@@ -25,16 +25,6 @@ using namespace testing_support;
 constexpr int AnotherInstance = 75;
 constexpr const char* Told = "huewarp: Another HUEWARP is working with these files.\n";
 
-// A 640 x 350 capture of bands that differ row by row, with its palette record.
-void WriteEgaCapture(const fs::path& dir) {
-    std::vector<std::uint8_t> raster(640 * 350);
-    for (std::size_t i = 0; i < raster.size(); ++i)
-        raster[i] = static_cast<std::uint8_t>((i % 640 / 37 + i / 640 * 7) % 16);
-    WriteBytes(dir / "EGA350SC.001", raster);
-    WriteBytes(dir / "EGAPAL16.001", {0, 1, 2, 3, 4, 5, 20, 7, 56, 57, 58, 59, 60, 61, 62, 63, 0});
-    WriteEgaPlt(dir);
-}
-
 // Every file of a folder with its bytes, hidden ones left out (the one at work has its own).
 std::map<std::string, std::vector<std::uint8_t>> Contents(const fs::path& dir) {
     std::map<std::string, std::vector<std::uint8_t>> files;
@@ -58,9 +48,9 @@ std::string RenderKeys(const std::string& name, char rendering, const std::strin
 
 TEST(SecondInstance, IsKeptOutOfARenderingUnderWay) {
     TempDir alone, here;
-    WriteEgaCapture(alone.Path());
+    WriteBandedEgaCapture(alone.Path());
     ASSERT_EQ(RunScenario(alone.Path(), {.Keys = RenderKeys("PIC", 'F')}).ExitStatus, 3);
-    WriteEgaCapture(here.Path());
+    WriteBandedEgaCapture(here.Path());
     ASSERT_EQ(RunScenario(here.Path(), {.Keys = RenderKeys("OLD", 'A')}).ExitStatus, 3);
     const auto earlierPair = Contents(here.Path());
 
@@ -155,7 +145,7 @@ TEST(SecondInstance, RenderingsStartedTogetherLeaveOneWholePair) {
     std::map<char, std::map<std::string, std::vector<std::uint8_t>>> alone;
     for (const char rendering : {'A', 'C'}) {
         TempDir dir;
-        WriteEgaCapture(dir.Path());
+        WriteBandedEgaCapture(dir.Path());
         ASSERT_EQ(RunSecond(dir.Path(), RenderKeys("PIC", rendering, "n")).Status, 0);
         alone[rendering] = {{"MVGASCRN.RAW", ReadBytes(dir.Path() / "MVGASCRN.RAW")},
                             {"MVGASCRN.PLT", ReadBytes(dir.Path() / "MVGASCRN.PLT")}};
@@ -164,7 +154,7 @@ TEST(SecondInstance, RenderingsStartedTogetherLeaveOneWholePair) {
     for (int round = 0; round < 6; ++round) {
         SCOPED_TRACE(round);
         TempDir here;
-        WriteEgaCapture(here.Path());
+        WriteBandedEgaCapture(here.Path());
         ProgramRun runs[2];
         std::thread other([&] { runs[1] = RunSecond(here.Path(), RenderKeys("TWO", 'C', "n")); });
         runs[0] = RunSecond(here.Path(), RenderKeys("ONE", 'A', "n"));
