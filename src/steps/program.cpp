@@ -211,9 +211,9 @@ void DeleteRawOn(host::DosFiles& files, const std::string& disk) {
 // and the first one that cannot is reported with its name and the reason.
 void DeleteWorkFiles(host::DosFiles& files, const ui::WorkDisk& disk) {
     namespace work_file = formats::work_file;
+    ui::LockFolders(files, {ui::CurrentFolder, disk.Path});
     // The recorded work disk is read as the reuse reads it, so both mean the same TEMP.RAW.
     const std::optional<std::string> recorded = work_file::ReadDiskRecord(files);
-    ui::LockFolders(files, {ui::CurrentFolder, disk.Path});
     if (recorded) ui::LockFolders(files, {*recorded});
     files.Close(files.CreateOrRaiseByErrno(work_file::QuitMarker));
     std::optional<host::FileError> failed;
