@@ -30,9 +30,9 @@ ExitStatus ExitStatusOf(Condition condition);
 
 struct FatalEnd {
     Condition What = Condition::FileError;
-    int ErrorNumber = 0;  // of a file error
-    char SourceKind = 0;  // the main-menu key of the source in hand, 0 before one is chosen
-    std::string Message;  // as shown
+    int ErrorNumber = 0;      // of a file error
+    char SourceKind = 0;      // the main-menu key of the source in hand, 0 before one is chosen
+    std::string Message;      // as shown
     std::string Detail = {};  // the host's words for a file error: the file and the reason
 };
 
