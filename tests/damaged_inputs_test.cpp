@@ -54,6 +54,7 @@ class GifInput : public ::testing::Test {
             outcome.imported =
                 steps::ImportPictureFile(session->Machine, session->Files, session->Display,
                                          session->Source, session->WorkDisk, session->Buffers,
+                                         session->Report,
                                          session->ExitStatus) == steps::Step::AskOutputNameForWork;
         } catch (const ui::FatalError& e) {
             outcome.message = e.Text();

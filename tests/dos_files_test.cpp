@@ -546,7 +546,7 @@ TEST(DosFilesErrors, ErrnoMapsOntoTheProgramsErrorNumbers) {
         {EPERM, false, 70, 5},        {EROFS, false, 70, 5},  {EIO, false, 57, 5},
         {ENAMETOOLONG, false, 64, 5}, {EINVAL, false, 64, 5}, {EISDIR, false, 75, 5},
         {ENOMEM, false, 7, 5},        {EMFILE, false, 67, 4}, {ENFILE, false, 67, 4},
-        {EEXIST, false, 75, 5},       {EXDEV, false, 75, 5},
+        {EEXIST, false, 58, 5},       {EXDEV, false, 75, 5},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(std::strerror(c.err)) + (c.parentMissing ? " (no parent)" : ""));
@@ -872,3 +872,140 @@ TEST_F(DosFilesTest, FreeBytesOfAMissingDirectoryIsPathNotFound) {
 }
 
 }  // namespace
+
+// ---- Files written whole ----
+
+namespace staged {
+
+struct PlacementCase {
+    const char* what;
+    host::Placement placement;
+    bool earlierFile;  // a file of the name is there already
+    bool named;        // the new file gets the name
+    int error;         // what PutInPlace raises, 0 for nothing
+};
+
+class StagedFiles : public DosFilesTest, public ::testing::WithParamInterface<PlacementCase> {};
+
+// Until it is named the file is under a hidden name only; then it is under its own, or (never
+// replacing) refused with the earlier file untouched. Nothing hidden is left either way.
+TEST_P(StagedFiles, AppearUnderTheirNameOnlyWhole) {
+    const PlacementCase& c = GetParam();
+    if (c.earlierFile) WriteBytes("PIC.BLD", "earlier");
+    const int handle = files_.CreateStaged(Path("PIC.BLD"), c.placement);
+    files_.Write(handle, "new picture", 11);
+    const std::vector<std::string> meanwhile = Listing();
+    EXPECT_EQ(meanwhile.size(), c.earlierFile ? 2u : 1u);
+    for (const std::string& name : meanwhile) {
+        if (name != "PIC.BLD") {
+            EXPECT_EQ(name.rfind(".PIC.BLD.", 0), 0u) << name;
+        }
+    }
+    if (c.earlierFile) {
+        EXPECT_EQ(ReadBytes("PIC.BLD"), "earlier");
+    }
+    EXPECT_EQ(ErrorOf([&] { files_.PutInPlace(handle); }), c.error);
+    EXPECT_FALSE(files_.IsOpen(handle));
+    EXPECT_EQ(Listing(), std::vector<std::string>{"PIC.BLD"});
+    EXPECT_EQ(ReadBytes("PIC.BLD"), c.named ? "new picture" : "earlier");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, StagedFiles,
+    ::testing::Values(PlacementCase{"NewName", host::Placement::NewOnly, false, true, 0},
+                      PlacementCase{"NewNameReplacing", host::Placement::Replace, false, true, 0},
+                      PlacementCase{"Replaced", host::Placement::Replace, true, true, 0},
+                      PlacementCase{"NeverOverAnEarlierResult", host::Placement::NewOnly, true,
+                                    false, host::error::FileAlreadyExists}),
+    [](const ::testing::TestParamInfo<PlacementCase>& p) { return std::string(p.param.what); });
+
+// Closed before it is named (an aborted rendering, a failure on the way, the end of the file
+// layer), a staged file leaves nothing behind.
+TEST_F(DosFilesTest, StagedFilesClosedUnnamedLeaveNothing) {
+    WriteBytes("MVGASCRN.RAW", "earlier");
+    const int closed = files_.CreateStaged(Path("MVGASCRN.RAW"), host::Placement::Replace);
+    files_.Write(closed, "rows", 4);
+    files_.Close(closed);
+    const int dropped = files_.CreateStaged(Path("MVGASCRN.PLT"), host::Placement::Replace);
+    files_.Write(dropped, std::string(100000, 'p').data(), 100000);
+    files_.CloseAll();
+    {
+        DosFiles other;
+        other.Write(other.CreateStaged(Path("PIC.BLD"), host::Placement::NewOnly), "x", 1);
+    }
+    EXPECT_EQ(Listing(), std::vector<std::string>{"MVGASCRN.RAW"});
+    EXPECT_EQ(ReadBytes("MVGASCRN.RAW"), "earlier");
+}
+
+// A failure on the way is the failure of the file's own name, and removes it: a full disk at
+// the write, a refused create, a rename that fails, a folder in the way.
+TEST_F(DosFilesTest, StagedFilesFailUnderTheirOwnName) {
+    struct Case {
+        const char* what;
+        std::function<void()> arrange;
+        int number;
+    };
+    const Case cases[] = {
+        {"disk full", [&] { files_.InjectFault(FaultOp::Write, 1, ENOSPC, "OUT.PLT"); },
+         host::error::DiskFull},
+        {"quota at the create", [&] { files_.InjectFault(FaultOp::Create, 1, EDQUOT, "OUT.PLT"); },
+         host::error::DiskFull},
+        {"rename refused", [&] { files_.InjectFault(FaultOp::PutInPlace, 1, EACCES, "OUT.PLT"); },
+         host::error::PermissionDenied},
+        {"a folder at the name", [&] { fs::create_directory(Path("OUT.PLT")); },
+         host::error::PathFileAccess},
+        {"no such folder", [] {}, host::error::PathNotFound},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.arrange();
+        const std::string name =
+            std::string(c.what) == "no such folder" ? "nodir/OUT.PLT" : "OUT.PLT";
+        try {
+            const int handle = files_.CreateStaged(Path(name), host::Placement::Replace);
+            files_.Write(handle, "palette", 7);
+            files_.PutInPlace(handle);
+            ADD_FAILURE() << "nothing raised";
+        } catch (const FileError& e) {
+            EXPECT_EQ(e.Number(), c.number);
+            EXPECT_NE(std::string(e.what()).find("OUT.PLT"), std::string::npos) << e.what();
+        }
+        files_.CloseAll();
+        for (const std::string& left : Listing())
+            EXPECT_TRUE(left == "OUT.PLT" && fs::is_directory(Path(left))) << left;
+        fs::remove_all(Path("OUT.PLT"));
+    }
+}
+
+TEST_F(DosFilesTest, FileSizeCountsWhatHandlesGathered) {
+    EXPECT_EQ(files_.FileSize(Path("none")), std::nullopt);
+    fs::create_directory(Path("dir"));
+    EXPECT_EQ(files_.FileSize(Path("DIR")), std::nullopt);
+    const int handle = files_.CreateOrRaiseByErrno(Path("Raster"));
+    files_.Write(handle, "0123456789", 10);
+    EXPECT_EQ(files_.FileSize(Path("RASTER")), 10u);
+    files_.Close(handle);
+}
+
+}  // namespace staged
+
+// ---- Folders shared with another HUEWARP ----
+
+// The lock is the folder's own: another holder (another process, or another file layer here)
+// is kept out until the first lets go; the same layer asking again, by any name of the
+// folder, still holds it.
+TEST_F(DosFilesTest, AFolderIsHeldByOneFileLayerAtATime) {
+    fs::create_directory(Path("Work"));
+    DosFiles other;
+    EXPECT_EQ(files_.LockFolder(Path("work/")), host::FolderLock::Held);
+    EXPECT_EQ(files_.LockFolder(Path("WORK/../Work")), host::FolderLock::Held);
+    EXPECT_EQ(other.LockFolder(Path("Work")), host::FolderLock::Busy);
+    EXPECT_EQ(other.LockFolder(Path("")), host::FolderLock::Held);  // another folder
+    EXPECT_EQ(files_.LockFolder(Path("")), host::FolderLock::Busy);
+    EXPECT_EQ(other.LockFolder(Path("gone/")), host::FolderLock::Missing);
+    EXPECT_EQ(other.LockFolder("C:/"), host::FolderLock::Missing);
+    files_.ReleaseFolders();
+    EXPECT_EQ(other.LockFolder(Path("Work")), host::FolderLock::Held);
+    other.ReleaseFolders();
+    EXPECT_EQ(files_.LockFolder(Path("Work")), host::FolderLock::Held);
+}

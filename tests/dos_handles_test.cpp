@@ -188,6 +188,9 @@ TEST_F(DosHandlesTest, CheckedOpenAndCreateRaiseTheNumberTheirDosCodeStandsFor) 
         {"write-protected", EROFS, "MVGASCRN.RAW", true, host::error::PermissionDenied},
         {"a device error is still an access denial", EIO, "MVGASCRN.RAW", true,
          host::error::PermissionDenied},
+        // DOS has no code for a full disk; it is not passed off as a locked file.
+        {"a full folder", ENOSPC, "MVGASCRN.RAW", true, host::error::DiskFull},
+        {"no quota left", EDQUOT, "MVGASCRN.RAW", true, host::error::DiskFull},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

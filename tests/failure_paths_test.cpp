@@ -2,7 +2,8 @@
 // error, a file cut short. Each run goes through the real steps of the program with the host
 // failing one operation on one file, ends with its message framed on row 14 and exit status 1,
 // keeps every file written before the failure as it was written, and leaves nothing that a
-// later run would take for a finished file.
+// later run would take for a finished file: no result, rendering or TEMP.IMG appears under its
+// name unless whole.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -77,6 +78,16 @@ void ExpectKept(const fs::path& path, Kept kept, const std::vector<std::uint8_t>
             EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), written.begin())) << name;
             break;
     }
+}
+
+// The hidden files a file written whole goes under until it is named: a failure removes them.
+std::vector<std::string> HiddenFiles(const fs::path& dir) {
+    std::vector<std::string> hidden;
+    for (const auto& entry : fs::directory_iterator(dir)) {
+        const std::string name = entry.path().filename();
+        if (name.front() == '.') hidden.push_back(name);
+    }
+    return hidden;
 }
 
 class FailurePaths : public ::testing::Test {
@@ -158,6 +169,7 @@ TEST_P(ImportFailures, EndWithTheirMessageAndKeepWhatWasWritten) {
     }
     EXPECT_FALSE(fs::exists(work.Path() / "ruready.now"));
     EXPECT_FALSE(fs::exists(here.Path() / "ruready.now"));
+    EXPECT_EQ(HiddenFiles(here.Path()), std::vector<std::string>{});
     ExpectNoReuse();
 }
 
@@ -194,7 +206,8 @@ INSTANTIATE_TEST_SUITE_P(
                    {FaultOp::Write, 41, ENOSPC, "TEMP.RAW"},
                    Full,
                    {{"TEMP.RAW", {Left::CutShort, 40 * 64}}}},
-        // The small work files, in the order they are written.
+        // The small work files, in the order they are written: TEMP.IMG, the sizes key T
+        // starts from, last and whole or not at all.
         ImportCase{"DiskFullWritingTempPlt",
                    {FaultOp::Write, 1, ENOSPC, "TEMP.PLT"},
                    Full,
@@ -205,27 +218,34 @@ INSTANTIATE_TEST_SUITE_P(
                    {{"TEMP.RAW", {Left::AsWritten}},
                     {"TEMP.PLT", {Left::AsWritten}},
                     {"TEMP.X&Y", {Left::Empty}}}},
-        ImportCase{"DiskFullWritingTempImg",
-                   {FaultOp::Write, 1, ENOSPC, "TEMP.IMG"},
-                   Full,
-                   {{"TEMP.RAW", {Left::AsWritten}},
-                    {"TEMP.PLT", {Left::AsWritten}},
-                    {"TEMP.X&Y", {Left::AsWritten}},
-                    {"TEMP.IMG", {Left::Empty}}}},
         ImportCase{"DiskFullWritingTempDrv",
                    {FaultOp::Write, 1, ENOSPC, "TEMP.DRV"},
                    Full,
                    {{"TEMP.RAW", {Left::AsWritten}},
                     {"TEMP.PLT", {Left::AsWritten}},
                     {"TEMP.X&Y", {Left::AsWritten}},
-                    {"TEMP.IMG", {Left::AsWritten}},
                     {"TEMP.DRV", {Left::Empty}}}},
+        ImportCase{"DiskFullWritingTempImg",
+                   {FaultOp::Write, 1, ENOSPC, "TEMP.IMG"},
+                   Full,
+                   {{"TEMP.RAW", {Left::AsWritten}},
+                    {"TEMP.PLT", {Left::AsWritten}},
+                    {"TEMP.X&Y", {Left::AsWritten}},
+                    {"TEMP.DRV", {Left::AsWritten}}}},
         ImportCase{"TempImgCannotBeCreated",
                    {FaultOp::Create, 1, EROFS, "TEMP.IMG"},
                    Locked,
                    {{"TEMP.RAW", {Left::AsWritten}},
                     {"TEMP.PLT", {Left::AsWritten}},
-                    {"TEMP.X&Y", {Left::AsWritten}}}}),
+                    {"TEMP.X&Y", {Left::AsWritten}},
+                    {"TEMP.DRV", {Left::AsWritten}}}},
+        ImportCase{"TempImgCannotBeNamed",
+                   {FaultOp::PutInPlace, 1, EIO, "TEMP.IMG"},
+                   CheckDisk,
+                   {{"TEMP.RAW", {Left::AsWritten}},
+                    {"TEMP.PLT", {Left::AsWritten}},
+                    {"TEMP.X&Y", {Left::AsWritten}},
+                    {"TEMP.DRV", {Left::AsWritten}}}}),
     [](const ::testing::TestParamInfo<ImportCase>& param) {
         return std::string(param.param.name);
     });
@@ -240,6 +260,48 @@ TEST_F(FailurePaths, FailedImportWithdrawsTheEarlierSet) {
     EXPECT_EQ(fs::file_size(work.Path() / "TEMP.RAW"), 9u * 80u);
     ExpectNoReuse();
 }
+
+// ---- The quit deleting the work files ----
+
+struct QuitCase {
+    const char* name;
+    const char* undeletable;  // the work file whose delete fails
+    int err;
+    const char* message;
+    const char* reason;
+};
+
+void PrintTo(const QuitCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class QuitFailures : public FailurePaths, public ::testing::WithParamInterface<QuitCase> {};
+
+// Every work file that can go goes, TEMP.IMG first; the one that cannot is named with the
+// host's reason, and the set left is never offered.
+TEST_P(QuitFailures, DeleteWhatCanGoAndNameWhatCannot) {
+    const QuitCase& c = GetParam();
+    const ScenarioRun run = Run(" Qy", InjectedFault{FaultOp::Delete, 1, c.err, c.undeletable});
+    ExpectFatal(run, c.message);
+    ASSERT_TRUE(run.Session->Report.Fatal.has_value());
+    const std::string said = run.Session->Report.Fatal->Detail;
+    EXPECT_NE(said.find(std::string(c.undeletable) + ": " + c.reason), std::string::npos) << said;
+    EXPECT_EQ(PathOf(c.undeletable).parent_path().string() + "/",
+              said.substr(0, said.find(c.undeletable)));
+    for (const char* name : WorkFileNames)
+        EXPECT_EQ(fs::exists(PathOf(name)), std::string(name) == c.undeletable) << name;
+    ExpectNoReuse();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, QuitFailures,
+    ::testing::Values(
+        QuitCase{"RasterOnAReadOnlyWorkDisk", "TEMP.RAW", EROFS, Locked, "Read-only file system"},
+        QuitCase{"RasterBusy", "TEMP.RAW", EBUSY, " Path or File not found. ",
+                 "Device or resource busy"},
+        QuitCase{"SizesLocked", "TEMP.IMG", EACCES, Locked, "Permission denied"},
+        QuitCase{"PaletteOnAFailingDisk", "TEMP.PLT", EIO, CheckDisk, "Input/output error"}),
+    [](const ::testing::TestParamInfo<QuitCase>& param) { return std::string(param.param.name); });
 
 // ---- Key T: the work files read back ----
 
@@ -369,6 +431,7 @@ TEST_P(CaptureFailures, EndWithTheirMessageAndKeepWhatWasWritten) {
         const auto it = c.left.find(name);
         ExpectKept(here.Path() / name, it == c.left.end() ? Kept{} : it->second, written[name]);
     }
+    EXPECT_EQ(HiddenFiles(here.Path()), std::vector<std::string>{});
     // The source is never written to.
     EXPECT_EQ(ReadBytes(here.Path() / "EGA350SC.001"), CaptureRaster(350));
 }
@@ -390,21 +453,17 @@ INSTANTIATE_TEST_SUITE_P(
                     {FaultOp::Open, 2, ENOENT, "EGA350SC.001"},
                     NotFound,
                     {}},
-        // The picture first, then its palette: a picture written before a failure stays.
-        CaptureCase{"DiskFullWritingThePicture",
-                    {FaultOp::Write, 1, ENOSPC, "PIC.BLD"},
-                    Full,
-                    {{"PIC.BLD", {Left::Empty}}}},
+        // The picture and its palette are named only when both are whole: a failure on the
+        // way leaves neither.
+        CaptureCase{"DiskFullWritingThePicture", {FaultOp::Write, 1, ENOSPC, "PIC.BLD"}, Full, {}},
         CaptureCase{"PictureFileLocked", {FaultOp::Create, 1, EACCES, "PIC.BLD"}, Locked, {}},
-        CaptureCase{"DiskFullWritingThePalette",
-                    {FaultOp::Write, 1, ENOSPC, "PIC.PLT"},
-                    Full,
-                    {{"PIC.BLD", {Left::AsWritten}}, {"PIC.PLT", {Left::Empty}}}},
-        CaptureCase{"DiskFailingWritingThePalette",
-                    {FaultOp::Write, 1, EIO, "PIC.PLT"},
-                    CheckDisk,
-                    {{"PIC.BLD", {Left::AsWritten}}, {"PIC.PLT", {Left::Empty}}}},
-        // The secondary rendering: its space probe, its raster row by row, its palette.
+        CaptureCase{"DiskFullWritingThePalette", {FaultOp::Write, 1, ENOSPC, "PIC.PLT"}, Full, {}},
+        CaptureCase{
+            "DiskFailingWritingThePalette", {FaultOp::Write, 1, EIO, "PIC.PLT"}, CheckDisk, {}},
+        CaptureCase{
+            "PaletteCannotBeNamed", {FaultOp::PutInPlace, 1, EIO, "PIC.PLT"}, CheckDisk, {}},
+        // The secondary rendering: its space probe, its raster row by row, its palette; the
+        // pair is named only when whole.
         CaptureCase{"WorkDiskReadOnlyAtTheSecondaryProbe",
                     {FaultOp::Create, 1, EROFS, "ruready.now"},
                     Locked,
@@ -412,16 +471,17 @@ INSTANTIATE_TEST_SUITE_P(
         CaptureCase{"DiskFullWritingTheSecondaryRaster",
                     {FaultOp::Write, 100, ENOSPC, "MVGASCRN.RAW"},
                     Full,
-                    {{"PIC.BLD", {Left::AsWritten}},
-                     {"PIC.PLT", {Left::AsWritten}},
-                     {"MVGASCRN.RAW", {Left::FirstRowsOnly, 99 * 320}}}},
+                    {{"PIC.BLD", {Left::AsWritten}}, {"PIC.PLT", {Left::AsWritten}}}},
         CaptureCase{"DiskFullWritingTheSecondaryPalette",
                     {FaultOp::Write, 1, ENOSPC, "MVGASCRN.PLT"},
                     Full,
+                    {{"PIC.BLD", {Left::AsWritten}}, {"PIC.PLT", {Left::AsWritten}}}},
+        CaptureCase{"SecondaryPaletteCannotBeNamed",
+                    {FaultOp::PutInPlace, 1, EACCES, "MVGASCRN.PLT"},
+                    Locked,
                     {{"PIC.BLD", {Left::AsWritten}},
                      {"PIC.PLT", {Left::AsWritten}},
-                     {"MVGASCRN.RAW", {Left::AsWritten}},
-                     {"MVGASCRN.PLT", {Left::Empty}}}}),
+                     {"MVGASCRN.RAW", {Left::AsWritten}}}}),
     [](const ::testing::TestParamInfo<CaptureCase>& param) {
         return std::string(param.param.name);
     });

@@ -624,6 +624,44 @@ TEST(GenerationRun, EightColourSourceHoldsBackItsNinthEntry) {
     }
 }
 
+// Sixteen source colours, far from each other.
+Palette SpreadPalette() {
+    Palette palette{};
+    for (int i = 0; i < 16; ++i) {
+        palette[3 * i] = static_cast<std::uint8_t>(i * 4);
+        palette[3 * i + 1] = static_cast<std::uint8_t>(63 - i * 4);
+        palette[3 * i + 2] = static_cast<std::uint8_t>(i * 13 % 64);
+    }
+    return palette;
+}
+
+// A work image of the raster's sizes as TEMP.RAW in dir, converted whole without the 256-colour
+// mode to PIC.BLD and PIC.PLT.
+ScenarioRun RunRaster(const TempDir& dir, const ReferenceRaster& raster, const Palette& palette,
+                      char matrix) {
+    WriteEgaPlt(dir.Path());
+    WriteBytes(dir.Path() / "TEMP.RAW", raster.Bytes);
+    Scenario scenario;
+    scenario.Adapter = host::Adapter::Colour;
+    scenario.Keys = Parameters(40, matrix);
+    scenario.FirstStep = steps::Step::LoadSourcePalette;
+    scenario.Prepare = [&](ui::Session& s) {
+        s.Display.NoVga = true;
+        s.Source.Dir = s.WorkDisk.Path = dir.Dir();
+        s.Source.Kind = 'T';
+        s.Source.Format = ui::SourceFormat::WorkImage;
+        s.Source.Path = dir.Dir() + "TEMP.RAW";
+        s.Source.ImageWidth = raster.ImageWidth;
+        s.Source.RowLength = raster.RowLength;
+        s.Source.ImageHeight = raster.ImageHeight;
+        s.Source.RowCount = raster.RowCount;
+        s.Source.Colours = 16;
+        s.Run.OutputName = "PIC";
+        std::copy(palette.begin(), palette.begin() + 48, s.Buffers.PaletteBuffer.begin());
+    };
+    return RunScenario(dir.Path(), scenario);
+}
+
 // Output column x starts at source column W * x / 320, truncated: widths other than 320 and
 // 640 put some columns where rounding would not (500: 1.56 is column 1; 720: 4.5 is 4, 6.75
 // is 6). A work image of that width, sixteen colours, converted whole.
@@ -639,39 +677,61 @@ TEST(GenerationRun, ColumnsOfOtherWidthsAreTruncated) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.width);
         TempDir dir;
-        WriteEgaPlt(dir.Path());
         const ReferenceRaster raster{MakeRaster(c.width, 200, 11), c.width, 200, c.width, 200};
-        WriteBytes(dir.Path() / "TEMP.RAW", raster.Bytes);
-        Palette palette{};
-        for (int i = 0; i < 16; ++i) {
-            palette[3 * i] = static_cast<std::uint8_t>(i * 4);
-            palette[3 * i + 1] = static_cast<std::uint8_t>(63 - i * 4);
-            palette[3 * i + 2] = static_cast<std::uint8_t>(i * 13 % 64);
-        }
+        const Palette palette = SpreadPalette();
         const ReferenceResult expected = ReferenceGeneration(raster, palette, 15, 40, 4);
-        Scenario scenario;
-        scenario.Adapter = host::Adapter::Colour;
-        scenario.Keys = Parameters(40, 'A');
-        scenario.FirstStep = steps::Step::LoadSourcePalette;
-        scenario.Prepare = [&](ui::Session& s) {
-            s.Display.NoVga = true;
-            s.Source.Dir = s.WorkDisk.Path = dir.Dir();
-            s.Source.Kind = 'T';
-            s.Source.Format = ui::SourceFormat::WorkImage;
-            s.Source.Path = dir.Dir() + "TEMP.RAW";
-            s.Source.ImageWidth = s.Source.RowLength = c.width;
-            s.Source.ImageHeight = s.Source.RowCount = 200;
-            s.Source.Colours = 16;
-            s.Run.OutputName = "PIC";
-            std::copy(palette.begin(), palette.begin() + 48, s.Buffers.PaletteBuffer.begin());
-        };
-        auto run = RunScenario(dir.Path(), scenario);
-        EXPECT_EQ(run.ExitStatus, 3);
+        auto run = RunRaster(dir, raster, palette, 'A');
         for (const auto& [x, first] : c.columns) {
             EXPECT_EQ(run.Colour->ColumnTable[static_cast<std::size_t>(x)], first) << x;
         }
         EXPECT_EQ(ReadBytes(dir.Path() / "PIC.BLD"), ExpectedBld(expected));
         EXPECT_EQ(ReadBytes(dir.Path() / "PIC.PLT"), ExpectedPlt(expected.Palette));
+    }
+}
+
+// Rows past a picture's last read its last row, as columns past its last column read that
+// column: a picture lower than a block (one row with 2x2 blocks, one or two with 3x3) is not
+// averaged with colour 0, and one of a single colour keeps it everywhere. Rows between an
+// image's last row and the bottom of its screen are read as the raster holds them (zeros).
+TEST(GenerationRun, PicturesLowerThanABlockRepeatTheirLastRow) {
+    struct Case {
+        const char* what;
+        int rows, screenRows;
+        char matrix;
+        bool uniform;  // one colour throughout the stored rows
+    };
+    const Case cases[] = {
+        {"one row, 2x2", 1, 1, 'A', true},
+        {"one row, 3x3", 1, 1, 'B', true},
+        {"two rows, 3x3", 2, 2, 'B', true},
+        {"two rows of many colours, 3x3", 2, 2, 'B', false},
+        {"one row of many colours, 2x2", 1, 1, 'A', false},
+        {"an image above zero rows of its screen", 8, 16, 'B', true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        constexpr int Width = 64;
+        std::vector<std::uint8_t> bytes = MakeRaster(Width, c.rows, 5);
+        if (c.uniform) std::fill(bytes.begin(), bytes.end(), 9);
+        bytes.resize(static_cast<std::size_t>(Width) * c.screenRows, 0);  // pre-sized as imported
+        const ReferenceRaster raster{bytes, Width, c.rows, Width, c.screenRows};
+        const int matrix = c.matrix == 'B' ? 9 : 4;
+        const ReferenceResult expected =
+            ReferenceGeneration(raster, SpreadPalette(), 15, 40, matrix);
+        const auto run = RunRaster(dir, raster, SpreadPalette(), c.matrix);
+        EXPECT_EQ(run.ExitStatus, 3);
+        const auto bld = ReadBytes(dir.Path() / "PIC.BLD");
+        EXPECT_EQ(bld, ExpectedBld(expected));
+        EXPECT_EQ(ReadBytes(dir.Path() / "PIC.PLT"), ExpectedPlt(expected.Palette));
+        if (!c.uniform) continue;
+        const auto nines = std::count(bld.begin() + 7, bld.end(), 9);
+        if (c.screenRows == c.rows) {
+            EXPECT_EQ(nines, 64000);
+            EXPECT_EQ(run.Session->Run.LastIndex, 15);
+        } else {
+            EXPECT_LT(nines, 64000);  // the zero rows below the image are averaged in
+        }
     }
 }
 

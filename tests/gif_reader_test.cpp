@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -76,7 +77,7 @@ class GifImport : public ::testing::Test {
         try {
             outcome.step = steps::ImportPictureFile(
                 session->Machine, session->Files, session->Display, session->Source,
-                session->WorkDisk, session->Buffers, session->ExitStatus);
+                session->WorkDisk, session->Buffers, session->Report, session->ExitStatus);
             outcome.exitStatus = ui::StatusCode(session->ExitStatus);
         } catch (const ui::FatalError& e) {
             outcome.exitStatus = 1;
@@ -285,7 +286,6 @@ struct BadCase {
     const char* name;
     std::function<std::vector<std::uint8_t>()> file;
     const char* message;
-    bool rawCreated;  // the failure comes after TEMP.RAW was created
 };
 
 class BadFiles : public GifImport, public ::testing::WithParamInterface<BadCase> {};
@@ -302,7 +302,9 @@ ScenarioRun RunImportScenario(const TempDir& here, const std::string& workDisk) 
          }});
 }
 
-TEST_P(BadFiles, EndWithTheirMessageAndNoSmallWorkFiles) {
+// Every check comes before the work files are touched: a refused file leaves no set where there
+// was none, and an earlier set exactly as it was, offered again by key T.
+TEST_P(BadFiles, EndWithTheirMessageAndTouchNoWorkFile) {
     const BadCase& c = GetParam();
     WriteBytes(here.Path() / "pic.gif", c.file());
     const ScenarioRun run = RunImportScenario(here, work.Dir());
@@ -310,9 +312,34 @@ TEST_P(BadFiles, EndWithTheirMessageAndNoSmallWorkFiles) {
     EXPECT_EQ(testing_support::FatalMessage(run.Session->Report), c.message);
     const std::string boxed = std::string(" ") + c.message + " ";
     EXPECT_NE(run.Row(14).find(boxed), std::string::npos) << run.Row(14);
-    EXPECT_EQ(fs::exists(work.Path() / "TEMP.RAW"), c.rawCreated);
+    EXPECT_FALSE(fs::exists(work.Path() / "TEMP.RAW"));
     EXPECT_FALSE(SmallWorkFilesExist());
     EXPECT_EQ(run.Files->OpenHandleCount(), 0);
+}
+
+TEST_P(BadFiles, LeaveTheEarlierSetUsable) {
+    const BadCase& c = GetParam();
+    const GifPicture earlier = MakePicture(24, 10, 8, false, 3);
+    WriteBytes(here.Path() / "earlier.gif", EncodeGif(earlier));
+    session->Source.ImportedName = "earlier.gif";
+    ASSERT_EQ(RunImport().message, "");
+    files.CloseAll();
+    files.ReleaseFolders();
+    std::map<std::string, std::vector<std::uint8_t>> set;
+    for (const fs::path& file :
+         {work.Path() / "TEMP.RAW", here.Path() / "TEMP.PLT", here.Path() / "TEMP.X&Y",
+          here.Path() / "TEMP.IMG", here.Path() / "TEMP.DRV"})
+        set[file] = ReadBytes(file);
+
+    WriteBytes(here.Path() / "pic.gif", c.file());
+    EXPECT_EQ(RunImportScenario(here, work.Dir()).ExitStatus, 1);
+    for (const auto& [file, bytes] : set) EXPECT_EQ(ReadBytes(file), bytes) << file;
+    WriteEgaPlt(here.Path());
+    const ScenarioRun reuse = RunScenario(here.Path(), {.Keys = " Ty"});
+    EXPECT_EQ(reuse.ExitStatus, 3);  // at the output name
+    EXPECT_EQ(reuse.Session->Source.Format, ui::SourceFormat::WorkImage);
+    EXPECT_EQ(reuse.Session->Source.RowLength, 24);
+    EXPECT_EQ(reuse.Session->Source.RowCount, 10);
 }
 
 std::vector<std::uint8_t> Cut(std::vector<std::uint8_t> bytes, std::size_t size) {
@@ -333,56 +360,54 @@ INSTANTIATE_TEST_SUITE_P(
                     p.Version89 = true;
                     return EncodeGif(p);
                 },
-                "IFBad GIF siganture", false},
-        BadCase{"EndsAfterSignature", [] { return Bytes("GIF87a"); }, "IFBad GIF siganture", false},
+                "IFBad GIF siganture"},
+        BadCase{"EndsAfterSignature", [] { return Bytes("GIF87a"); }, "IFBad GIF siganture"},
         // The header is read byte by byte: a file that ends before its version is read
         // through is a file error, not a signature of another kind.
-        BadCase{"EndsInsideSignature", [] { return Bytes("xxGIF8"); }, CouldNotAccess, false},
-        BadCase{"EndsInsideVersion", [] { return Bytes("GIF8"); }, CouldNotAccess, false},
-        BadCase{"EmptyFile", [] { return Bytes(""); }, CouldNotAccess, false},
-        BadCase{"HelloWorld", [] { return Bytes("hello world"); }, CouldNotAccess, false},
-        BadCase{"NoCapitalG", [] { return Bytes("gif87a and more"); }, CouldNotAccess, false},
+        BadCase{"EndsInsideSignature", [] { return Bytes("xxGIF8"); }, CouldNotAccess},
+        BadCase{"EndsInsideVersion", [] { return Bytes("GIF8"); }, CouldNotAccess},
+        BadCase{"EmptyFile", [] { return Bytes(""); }, CouldNotAccess},
+        BadCase{"HelloWorld", [] { return Bytes("hello world"); }, CouldNotAccess},
+        BadCase{"NoCapitalG", [] { return Bytes("gif87a and more"); }, CouldNotAccess},
         BadCase{"OtherBytesOtherVersion",
                 [] {
                     GifPicture p = MakePicture(8, 8, 4);
                     p.Version89 = true;
                     return OtherSignatureBytes(EncodeGif(p));
                 },
-                "XXBad GIF siganture", false},
+                "XXBad GIF siganture"},
         BadCase{"Colours32", [] { return EncodeGif(MakePicture(8, 8, 32)); },
-                ">16 colors !  Use HUECUT.", false},
+                ">16 colors !  Use HUECUT."},
         BadCase{"Colours32BeforeWidth", [] { return Tiny(Shape(3000, 2, 32, 1, 1)); },
-                ">16 colors !  Use HUECUT.", false},
-        BadCase{"Width2049", [] { return Tiny(Shape(2049, 2, 16, 1, 1)); }, WidthMessage, false},
-        BadCase{"Width40000", [] { return Tiny(Shape(40000, 2, 16, 1, 1)); }, WidthMessage, false},
+                ">16 colors !  Use HUECUT."},
+        BadCase{"Width2049", [] { return Tiny(Shape(2049, 2, 16, 1, 1)); }, WidthMessage},
+        BadCase{"Width40000", [] { return Tiny(Shape(40000, 2, 16, 1, 1)); }, WidthMessage},
         BadCase{"WidthBeforeSeparator", [] { return Cut(Tiny(Shape(3000, 2, 16, 1, 1)), 61); },
-                WidthMessage, false},
-        BadCase{"Height40000", [] { return Tiny(Shape(16, 40000, 16, 1, 1)); }, CannotHandle,
-                false},
+                WidthMessage},
+        BadCase{"Height40000", [] { return Tiny(Shape(16, 40000, 16, 1, 1)); }, CannotHandle},
         BadCase{"NoSeparator", [] { return Cut(EncodeGif(MakePicture(8, 8, 16)), 13 + 48); },
-                "Bad GIF separator !", true},
+                "Bad GIF separator !"},
         BadCase{"OnlyTrailer",
                 [] {
                     auto gif = Cut(EncodeGif(MakePicture(8, 8, 16)), 13 + 48);
                     gif.push_back(';');
                     return gif;
                 },
-                "Bad GIF separator !", true},
-        BadCase{"ImageWider", [] { return Tiny(Shape(10, 10, 16, 11, 10)); }, CannotHandle, true},
-        BadCase{"ImageHigher", [] { return Tiny(Shape(10, 10, 16, 10, 11)); }, CannotHandle, true},
+                "Bad GIF separator !"},
+        BadCase{"ImageWider", [] { return Tiny(Shape(10, 10, 16, 11, 10)); }, CannotHandle},
+        BadCase{"ImageHigher", [] { return Tiny(Shape(10, 10, 16, 10, 11)); }, CannotHandle},
         BadCase{"ImageOf40000Columns", [] { return Tiny(Shape(10, 10, 16, 40000, 1)); },
-                CannotHandle, true},
-        BadCase{"EmptyImage", [] { return Tiny(Shape(10, 10, 16, 0, 10)); }, CannotHandle, true},
+                CannotHandle},
+        BadCase{"EmptyImage", [] { return Tiny(Shape(10, 10, 16, 0, 10)); }, CannotHandle},
         BadCase{"EndsInScreenDescriptor", [] { return Cut(EncodeGif(MakePicture(8, 8, 4)), 9); },
-                CouldNotAccess, false},
+                CouldNotAccess},
         BadCase{"EndsInGlobalTable", [] { return Cut(EncodeGif(MakePicture(8, 8, 16)), 40); },
-                CouldNotAccess, false},
+                CouldNotAccess},
         BadCase{"EndsInImageDescriptor",
-                [] { return Cut(EncodeGif(MakePicture(8, 8, 16)), 13 + 48 + 6); }, CouldNotAccess,
-                true},
+                [] { return Cut(EncodeGif(MakePicture(8, 8, 16)), 13 + 48 + 6); }, CouldNotAccess},
         BadCase{"EndsBeforeCodeSize",
-                [] { return Cut(EncodeGif(MakePicture(8, 8, 16)), 13 + 48 + 10); }, CouldNotAccess,
-                true}),
+                [] { return Cut(EncodeGif(MakePicture(8, 8, 16)), 13 + 48 + 10); },
+                CouldNotAccess}),
     [](const ::testing::TestParamInfo<BadCase>& param) { return std::string(param.param.name); });
 
 TEST_F(GifImport, ThirtyTwoColourTableIsReadBeforeTheRefusal) {

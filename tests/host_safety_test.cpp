@@ -199,7 +199,9 @@ INSTANTIATE_TEST_SUITE_P(
         // The raster's create fails as any failed create of it does: its DOS code, status 2.
         LinkCase{"ImportRaster", "work/TEMP.RAW", Import, 2, "", true},
         LinkCase{"SmallWorkFile", "TEMP.PLT", Import, 1, Locked, true},
-        LinkCase{"RenderingRaster", "MVGASCRN.RAW", Render, 1, Locked, true},
+        // A rendering's files are written under hidden names and renamed: the rename replaces
+        // a link at the name, never its target.
+        LinkCase{"RenderingRaster", "MVGASCRN.RAW", Render, 3, "", false},
         LinkCase{"RenderingPalette", "MVGASCRN.PLT", Render, 3, "", false},
         LinkCase{"QuitMarker", "temp.xxx", " Qy", 1, Locked, true},
         LinkCase{"QuitDeletesAWorkFileLink", "TEMP.IMG", " Qy", 0, "", false},

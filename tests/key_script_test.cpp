@@ -75,8 +75,72 @@ TEST(KeyScript, AwaitHoldsKeyBackFromEveryPollUntilAWait) {
 
 TEST(KeyScript, HugeIdleCountsSaturate) {
     auto script = KeyScript::Parse("{idle 2000000000}{idle 2000000000}x");
-    ASSERT_EQ(script.Entries().size(), 1u);
-    EXPECT_EQ(script.Entries()[0].IdlePolls, 1000000000);
+    ASSERT_TRUE(script.Next().has_value());
+    EXPECT_EQ(script.Next()->IdlePolls, 1000000000);
+    EXPECT_EQ(script.Take(), Key::Char('x'));
+    EXPECT_TRUE(script.Empty());
+}
+
+// Every kind of key comes back as it went in, the stored form's own escape byte (0xFF, the
+// non-breaking space of code page 437) and keys without a glyph included.
+TEST(KeyScript, EveryKindOfKeyComesBackAsTyped) {
+    auto script = KeyScript::Parse(
+        "\xC2\xA0"      // U+00A0: code page 437's 0xFF
+        "\xC3\xA9"      // é: 0x82
+        "\xE2\x82\xAC"  // €: no glyph
+        "{F1}{Home}\x01{{{await}{idle 70000}z");
+    const Key expected[] = {Key::Char(0xFF),       Key::Char(0x82),       Key::NoGlyph(),
+                            Key::ExtendedScan(59), Key::ExtendedScan(71), Key::Char(1),
+                            Key::Char('{'),        Key::Char('z')};
+    for (const Key& key : expected) {
+        const auto next = script.Next();
+        ASSERT_TRUE(next.has_value());
+        EXPECT_EQ(next->Key, key);
+        EXPECT_EQ(next->IdlePolls, key == Key::Char('z') ? 70000 : 0);
+        EXPECT_EQ(next->Awaited, key == Key::Char('z'));
+        EXPECT_EQ(script.Take(), key);
+    }
+    EXPECT_TRUE(script.Empty());
+}
+
+// A key script costs about its own size, not a record per key: a file at the 16 MiB the
+// options take would otherwise need hundreds of megabytes.
+TEST(KeyScript, IsStoredInAboutItsOwnSize) {
+    const std::string typed = std::string(1 << 20, 'n') + "{Enter}{F10}{idle 5}x";
+    for (const std::string& t : {std::string(1 << 20, 'n'), typed}) {
+        const KeyScript script = KeyScript::Parse(t);
+        EXPECT_LE(script.StoredBytes(), t.size());
+        EXPECT_GE(script.StoredBytes(), std::size_t{1} << 20);
+    }
+}
+
+// Keys typed ahead on top of a script go after it; a key partly waited for keeps only the polls
+// it still has to wait, and a script handed over whole is not copied.
+TEST(KeyScript, AppendedKeysFollowAndKeepTheirWaits) {
+    KeyScript typed = KeyScript::Parse("a{idle 3}b");
+    EXPECT_EQ(typed.Poll(), Key::Char('a'));
+    EXPECT_EQ(typed.Poll(), std::nullopt);  // b has two polls left to wait
+
+    KeyScript held;
+    held.Append(typed);
+    EXPECT_EQ(held.Poll(), std::nullopt);
+    EXPECT_EQ(held.Poll(), std::nullopt);
+    EXPECT_EQ(held.Poll(), Key::Char('b'));
+    EXPECT_TRUE(held.Empty());
+
+    held.Append(KeyScript::Parse("{await}c"));
+    held.Append(KeyScript::Parse("d"));
+    EXPECT_EQ(held.Poll(), std::nullopt);
+    EXPECT_EQ(held.Take(), Key::Char('c'));
+    EXPECT_EQ(held.Poll(), Key::Char('d'));
+
+    KeyScript big = KeyScript::Parse(std::string(4096, 'e'));
+    const std::size_t bytes = big.StoredBytes();
+    KeyScript taker;
+    taker.Append(std::move(big));
+    EXPECT_EQ(taker.StoredBytes(), bytes);
+    for (int i = 0; i < 4096; ++i) ASSERT_EQ(taker.Take(), Key::Char('e')) << i;
+    EXPECT_TRUE(taker.Empty());
 }
 
 TEST(KeyScript, MalformedItemsAreRejected) {

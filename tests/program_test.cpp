@@ -80,6 +80,27 @@ TEST(Program, UnknownMenuKeysBeepAndRedrawTheMenu) {
     EXPECT_EQ(run.Beeps(), 2);
 }
 
+// Blanking the band and drawing the menu again would give the very screen that is there: a
+// refused key leaves every cell, colour and the cursor as they were, and costs only its beep.
+TEST(Program, ARefusedMenuKeyLeavesTheScreenAsItWas) {
+    TempDir dir;
+    WriteEgaPlt(dir.Path());
+    const auto shown = RunScenario(dir.Path(), {.Keys = " "});
+    const auto refused = RunScenario(dir.Path(), {.Keys = " Z{F1}1" + std::string(5000, 'k')});
+    EXPECT_EQ(refused.Beeps(), 5003);
+    for (int row = 1; row <= host::Machine::TextRows; ++row) {
+        for (int col = 1; col <= host::Machine::TextCols; ++col) {
+            ASSERT_EQ(refused.Machine->CellAt(row, col), shown.Machine->CellAt(row, col))
+                << row << "," << col;
+        }
+    }
+    EXPECT_EQ(refused.Machine->CursorRow(), shown.Machine->CursorRow());
+    EXPECT_EQ(refused.Machine->LastPrintedRow(), shown.Machine->LastPrintedRow());
+    // The next key that is on the menu still leads on.
+    const auto chosen = RunScenario(dir.Path(), {.Keys = " ZZQ"});
+    EXPECT_NE(chosen.Row(14).find("Delete TEMP files ? [Y/n]"), std::string::npos);
+}
+
 TEST(Program, MenuShowsItsItemsAndWaits) {
     TempDir dir;
     WriteEgaPlt(dir.Path());

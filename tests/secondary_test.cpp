@@ -478,6 +478,13 @@ const Capture* LowSource() {
     static const Capture c = RowBands("LOW200.RAW", 640, 200);
     return &c;
 }
+// 480 rows that all differ: [C]'s last row starts its 3x3 blocks at the last row but one, so
+// their third row is past the picture and reads the last row (not the row an earlier block
+// left in that slot).
+const Capture* BandsSource() {
+    static const Capture c = RowBands("BANDS480.RAW", 640, 480);
+    return &c;
+}
 
 class SecondaryRendering : public Secondary, public ::testing::WithParamInterface<RenderCase> {};
 
@@ -534,7 +541,7 @@ TEST_P(SecondaryRendering, RasterPaletteAndProgressMatchTheModel) {
 std::string RenderCaseName(const ::testing::TestParamInfo<RenderCase>& info) {
     const Capture& src = *info.param.source();
     return std::string(1, info.param.key) + "_" + std::to_string(src.height) + "_matrix" +
-           std::to_string(info.param.matrix);
+           std::to_string(info.param.matrix) + (src.name.rfind("BANDS", 0) == 0 ? "_bands" : "");
 }
 
 // Each rendering from both capture sizes, the block sizes alternating; and from 200 rows.
@@ -547,7 +554,8 @@ std::vector<RenderCase> AllRenderCases() {
         ++k;
     }
     for (const RenderCase low : {RenderCase{LowSource, 'B', 4}, RenderCase{LowSource, 'B', 9},
-                                 RenderCase{LowSource, 'E', 4}, RenderCase{LowSource, 'F', 9}}) {
+                                 RenderCase{LowSource, 'E', 4}, RenderCase{LowSource, 'F', 9},
+                                 RenderCase{BandsSource, 'C', 9}}) {
         cases.push_back(low);
     }
     return cases;
@@ -591,6 +599,34 @@ TEST_F(Secondary, RowOnTheRowCountReadsTheLastWholeBlockOf3x3) {
     ASSERT_EQ(records.size(), 480u);
     EXPECT_EQ(records[478], 199);
     EXPECT_EQ(records[479], 198);  // two rows back for 3x3 blocks
+}
+
+// A picture lower than a block repeats its last row below it, as the right edge repeats the
+// last column: a picture of one colour stays that colour everywhere, with either block.
+TEST_F(Secondary, PicturesLowerThanABlockRepeatTheirLastRow) {
+    for (const int height : {1, 2}) {
+        for (const int matrix : {4, 9}) {
+            SCOPED_TRACE(std::to_string(height) + " rows, matrix " + std::to_string(matrix));
+            const Capture uniform = Painted("FLAT.RAW", 640, height, [](int, int) { return 9; });
+            Prepare(uniform, matrix);
+            Run(std::string("D") + ThenNoToQuit);
+            ASSERT_EQ(exitStatus, 0);
+            const auto raw = ReadBytes(Raw());
+            ASSERT_EQ(raw.size(), 640u * 400u);
+            EXPECT_EQ(std::count(raw.begin(), raw.end(), raw.front()), 640 * 400);
+            Model flat = ModelFor(matrix);
+            EXPECT_TRUE(raw == Render(flat, uniform, 640, 400).raster);
+            EXPECT_EQ(session.Run.LastIndex, EarlierLastIndex);  // no colour made with 0
+
+            const Capture bands = RowBands("BANDS.RAW", 640, height);
+            Prepare(bands, matrix);
+            Run(std::string("B") + ThenNoToQuit);
+            ASSERT_EQ(exitStatus, 0);
+            Model model = ModelFor(matrix);
+            EXPECT_TRUE(ReadBytes(Raw()) == Render(model, bands, 360, 480).raster);
+            EXPECT_EQ(ReadBytes(Plt()), ExpectedPlt(model));
+        }
+    }
 }
 
 TEST_F(Secondary, SvgaFromEgaCaptureUses800Columns) {
@@ -737,8 +773,9 @@ TEST_F(Secondary, EscThenYesStopsAfterTheRowAndReturnsToTheMenu) {
     // Five polls found nothing; the sixth found Esc after row 5 had been written.
     EXPECT_EQ(backend.progress.size(), 6u);
     Model model = ModelFor();
-    const ModelRun expected = Render(model, Ega350(), 640, 350, 6);
-    EXPECT_TRUE(ReadBytes(Raw()) == expected.raster);
+    Render(model, Ega350(), 640, 350, 6);
+    // The rows rendered so far go with their hidden file: no raster cut short.
+    EXPECT_FALSE(fs::exists(Raw()));
     EXPECT_FALSE(fs::exists(Plt()));
     EXPECT_EQ(session.Run.LastIndex, model.last);
     for (int i = 0; i < 256; ++i) {
@@ -755,13 +792,22 @@ TEST_F(Secondary, EscThenYesStopsAfterTheRowAndReturnsToTheMenu) {
     EXPECT_EQ(files.OpenHandleCount(), 0);
 }
 
-TEST_F(Secondary, AnAbortedRunLeavesNoEarlierPaletteBesideItsRaster) {
+// An aborted rendering changes nothing on disk: the earlier pair stays whole and no hidden
+// file is left.
+TEST_F(Secondary, AnAbortedRunLeavesTheEarlierPairAsItWas) {
     Prepare(Ega350());
-    WriteBytes(Plt(), std::vector<std::uint8_t>(784, 9));
+    const std::vector<std::uint8_t> raster(320 * 400, 7), palette(784, 9);
+    WriteBytes(Raw(), raster);
+    WriteBytes(Plt(), palette);
     Run("C{idle 5}{Esc}yQn");
     EXPECT_EQ(exitStatus, 0);
-    EXPECT_TRUE(fs::exists(Raw()));
-    EXPECT_FALSE(fs::exists(Plt()));
+    EXPECT_EQ(ReadBytes(Raw()), raster);
+    EXPECT_EQ(ReadBytes(Plt()), palette);
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir.Path()))
+        names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{Ega350().name, "MVGASCRN.PLT", "MVGASCRN.RAW"}));
 }
 
 TEST_F(Secondary, RunAfterAnAbortContinuesFromItsPalette) {
@@ -808,7 +854,24 @@ TEST_F(Secondary, FreeSpaceEqualToTheRasterLetsTheRunStart) {
     Run(std::string("A") + ThenNoToQuit);
     EXPECT_EQ(exitStatus, 0);
     EXPECT_EQ(ReadBytes(Raw()).size(), 128000u);
-    EXPECT_EQ(session.WorkDisk.RequiredBytes, 128000.0f);
+}
+
+// The room is that of the folder the raster goes to, and the probe proves that folder can be
+// written: a work disk elsewhere, even one that is gone, has nothing to do with it.
+TEST_F(Secondary, TheRoomIsMeasuredWhereTheRasterGoes) {
+    Prepare(Ega350());
+    session.WorkDisk.Path = dir.Dir() + "gone/";
+    Run(std::string("A") + ThenNoToQuit);
+    EXPECT_EQ(exitStatus, 0);
+    EXPECT_EQ(ReadBytes(Raw()).size(), 128000u);
+
+    Prepare(Ega350());
+    session.WorkDisk.Path = dir.Dir();
+    files.InjectFault(host::FaultOp::Create, 1, ENOSPC, "ruready.now");
+    Run(std::string("A") + ThenNoToQuit);
+    EXPECT_EQ(exitStatus, 1);
+    EXPECT_EQ(testing_support::FatalMessage(session.Report), " Drive/Directory FULL ! ");
+    EXPECT_EQ(ReadBytes(Raw()).size(), 128000u);  // the earlier rendering's, untouched
 }
 
 TEST_F(Secondary, OneByteTooLittleEndsTheProgramBeforeWriting) {
@@ -833,14 +896,19 @@ TEST_F(Secondary, FileFailuresGoToTheFileErrorPath) {
         {"source missing", [](Secondary& t) { fs::remove(t.dir.Path() / Ega350().name); },
          " Path or File not found. ", std::nullopt},
         {"raster not creatable", [](Secondary& t) { fs::create_directory(t.Raw()); },
-         " Locked File ??? ", std::nullopt},
+         " Path or File not found. ", std::nullopt},
+        {"folder full at the raster's create",
+         [](Secondary& t) {
+             t.files.InjectFault(host::FaultOp::Create, 1, EDQUOT, "MVGASCRN.RAW");
+         },
+         " Drive/Directory FULL ! ", std::nullopt},
         {"disk full at row 3",
          [](Secondary& t) {
              t.backend.onPoll = [&t](int poll) {
                  if (poll == 1) t.files.InjectFault(host::FaultOp::Write, 2, ENOSPC);
              };
          },
-         " Drive/Directory FULL ! ", 2u * 640u},
+         " Drive/Directory FULL ! ", std::nullopt},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -80,8 +81,8 @@ TEST(Summary, AFullRunNamesTheResultTheRenderingAndHowToSeeThem) {
     EXPECT_EQ(Summary(run), expected);
 }
 
-// An aborted rendering leaves a raster without its palette: it is not reported as written;
-// a result refused with N neither.
+// An aborted rendering leaves the earlier pair as it was: it is not reported as written; a
+// result refused with N neither.
 TEST(Summary, WhatWasNotCompletedIsNotReported) {
     TempDir dir;
     WriteEgaCapture(dir);
@@ -182,6 +183,52 @@ TEST(Summary, AWayOutFollowsTheConditionAndTheSourceKind) {
         std::vector<std::string> expected = {"nothing written", c.message};
         if (!c.hint.empty()) expected.push_back(c.hint);
         EXPECT_EQ(app::SummaryLines(report, ui::ExitStatus::Fatal, machine, Tools), expected);
+    }
+}
+
+// Every end that is not a quit says why on standard error: the message and the host's words
+// for a file error (which file, and why), the work raster that could not be made (whose screen
+// shows only its DOS code), another HUEWARP at work, a window closed or an interrupt.
+TEST(Summary, EveryEndButAQuitNamesItsCause) {
+    struct Case {
+        const char* what;
+        std::optional<ui::FatalEnd> fatal;
+        ui::ExitStatus status;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {"file error",
+         ui::FatalEnd{ui::Condition::FileError, 70, 'T', " Locked File ??? ",
+                      "/disk/TEMP.RAW: Permission denied"},
+         ui::ExitStatus::Fatal,
+         {"Locked File ???", "/disk/TEMP.RAW: Permission denied"}},
+        {"work raster",
+         ui::FatalEnd{ui::Condition::WorkRasterNotCreated, 0, 'G',
+                      ui::ConditionMessage(ui::Condition::WorkRasterNotCreated),
+                      "/ram/TEMP.RAW: Read-only file system (DOS error 5)"},
+         ui::ExitStatus::WorkRasterNotCreated,
+         {"TEMP.RAW cannot be created on the work disk.",
+          "/ram/TEMP.RAW: Read-only file system (DOS error 5)"}},
+        {"another instance",
+         ui::FatalEnd{ui::Condition::AnotherInstance, 0, 'T',
+                      ui::ConditionMessage(ui::Condition::AnotherInstance), ""},
+         ui::ExitStatus::AnotherInstance,
+         {"Another HUEWARP is working with these files."}},
+        {"closed",
+         std::nullopt,
+         ui::ExitStatus::Closed,
+         {"ended before the program quit: the window was closed or the program interrupted"}},
+    };
+    host::HeadlessBackend backend;
+    const host::Machine machine(backend);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ui::RunReport report;
+        report.Fatal = c.fatal;
+        if (c.fatal) {
+            EXPECT_EQ(ui::ExitStatusOf(c.fatal->What), c.status);
+        }
+        EXPECT_EQ(app::SummaryLines(report, c.status, machine, Tools), c.lines);
     }
 }
 

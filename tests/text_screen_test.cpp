@@ -10,6 +10,7 @@ namespace {
 class CountingBackend : public host::HeadlessBackend {
   public:
     void PaceCellWrite(host::Machine&) override { ++writes; }
+    bool PacesCellWrites() const override { return true; }
     int writes = 0;
 };
 

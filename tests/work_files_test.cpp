@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -54,7 +55,7 @@ class WorkFiles : public ::testing::Test {
         WriteText(here.Path() / "TEMP.X&Y", " 160 \r\n 140 \r\n");
         WriteText(here.Path() / "TEMP.IMG", image);
         WriteText(here.Path() / "TEMP.DRV", work.Dir() + "\r\n");
-        WriteBytes(work.Path() / "TEMP.RAW", std::vector<std::uint8_t>(100, 1));
+        WriteBytes(work.Path() / "TEMP.RAW", std::vector<std::uint8_t>(640 * 480, 1));
     }
 
     steps::Step Reuse(std::string_view keys) {
@@ -200,15 +201,46 @@ TEST_F(WorkFiles, AnyOtherAnswerGoesBackToTheMenuAndTheNextTAsksAgain) {
     EXPECT_EQ(Reuse("y"), steps::Step::AskOutputNameForWork);
 }
 
-TEST_F(WorkFiles, AMissingFileLeadsToTheGifSelectionOnTheRecordedWorkDisk) {
-    for (const fs::path& missing : {work.Path() / "TEMP.RAW", here.Path() / "TEMP.PLT",
-                                    here.Path() / "TEMP.X&Y", here.Path() / "TEMP.IMG"}) {
+// A set that is not whole is not offered: the screen names what is wrong, and a key leads to
+// the choice of a picture file, whose import makes the set anew on the recorded work disk.
+TEST_F(WorkFiles, ASetThatIsNotWholeIsRefusedSayingWhy) {
+    struct Case {
+        const char* what;
+        std::function<void()> damage;
+        const char* said;
+    };
+    const auto cutTo = [this](std::size_t bytes) {
+        fs::resize_file(work.Path() / "TEMP.RAW", bytes);
+    };
+    const Case cases[] = {
+        {"raster missing", [&] { fs::remove(work.Path() / "TEMP.RAW"); }, "TEMP.RAW is missing."},
+        {"palette missing", [&] { fs::remove(here.Path() / "TEMP.PLT"); }, "TEMP.PLT is missing."},
+        {"offsets missing", [&] { fs::remove(here.Path() / "TEMP.X&Y"); }, "TEMP.X&Y is missing."},
+        {"sizes missing", [&] { fs::remove(here.Path() / "TEMP.IMG"); }, "TEMP.IMG is missing."},
+        {"raster a byte short", [&] { cutTo(640 * 480 - 1); }, "TEMP.RAW is cut short."},
+        // The import pre-sizes the raster to the whole screen, not only the image's rows.
+        {"raster of the image only",
+         [&] {
+             WriteText(here.Path() / "TEMP.IMG", " 640 \r\n 480 \r\n 320 \r\n 200 \r\n");
+             cutTo(320 * 200);
+         },
+         "TEMP.RAW is cut short."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
         WriteSet();
-        fs::remove(missing);
+        c.damage();
         session->WorkDisk.Path = "/elsewhere/";
-        EXPECT_EQ(Reuse(""), steps::Step::SelectPictureFile) << missing;
+        session->Source.ImageWidth = 7;
+        const int beeps = machine.BeepCount();
+        EXPECT_EQ(Reuse("n"), steps::Step::SelectPictureFile);
         EXPECT_EQ(session->WorkDisk.Path, work.Dir());
-        EXPECT_EQ(machine.BeepCount(), 0);
+        EXPECT_EQ(machine.BeepCount(), beeps + 1);
+        EXPECT_NE(machine.RowText(15).find(std::string(" ") + c.said + " "), std::string::npos)
+            << machine.RowText(15);
+        EXPECT_EQ(machine.RowText(15).find("Use TEMP files"), std::string::npos);
+        EXPECT_EQ(session->Source.ImageWidth, 7);
+        EXPECT_TRUE(machine.TypeAheadEmpty());  // the key was taken by the message
     }
 }
 
@@ -282,7 +314,7 @@ TEST_F(WorkFiles, ReuseGivesBackWhatTheImportLeft) {
     session->Source.ImportedName = "pic.gif";
     ASSERT_EQ(steps::ImportPictureFile(session->Machine, session->Files, session->Display,
                                        session->Source, session->WorkDisk, session->Buffers,
-                                       session->ExitStatus),
+                                       session->Report, session->ExitStatus),
               steps::Step::AskOutputNameForWork);
     files.CloseAll();
     const auto palette = session->Buffers.PaletteBuffer;

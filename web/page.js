@@ -230,6 +230,8 @@ function syncDisk() {
   const names = program.FS.readdir(WorkDir).filter((n) => n !== '.' && n !== '..');
   const present = new Set();
   for (const name of names) {
+    // A hidden file is one the program is still writing (it renames it when whole).
+    if (!usableName(name)) continue;
     const path = `${WorkDir}/${name}`;
     if (!program.FS.isFile(program.FS.stat(path).mode)) continue;
     present.add(name);

@@ -1,12 +1,12 @@
 #include "app/dumps.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <string>
 
 #include "formats/png_writer.h"
+#include "host/file_error.h"
+#include "host/staged_file.h"
 
 namespace app {
 
@@ -14,13 +14,15 @@ ui::ExitStatus WriteDumps(const host::Machine& machine, const HostOptions& optio
                           ui::ExitStatus status) {
     bool failed = false;
     if (!options.DumpScreen.empty()) {
-        std::ofstream out(options.DumpScreen, std::ios::binary | std::ios::trunc);
-        const int openErr = out ? 0 : errno;
-        out << machine.DumpText();
-        out.close();
-        if (!out) {
+        // Whole or not at all: a full disk leaves no part of a dump, nor a file of none.
+        if (const int err = host::ReplaceWholeFile(options.DumpScreen, machine.DumpText());
+            err != 0) {
+            // A size limit or a quota says so in words of its own; all are a full disk here.
+            const std::string reason =
+                host::IsDiskFull(err) ? std::string("the disk is full (") + std::strerror(err) + ")"
+                                      : std::string(std::strerror(err));
             std::fprintf(stderr, "huewarp: cannot write %s: %s\n", options.DumpScreen.c_str(),
-                         std::strerror(openErr != 0 ? openErr : EIO));
+                         reason.c_str());
             failed = true;
         }
     }

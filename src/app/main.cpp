@@ -2,6 +2,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <new>
+#include <utility>
 
 #include "app/backend_select.h"
 #include "app/dumps.h"
@@ -14,7 +16,10 @@
 #include "ui/exit_status.h"
 #include "ui/session.h"
 
-int main(int argc, char** argv) {
+namespace {
+
+// The program from its command line to its exit status.
+int Run(int argc, char** argv) {
     std::string error;
     auto options = app::ParseOptions(argc, argv, error);
     if (!options) {
@@ -36,6 +41,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "huewarp: %s\n", e.what());
         return ui::StatusCode(ui::ExitStatus::BadHostOption);
     }
+    std::string().swap(options->Keys);  // the parsed script holds the keys now
 
     std::string note;
     std::unique_ptr<host::Backend> backend = app::MakeBackend(*options, error, note);
@@ -49,7 +55,7 @@ int main(int argc, char** argv) {
     host::Machine machine(*backend);
     // Headless runs are never paced: nobody watches them.
     machine.SetPacing(!options->NoDelay && options->Display != app::Display::Headless);
-    machine.TypeAhead(script);
+    machine.TypeAhead(std::move(script));
     host::DosFiles files;
     auto session = std::make_unique<ui::Session>(machine, files);
     // Default-initialised, not value-initialised: the engine's region lists are written before
@@ -66,10 +72,25 @@ int main(int argc, char** argv) {
         for (const std::string& line : app::SummaryLines(session->Report, status, machine, tools))
             std::fprintf(stderr, "huewarp: %s\n", line.c_str());
     }
+    return ui::StatusCode(exitStatus);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    int status = 0;
+    try {
+        status = Run(argc, argv);
+    } catch (const std::bad_alloc&) {
+        // Everything Run held is released by now: the terminal is given back, the files closed
+        // and what was not whole removed.
+        std::fputs("huewarp: out of memory\n", stderr);
+        status = ui::StatusCode(ui::ExitStatus::OutOfMemory);
+    }
 #ifdef __EMSCRIPTEN__
     // web page: the page's waits unwound main on the way (Asyncify), which drops the value it
     // returns; exit() hands the status to the page.
-    std::exit(ui::StatusCode(exitStatus));
+    std::exit(status);
 #endif
-    return ui::StatusCode(exitStatus);
+    return status;
 }

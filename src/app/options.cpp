@@ -71,7 +71,8 @@ const char* UsageText() {
            "Exit status: 0 quit, 1 fatal message, 2 GIF work file not created, 3 key script used\n"
            "up while waiting for a key, 4 window closed or interrupted, 64 bad option or key "
            "file,\n"
-           "74 a dump could not be written.\n";
+           "71 out of memory, 74 a dump could not be written, 75 another HUEWARP is working with\n"
+           "the files (nothing changed).\n";
 }
 
 namespace {

@@ -129,9 +129,15 @@ std::vector<std::string> SummaryLines(const ui::RunReport& report, ui::ExitStatu
 
     if (report.Fatal) {
         lines.push_back(Trimmed(report.Fatal->Message));
+        // The host's words: which file, and why.
+        if (!report.Fatal->Detail.empty()) lines.push_back(report.Fatal->Detail);
         if (const std::string hint = HintFor(*report.Fatal, tools); !hint.empty())
             lines.push_back(hint);
     }
+    if (exitStatus == ui::ExitStatus::Closed)
+        lines.push_back(
+            "ended before the program quit: the window was closed or the program "
+            "interrupted");
     if (ranOut) {
         std::string line =
             "the key script ran out while the program waited for a key at: " + WaitedAt(machine);

@@ -81,16 +81,32 @@ std::size_t LoadMemoryImage(host::DosFiles& files, std::string_view name,
     return header.Length;
 }
 
-void SaveMemoryImage(host::DosFiles& files, std::string_view name, std::uint16_t segment,
-                     std::uint16_t offset, std::span<const std::uint8_t> data) {
+namespace {
+
+// The file's bytes; more than a memory image can record is a file error, not a program error.
+std::vector<std::uint8_t> FileBytes(std::uint16_t segment, std::uint16_t offset,
+                                    std::span<const std::uint8_t> data) {
     if (data.size() > 0xFFFF) {
         throw host::FileError(host::error::BadFileNameOrNumber,
                               "memory image of " + std::to_string(data.size()) + " bytes");
     }
-    const std::vector<std::uint8_t> bytes = EncodeMemoryImage(segment, offset, data);
+    return EncodeMemoryImage(segment, offset, data);
+}
+
+}  // namespace
+
+void SaveMemoryImage(host::DosFiles& files, std::string_view name, std::uint16_t segment,
+                     std::uint16_t offset, std::span<const std::uint8_t> data) {
+    const std::vector<std::uint8_t> bytes = FileBytes(segment, offset, data);
     HandleGuard handle(files, files.CreateOrRaiseByErrno(name));
     files.Write(handle.Get(), bytes.data(), bytes.size());
     files.Close(handle.Release());
+}
+
+void WriteMemoryImage(host::DosFiles& files, int handle, std::uint16_t segment,
+                      std::uint16_t offset, std::span<const std::uint8_t> data) {
+    const std::vector<std::uint8_t> bytes = FileBytes(segment, offset, data);
+    files.Write(handle, bytes.data(), bytes.size());
 }
 
 }  // namespace formats

@@ -43,5 +43,8 @@ std::size_t LoadMemoryImage(host::DosFiles& files, std::string_view name,
 // is created.
 void SaveMemoryImage(host::DosFiles& files, std::string_view name, std::uint16_t segment,
                      std::uint16_t offset, std::span<const std::uint8_t> data);
+// The same into a file the caller opened (a staged one, say), which stays open.
+void WriteMemoryImage(host::DosFiles& files, int handle, std::uint16_t segment,
+                      std::uint16_t offset, std::span<const std::uint8_t> data);
 
 }  // namespace formats

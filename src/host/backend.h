@@ -25,6 +25,8 @@ class Backend {
     // One direct cell write of a zooming frame: the real machine waited for the horizontal
     // retrace here, which is what made the zoom visible.
     virtual void PaceCellWrite(Machine&) {}
+    // Whether PaceCellWrite does anything: when not, a cell write costs no call here.
+    virtual bool PacesCellWrites() const { return true; }
     // One row of a rendering is done; it should take share of the time a person watches the
     // picture form. A backend that shows the machine keeps showing it (and reading keys) until
     // the row is due.
@@ -47,6 +49,7 @@ class HeadlessBackend : public Backend {
     Adapter AdapterKind() const override { return adapter_; }
     Key WaitKey(Machine& machine) override;
     std::optional<Key> PollKey(Machine&) override { return std::nullopt; }
+    bool PacesCellWrites() const override { return false; }
     void CheckInterrupt(Machine&) override;
 
   private:

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <utility>
 
+#include "host/disk_changes.h"
 #include "host/dos_directory.h"
 #include "host/fd_io.h"
 
@@ -45,6 +46,19 @@ bool DosFiles::FileExists(std::string_view name) const {
     return regular;
 }
 
+std::optional<std::uint64_t> DosFiles::FileSize(std::string_view name) {
+    handles_.FlushAll();  // gathered bytes are part of the file
+    std::string path;
+    try {
+        path = ResolveName(name);
+    } catch (const FileError&) {
+        return std::nullopt;
+    }
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+    return static_cast<std::uint64_t>(st.st_size);
+}
+
 // ---- Opening ----
 
 DosFiles::HostOpen DosFiles::OpenHost(std::string_view name, int flags, FaultOp op) {
@@ -61,6 +75,7 @@ DosFiles::HostOpen DosFiles::OpenHost(std::string_view name, int flags, FaultOp 
     if (writes && (flags & O_CREAT) == 0 &&
         (result.Err = faults_.Take(FaultOp::OpenForWrite, name)) != 0)
         return result;
+    if ((flags & (O_CREAT | O_TRUNC)) != 0) BeforeDiskChange();
     // O_NONBLOCK keeps a FIFO from hanging the open; only files and devices are accepted.
     const int fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK, 0666);
     if (fd < 0) {
@@ -105,8 +120,9 @@ DosFiles::Status DosFiles::OpenForDosCode(std::string_view name, int flags, Faul
     } catch (const FileError&) {
         return Status{0, dos_code::PathNotFound};  // a name the host cannot stand for
     }
-    if (opened.Fd < 0) return Status{0, DosCodeFromErrno(opened.Err, opened.ParentMissing)};
-    return Status{handles_.Add(opened.Fd, name, opened.Id, use), 0};
+    if (opened.Fd < 0)
+        return Status{0, DosCodeFromErrno(opened.Err, opened.ParentMissing), opened.Err};
+    return Status{handles_.Add(opened.Fd, name, opened.Id, use), 0, 0};
 }
 
 DosFiles::Status DosFiles::CreateWithDosCode(std::string_view name) {
@@ -123,7 +139,12 @@ namespace {
 
 int HandleOrRaise(const DosFiles::Status& status, std::string_view name) {
     if (status.Handle != 0) return status.Handle;
-    throw FileError(ErrorNumberFromDosCode(status.DosError), "cannot open " + std::string(name));
+    // A DOS code has no word for a full disk; the message must not call it a locked file.
+    const int number = IsDiskFull(status.Errno) ? ErrorNumberFromErrno(status.Errno)
+                                                : ErrorNumberFromDosCode(status.DosError);
+    std::string what = "cannot open " + std::string(name);
+    if (status.Errno != 0) what += std::string(": ") + std::strerror(status.Errno);
+    throw FileError(number, what);
 }
 
 }  // namespace
@@ -144,6 +165,35 @@ int DosFiles::CreateOrRaiseByErrno(std::string_view name) {
 int DosFiles::OpenReadOrRaiseByErrno(std::string_view name) {
     const HostOpen opened = OpenHostOrRaise(name, O_RDONLY, FaultOp::Open);
     return handles_.Add(opened.Fd, name, opened.Id, HandleUse::Reading);
+}
+
+int DosFiles::CreateStaged(std::string_view name, Placement placement) {
+    handles_.FlushAll();
+    Staging staging{{}, ResolveName(name), placement};
+    if (const int err = faults_.Take(FaultOp::Create, name); err != 0) RaiseErrno(err, name);
+    // A folder in the way would only show when the finished file is named.
+    struct stat existing {};
+    if (placement == Placement::Replace && ::lstat(staging.Final.c_str(), &existing) == 0 &&
+        S_ISDIR(existing.st_mode))
+        RaiseErrno(EISDIR, name);
+    const int fd = CreateHidden(staging.Final, staging.Hidden);
+    // A new name that cannot be made: its folder is missing or is no folder.
+    if (fd < 0) RaiseErrno(errno, name, errno == ENOENT);
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        const int err = errno;
+        ::close(fd);
+        RemoveHidden(staging.Hidden);
+        RaiseErrno(err, name);
+    }
+    const FileId id{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
+                    true};
+    return handles_.AddStaged(fd, name, id, std::move(staging));
+}
+
+void DosFiles::PutInPlace(int handle) {
+    handles_.FlushAll();  // a file named now must hold what was written to the others
+    handles_.PutInPlace(handle, faults_.Take(FaultOp::PutInPlace, handles_.NameOf(handle)));
 }
 
 // ---- Handles ----
@@ -194,6 +244,8 @@ std::vector<FoundFile> DosFiles::Find(std::string_view dir, std::string_view mas
 void DosFiles::Delete(std::string_view name) {
     handles_.FlushAll();
     const std::string path = ResolveName(name);
+    if (const int err = faults_.Take(FaultOp::Delete, name); err != 0) RaiseErrno(err, name);
+    BeforeDiskChange();
     if (::unlink(path.c_str()) != 0) {
         const int err = errno;
         RaiseErrno(err, name, err == ENOENT && !ParentIsDirectory(path));
@@ -208,10 +260,13 @@ void DosFiles::DeleteMatching(std::string_view dir, std::string_view mask) {
     const std::string base = ResolveName(dir);
     for (const DirectoryEntry& file : ListMatching(base, mask)) {
         const std::string path = JoinPath(base.empty() ? "." : base, file.OnDisk);
-        if (::unlink(path.c_str()) != 0 && errno != ENOENT && !first) {
-            const int err = errno;
-            first.emplace(ErrorNumberFromErrno(err), path + ": " + std::strerror(err));
+        int err = faults_.Take(FaultOp::Delete, file.Shown);
+        if (err == 0) {
+            BeforeDiskChange();
+            err = ::unlink(path.c_str()) != 0 && errno != ENOENT ? errno : 0;
         }
+        if (err != 0 && !first)
+            first.emplace(ErrorNumberFromErrno(err), path + ": " + std::strerror(err));
     }
     if (first) throw *first;
 }
@@ -227,6 +282,16 @@ std::uint64_t DosFiles::FreeBytes(std::string_view dir) {
     struct statvfs vfs {};
     if (::statvfs(path.c_str(), &vfs) != 0) RaiseErrno(errno, dir, true);
     return static_cast<std::uint64_t>(vfs.f_bavail) * vfs.f_frsize;
+}
+
+FolderLock DosFiles::LockFolder(std::string_view dir) {
+    std::string path;
+    try {
+        path = ResolveName(dir);
+    } catch (const FileError&) {
+        return FolderLock::Missing;  // a name this host cannot stand for holds nothing
+    }
+    return locks_.Lock(path);
 }
 
 }  // namespace host

@@ -16,7 +16,9 @@
 #include "host/file_error.h"
 #include "host/file_faults.h"
 #include "host/file_id.h"
+#include "host/folder_locks.h"
 #include "host/open_files.h"
+#include "host/staged_file.h"
 
 namespace host {
 
@@ -44,6 +46,9 @@ class DosFiles {
     std::string Resolve(std::string_view name) const { return ResolveName(name); }
     // Open for reading succeeds (regular file, readable).
     bool FileExists(std::string_view name) const;
+    // The size of a regular file, what handles gathered for it included; none for a name that
+    // is no regular file.
+    std::optional<std::uint64_t> FileSize(std::string_view name);
 
     // ---- Opening ----
     // Three ways of opening, told apart by how they fail. Every create truncates, reuses a name
@@ -51,19 +56,27 @@ class DosFiles {
     struct Status {
         int Handle = 0;  // 0: no handle
         int DosError = 0;
+        int Errno = 0;  // the host's own reason, which the DOS code cannot tell
     };
     // As DOS's own calls: failure is a DOS code in the status (dos_code), nothing is raised.
     Status CreateWithDosCode(std::string_view name);
     Status OpenWithDosCode(std::string_view name, OpenMode mode = OpenMode::ReadWrite);
     // The same calls, a failure raised as FileError with the number its DOS code stands for
     // (ErrorNumberFromDosCode: any other reason than a missing file or path or too many files
-    // is "access denied").
+    // is "access denied"), except that a full disk is a full disk.
     int CreateOrRaiseByDosCode(std::string_view name);
     int OpenOrRaiseByDosCode(std::string_view name, OpenMode mode);
     // Failure raised as FileError with the number the host's own reason stands for
     // (ErrorNumberFromErrno: a full disk, a bad name, a device error each their own).
     int CreateOrRaiseByErrno(std::string_view name);
     int OpenReadOrRaiseByErrno(std::string_view name);
+    // A file that appears under its name only when whole (host/staged_file.h): written under a
+    // hidden name beside it until PutInPlace gives it its name. Failures raise by errno. Close
+    // (and CloseAll, and the end of DosFiles) removes it unnamed.
+    int CreateStaged(std::string_view name, Placement placement);
+    // Writes out and closes the staged file and gives it its name; a failure raises FileError
+    // and leaves nothing (with NewOnly, a file already there is error 58).
+    void PutInPlace(int handle);
 
     // ---- Handles ----
     void Seek(int handle, std::uint64_t position) { handles_.Seek(handle, position); }
@@ -94,11 +107,18 @@ class DosFiles {
     // handles gathered is written first: it takes room too.
     std::uint64_t FreeBytes(std::string_view dir);
 
+    // ---- Folders shared with another HUEWARP ----
+    // Locks dir against another process for as long as this DosFiles lasts or until
+    // ReleaseFolders (host/folder_locks.h).
+    FolderLock LockFolder(std::string_view dir);
+    void ReleaseFolders() { locks_.ReleaseAll(); }
+
     // ---- Fault injection (tests) ----
     // The nth next operation of that kind (1 = the very next) fails with errno err (not 0);
     // nth < 1 withdraws a pending fault. Create covers every create (the three ways and the
     // whole-file writer), Open every open by name (the three ways and the whole-file reader;
-    // not FileExists), Write every write (Write and the whole-file writer).
+    // not FileExists), Write every write (Write and the whole-file writer), PutInPlace the
+    // naming of a staged file, Delete every file deleted (one by one when by mask).
     void InjectFault(FaultOp op, int nth, int err) { faults_.Inject(op, nth, err, {}, false); }
     // The same, counting only operations on files of that name (the last component of the
     // name the program gave, without regard to case), so a test can fail the write of
@@ -126,6 +146,7 @@ class DosFiles {
     HostOpen OpenHostOrRaise(std::string_view name, int flags, FaultOp op);
     Status OpenForDosCode(std::string_view name, int flags, FaultOp op, HandleUse use);
 
+    FolderLocks locks_;  // released after every file is closed
     OpenFiles handles_;
     FileFaults faults_;
     std::optional<std::uint64_t> freeOverride_;

@@ -4,6 +4,8 @@
 
 #include <cerrno>
 
+#include "host/disk_changes.h"
+
 namespace host {
 
 namespace {
@@ -53,12 +55,14 @@ long long ReadOnceAt(int fd, void* buf, std::size_t n, std::uint64_t at) {
 }
 
 int WriteFully(int fd, const void* buf, std::size_t n) {
+    BeforeDiskChange();
     const auto* bytes = static_cast<const unsigned char*>(buf);
     return ErrorOfWrite(
         Repeat(n, [&](std::size_t done) { return ::write(fd, bytes + done, n - done); }), n);
 }
 
 int WriteAt(int fd, const void* buf, std::size_t n, std::uint64_t at) {
+    BeforeDiskChange();
     const auto* bytes = static_cast<const unsigned char*>(buf);
     return ErrorOfWrite(Repeat(n,
                                [&](std::size_t done) {

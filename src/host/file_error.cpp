@@ -40,12 +40,18 @@ int ErrorNumberFromErrno(int err, bool parentMissing) {
             return error::PathFileAccess;
         case ENOMEM:
             return error::OutOfMemory;
+        case EEXIST:
+            return error::FileAlreadyExists;
         case EMFILE:
         case ENFILE:
             return error::TooManyFiles;
         default:
             return error::PathFileAccess;
     }
+}
+
+bool IsDiskFull(int err) {
+    return ErrorNumberFromErrno(err) == error::DiskFull;
 }
 
 int DosCodeFromErrno(int err, bool parentMissing) {

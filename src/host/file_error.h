@@ -16,6 +16,7 @@ inline constexpr int BadFileNameOrNumber = 52;
 inline constexpr int FileNotFound = 53;
 inline constexpr int BadFileMode = 54;
 inline constexpr int DeviceIo = 57;
+inline constexpr int FileAlreadyExists = 58;
 inline constexpr int DiskFull = 61;
 inline constexpr int InputPastEnd = 62;  // a file ends before what it must hold
 inline constexpr int BadFileName = 64;
@@ -48,6 +49,8 @@ class FileError : public std::runtime_error {
 
 // errno of a failed call on a path to an error number (ENOENT splits into file and path).
 int ErrorNumberFromErrno(int err, bool parentMissing = false);
+// The reasons that are a full disk: no room, no quota, a file-size limit.
+bool IsDiskFull(int err);
 // errno to the DOS code a create or open hands back.
 int DosCodeFromErrno(int err, bool parentMissing = false);
 // A DOS code of a failed create or open to the error number of the file-error trap

@@ -7,8 +7,10 @@
 
 namespace host {
 
-// OpenForWrite: the open with write access of a file that exists (a read-only medium).
-enum class FaultOp { Create, Open, Write, OpenForWrite };
+// OpenForWrite: the open with write access of a file that exists (a read-only medium);
+// PutInPlace: the rename that gives a file written whole its name; Delete: a delete by name
+// or by mask, counted per file.
+enum class FaultOp { Create, Open, Write, OpenForWrite, PutInPlace, Delete };
 
 class FileFaults {
   public:

@@ -12,6 +12,10 @@ namespace {
 
 constexpr int MaxIdle = 1'000'000'000;
 
+// The stored form's escape byte and what follows it.
+constexpr std::uint8_t Escape = 0xFF;
+enum Tag : std::uint8_t { EscapeItself, ExtendedKey, Idle, Await };
+
 std::string Lower(std::string_view s) {
     std::string out(s);
     for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -59,10 +63,12 @@ std::size_t TakeCharacter(std::string_view text, std::size_t i, Add&& add) {
 
 KeyScript KeyScript::Parse(std::string_view text) {
     KeyScript script;
+    // Every key takes at most the bytes of its own text.
+    script.codes_.reserve(text.size());
     int pendingIdle = 0;
     bool pendingAwait = false;
     auto add = [&](Key key) {
-        script.entries_.push_back(Entry{key, pendingIdle, pendingAwait});
+        script.Encode(Entry{key, pendingIdle, pendingAwait});
         pendingIdle = 0;
         pendingAwait = false;
     };
@@ -104,26 +110,108 @@ KeyScript KeyScript::Parse(std::string_view text) {
     return script;
 }
 
+void KeyScript::Encode(const Entry& entry) {
+    if (entry.IdlePolls > 0) {
+        codes_.insert(codes_.end(), {Escape, Idle});
+        for (int shift = 0; shift < 32; shift += 8)
+            codes_.push_back(static_cast<std::uint8_t>(entry.IdlePolls >> shift));
+    }
+    if (entry.Awaited) codes_.insert(codes_.end(), {Escape, Await});
+    if (entry.Key.Extended)
+        codes_.insert(codes_.end(), {Escape, ExtendedKey, entry.Key.Code});
+    else if (entry.Key.Code == Escape)
+        codes_.insert(codes_.end(), {Escape, EscapeItself});
+    else
+        codes_.push_back(entry.Key.Code);
+}
+
+std::size_t KeyScript::Decode(std::size_t at, Entry& entry) const {
+    entry = Entry{};
+    for (;;) {
+        const std::uint8_t code = codes_[at++];
+        if (code != Escape) {
+            entry.Key = Key::Char(code);
+            return at;
+        }
+        switch (codes_[at++]) {
+            case EscapeItself:
+                entry.Key = Key::Char(Escape);
+                return at;
+            case ExtendedKey:
+                entry.Key = Key::ExtendedScan(codes_[at++]);
+                return at;
+            case Idle:
+                entry.IdlePolls = 0;
+                for (int shift = 0; shift < 32; shift += 8)
+                    entry.IdlePolls |= codes_[at++] << shift;
+                break;
+            case Await:
+                entry.Awaited = true;
+                break;
+        }
+    }
+}
+
+std::optional<KeyScript::Entry> KeyScript::Next() const {
+    if (Empty()) return std::nullopt;
+    Entry entry;
+    Decode(next_, entry);
+    entry.IdlePolls -= idleSpent_;
+    return entry;
+}
+
 std::optional<Key> KeyScript::Take() {
     if (Empty()) return std::nullopt;
-    return entries_[next_++].Key;
+    Entry entry;
+    next_ = Decode(next_, entry);
+    idleSpent_ = 0;
+    return entry.Key;
 }
 
 std::optional<Key> KeyScript::Poll() {
     if (Empty()) return std::nullopt;
-    Entry& entry = entries_[next_];
+    Entry entry;
+    const std::size_t after = Decode(next_, entry);
     if (entry.Awaited) return std::nullopt;
-    if (entry.IdlePolls > 0) {
-        --entry.IdlePolls;
+    if (idleSpent_ < entry.IdlePolls) {
+        ++idleSpent_;
         return std::nullopt;
     }
-    ++next_;
+    next_ = after;
+    idleSpent_ = 0;
     return entry.Key;
 }
 
+void KeyScript::DropTaken() {
+    if (!Empty()) return;
+    codes_.clear();
+    next_ = 0;
+    idleSpent_ = 0;
+}
+
 void KeyScript::Append(const KeyScript& more) {
-    entries_.insert(entries_.end(), more.entries_.begin() + static_cast<std::ptrdiff_t>(more.next_),
-                    more.entries_.end());
+    const std::optional<Entry> first = more.Next();
+    if (!first) return;
+    DropTaken();
+    // The first key keeps only the idle polls it has still to wait.
+    Encode(*first);
+    Entry ignored;
+    const std::size_t rest = more.Decode(more.next_, ignored);
+    codes_.insert(codes_.end(), more.codes_.begin() + static_cast<std::ptrdiff_t>(rest),
+                  more.codes_.end());
+}
+
+void KeyScript::Append(KeyScript&& more) {
+    DropTaken();
+    if (Empty()) {
+        // Nothing of these is left: the other's keys are taken over whole, not copied.
+        codes_ = std::move(more.codes_);
+        next_ = more.next_;
+        idleSpent_ = more.idleSpent_;
+        more = KeyScript();
+        return;
+    }
+    Append(static_cast<const KeyScript&>(more));
 }
 
 }  // namespace host

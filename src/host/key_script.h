@@ -4,6 +4,7 @@
 // {await} holds it back from every poll: only a wait for a key (a prompt) takes it.
 #pragma once
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -33,17 +34,31 @@ class KeyScript {
     // position of a malformed {...} item or of a byte that is not UTF-8.
     static KeyScript Parse(std::string_view text);
 
-    bool Empty() const { return next_ >= entries_.size(); }
+    bool Empty() const { return next_ >= codes_.size(); }
     // A wait takes the next key at once, whatever idle count it carries.
     std::optional<Key> Take();
     // A poll finds no key while the next entry still has idle polls to wait or is awaited.
     std::optional<Key> Poll();
+    // The keys of `more` not yet taken go after these.
     void Append(const KeyScript& more);
-    const std::vector<Entry>& Entries() const { return entries_; }
+    void Append(KeyScript&& more);
+    // The next entry as it stands (its idle polls still to wait), without taking it.
+    std::optional<Entry> Next() const;
+    // Memory the keys take: about a byte a key, so a script costs about the size of its text.
+    std::size_t StoredBytes() const { return codes_.capacity(); }
 
   private:
-    std::vector<Entry> entries_;
-    std::size_t next_ = 0;
+    // The entry stored from `at`; returns where the next one starts.
+    std::size_t Decode(std::size_t at, Entry& entry) const;
+    void Encode(const Entry& entry);
+    void DropTaken();
+
+    // Entries one after another: a plain key is its own byte; Escape introduces an extended
+    // key, an idle count, the await mark (both before the key they hold back) or a plain key of
+    // the escape's own value.
+    std::vector<std::uint8_t> codes_;
+    std::size_t next_ = 0;  // the first entry not taken
+    int idleSpent_ = 0;     // idle polls the entry at next_ has already waited
 };
 
 }  // namespace host

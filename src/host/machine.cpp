@@ -79,7 +79,9 @@ void HeadlessBackend::CheckInterrupt(Machine&) {
     throw HostClosed();
 }
 
-Machine::Machine(Backend& backend) : backend_(backend) {
+Machine::Machine(Backend& backend)
+    : backend_(backend),
+      pacedCells_(backend.AdapterKind() != Adapter::Mono && backend.PacesCellWrites()) {
     cells_.fill(BlankCell);
     for (int i = 0; i < 16; ++i) dac_[i] = StandardColours[i];
 }
@@ -229,7 +231,7 @@ Cell Machine::CellAt(int row, int col) const {
 }
 
 void Machine::PaceCellWrite() {
-    if (AdapterKind() != Adapter::Mono) backend_.PaceCellWrite(*this);
+    if (pacedCells_) backend_.PaceCellWrite(*this);
 }
 
 void Machine::SetAttribute(int row, int col, std::uint8_t attr) {

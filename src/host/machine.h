@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "host/backend.h"
 #include "host/key.h"
@@ -124,6 +125,7 @@ class Machine {
     std::string ReadLine(const std::function<void()>& onFirstKey = {});
     // Keys typed ahead (a key script); they come before the backend's own keyboard.
     void TypeAhead(const KeyScript& script) { script_.Append(script); }
+    void TypeAhead(KeyScript&& script) { script_.Append(std::move(script)); }
     bool TypeAheadEmpty() const { return script_.Empty(); }
 
     // ---- Beeper ----
@@ -158,6 +160,8 @@ class Machine {
     bool cursorVisible_ = false;
     int cursorStart_ = 13, cursorEnd_ = 14;  // the underline of a 16-line text cell
     bool pacing_ = true;
+    // The adapter waits for the retrace at a cell write and the backend shows that wait.
+    bool pacedCells_ = false;
     int beeps_ = 0;
 };
 

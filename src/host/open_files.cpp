@@ -41,6 +41,12 @@ int OpenFiles::Add(int fd, std::string_view name, FileId id, HandleUse use) {
     return handle;
 }
 
+int OpenFiles::AddStaged(int fd, std::string_view name, FileId id, Staging staging) {
+    const int handle = Add(fd, name, id, HandleUse::Creating);
+    files_[handle].Staging = std::move(staging);
+    return handle;
+}
+
 const std::string& OpenFiles::NameOf(int handle) const {
     const auto it = files_.find(handle);
     if (it == files_.end()) RaiseNotOpen(handle);
@@ -115,11 +121,15 @@ void OpenFiles::Write(int handle, const void* buf, std::size_t n, int injectedEr
     if (failed != 0) RaiseErrno(failed, file.Name);
 }
 
-void OpenFiles::Close(int handle) {
+OpenFile OpenFiles::Take(int handle) {
     const auto it = files_.find(handle);
     if (it == files_.end()) RaiseNotOpen(handle);
     OpenFile file = std::move(it->second);
     files_.erase(it);
+    return file;
+}
+
+int OpenFiles::Finish(OpenFile& file) {
     int failed = 0;
     if (auto* behind = std::get_if<WriteBehind>(&file.Buffer)) {
         failed = behind->TakeError();
@@ -127,16 +137,49 @@ void OpenFiles::Close(int handle) {
     }
     if (failed != 0) {
         ::close(file.Fd);
-        RaiseErrno(failed, file.Name);
+        return failed;
     }
     // A delayed write failure (full disk, quota, I/O) shows up at the close too; after EINTR
     // the descriptor is released all the same.
-    if (::close(file.Fd) != 0 && errno != EINTR) RaiseErrno(errno, "close");
+    if (::close(file.Fd) != 0 && errno != EINTR) return errno;
+    return 0;
+}
+
+void OpenFiles::Close(int handle) {
+    OpenFile file = Take(handle);
+    if (file.Staging) {
+        ::close(file.Fd);
+        RemoveHidden(file.Staging->Hidden);
+        return;
+    }
+    if (const int failed = Finish(file); failed != 0) RaiseErrno(failed, file.Name);
+}
+
+void OpenFiles::PutInPlace(int handle, int injectedErr) {
+    OpenFile file = Take(handle);
+    if (!file.Staging) {
+        ::close(file.Fd);
+        RaiseErrno(EINVAL, file.Name);  // a program error: only staged files are named so
+    }
+    const Staging& staging = *file.Staging;
+    int failed = Finish(file);
+    if (failed == 0) failed = injectedErr;
+    if (failed == 0) failed = host::PutInPlace(staging.Hidden, staging.Final, staging.Placement);
+    if (failed != 0) {
+        RemoveHidden(staging.Hidden);
+        RaiseErrno(failed, file.Name);
+    }
 }
 
 void OpenFiles::CloseAll() {
-    FlushAll();
-    for (const auto& [handle, file] : files_) ::close(file.Fd);
+    for (auto& [handle, file] : files_) {
+        if (file.Staging) {
+            ::close(file.Fd);
+            RemoveHidden(file.Staging->Hidden);
+        } else {
+            Finish(file);
+        }
+    }
     files_.clear();
 }
 

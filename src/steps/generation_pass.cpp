@@ -50,9 +50,21 @@ void ReadLineWindow(host::DosFiles& files, const ui::Source& source, const ui::R
     const int rowLength = source.RowLength;
     SeekRecord(files, run.SourceHandle, static_cast<std::uint16_t>(rowLength),
                static_cast<std::uint16_t>(record));
+    std::uint8_t* const window = buffers.LineBuffer.data();
     for (int slot = 0; slot < 3; ++slot) {
-        files.Read(run.SourceHandle, buffers.LineBuffer.data() + slot * engine::LineSlotStride,
-                   static_cast<std::size_t>(rowLength));
+        std::uint8_t* const into = window + slot * engine::LineSlotStride;
+        // The first row of a window is always inside the picture (records start at 1 and stop
+        // short of the stored rows). A row past the picture's last reads the last row again, as
+        // a column past the last one does: a picture lower than a block is not averaged with
+        // colour 0. Rows between the stored rows and the picture's height are read as the
+        // raster holds them.
+        const int lastSlot = source.ImageHeight - record;
+        if (slot > lastSlot) {
+            std::memcpy(into, window + lastSlot * engine::LineSlotStride,
+                        static_cast<std::size_t>(rowLength));
+            continue;
+        }
+        files.Read(run.SourceHandle, into, static_cast<std::size_t>(rowLength));
     }
 }
 

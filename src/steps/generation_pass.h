@@ -21,8 +21,9 @@ void SetOutputColumns(const ui::Source& source, ColourRun& colour, int columns, 
 void SeekRecord(host::DosFiles& files, int handle, std::uint16_t recordLength,
                 std::uint16_t recordNumber);
 // Reads rows record, record+1 and record+2 (records count from 1) of the source open as the
-// run's SourceHandle into the three slots of the line window; a read past the end leaves its
-// slot as it was.
+// run's SourceHandle into the three slots of the line window. A row past the picture's last
+// (ImageHeight) is a copy of the last; a row the file is too short to hold leaves its slot as it
+// was.
 void ReadLineWindow(host::DosFiles& files, const ui::Source& source, const ui::RunParameters& run,
                     ui::PictureBuffers& buffers, int record);
 // The first source row (from 1) of the blocks of an output row: the row scaled, rounded with

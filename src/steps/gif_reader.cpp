@@ -64,8 +64,8 @@ void ReadGifHeader(ui::Source& source, ui::PictureBuffers& buffers, FileByteRead
     if (flags & 0x80) ReadColourTable(buffers, reader, source.Colours);
 }
 
-void ReadGifImage(host::DosFiles& files, ui::Source& source, ui::PictureBuffers& buffers,
-                  FileByteReader& reader, lzw::LzwDecoder& decoder, lzw::RowSink& sink) {
+GifImage ReadGifImageDescriptor(ui::Source& source, ui::PictureBuffers& buffers,
+                                FileByteReader& reader) {
     for (;;) {
         if (reader.AtEnd()) throw ui::FatalError(ui::Condition::BadGifSeparator);
         const std::uint8_t byte = reader.Take();
@@ -79,16 +79,25 @@ void ReadGifImage(host::DosFiles& files, ui::Source& source, ui::PictureBuffers&
     source.RowLength = reader.TakeWord();
     source.RowCount = reader.TakeWord();
     const int flags = reader.Take();
-    const bool interlaced = (flags & 0x40) != 0;
     // An empty image would leave nothing to convert; it is refused like an oversized one.
     if (source.ImageHeight < source.RowCount || source.ImageWidth < source.RowLength ||
         source.RowLength == 0 || source.RowCount == 0)
         throw ui::FatalError(ui::Condition::ImageLargerThanScreen);
     if (flags & 0x80) ReadColourTable(buffers, reader, 1 << ((flags & 7) + 1));
-    const int codeSize = reader.Take();
+    GifImage image;
+    image.Interlaced = (flags & 0x40) != 0;
+    image.CodeSize = reader.Take();
+    return image;
+}
+
+void DecodeGifImage(host::DosFiles& files, const ui::Source& source, ui::PictureBuffers& buffers,
+                    FileByteReader& reader, const GifImage& image, lzw::RowSink& sink) {
     reader.Release();
     GifFileSource bytes(files, reader.Handle(), buffers.ImageBuffer);
-    lzw::DecodeImage(decoder, bytes, sink, codeSize, source.RowLength, source.RowCount, interlaced);
+    // The decoder's tables live for this import only.
+    const auto decoder = std::make_unique<lzw::LzwDecoder>();
+    lzw::DecodeImage(*decoder, bytes, sink, image.CodeSize, source.RowLength, source.RowCount,
+                     image.Interlaced);
 }
 
 namespace {
@@ -100,15 +109,18 @@ class GifReader final : public PictureReader {
     void ReadHeader(ui::Source& source, ui::PictureBuffers& buffers) override {
         ReadGifHeader(source, buffers, bytes_);
     }
-    void ReadImage(ui::Source& source, ui::PictureBuffers& buffers, lzw::RowSink& sink) override {
-        // The decoder's tables live for this import only.
-        const auto decoder = std::make_unique<lzw::LzwDecoder>();
-        ReadGifImage(files_, source, buffers, bytes_, *decoder, sink);
+    void PrepareImage(ui::Source& source, ui::PictureBuffers& buffers) override {
+        image_ = ReadGifImageDescriptor(source, buffers, bytes_);
+    }
+    void ReadImage(const ui::Source& source, ui::PictureBuffers& buffers,
+                   lzw::RowSink& sink) override {
+        DecodeGifImage(files_, source, buffers, bytes_, image_, sink);
     }
 
   private:
     host::DosFiles& files_;
     FileByteReader bytes_;
+    GifImage image_;
 };
 
 }  // namespace

@@ -37,11 +37,19 @@ class GifFileSource final : public lzw::ByteSource {
 void ReadGifHeader(ui::Source& source, ui::PictureBuffers& buffers, FileByteReader& reader);
 // count entries of red, green, blue into PaletteBuffer, each divided by 4.
 void ReadColourTable(ui::PictureBuffers& buffers, FileByteReader& reader, int count);
-// Finds the image, checks it against the screen, reads the local table and the code size
-// and decodes the image from the GIF file (through the reader's handle, blocks read into
-// ImageBuffer) into `sink`; a missing image or one larger than the screen raises FatalError.
-// The image's own size is the source's RowLength and RowCount.
-void ReadGifImage(host::DosFiles& files, ui::Source& source, ui::PictureBuffers& buffers,
-                  FileByteReader& reader, lzw::LzwDecoder& decoder, lzw::RowSink& sink);
+// Where the image's LZW data begins, and how to read it.
+struct GifImage {
+    int CodeSize = 0;
+    bool Interlaced = false;
+};
+// Finds the image and reads its descriptor (the image's own size is the source's RowLength and
+// RowCount), checks it against the screen, reads the local table and the code size. A missing
+// image or one larger than the screen, or empty, raises FatalError.
+GifImage ReadGifImageDescriptor(ui::Source& source, ui::PictureBuffers& buffers,
+                                FileByteReader& reader);
+// Decodes the image from the GIF file (through the reader's handle, blocks read into
+// ImageBuffer) into `sink`.
+void DecodeGifImage(host::DosFiles& files, const ui::Source& source, ui::PictureBuffers& buffers,
+                    FileByteReader& reader, const GifImage& image, lzw::RowSink& sink);
 
 }  // namespace steps

@@ -1,5 +1,6 @@
 #include "steps/picture_import.h"
 
+#include <cstring>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -12,6 +13,7 @@
 #include "ui/error_trap.h"
 #include "ui/number_format.h"
 #include "ui/path_text.h"
+#include "ui/shared_folders.h"
 #include "ui/text_screen.h"
 #include "ui/work_disk.h"
 
@@ -51,10 +53,12 @@ void CheckPicture(host::DosFiles& files, const ui::Display& display, const ui::S
 }
 
 // TEMP.RAW on the work disk, pre-sized to the whole picture and positioned at its start; none
-// when it cannot be created (the import then stops with its DOS code on the screen).
+// when it cannot be created (the import then stops with its DOS code on the screen, and the
+// report says why).
 std::optional<int> CreateWorkRaster(host::Machine& machine, host::DosFiles& files,
                                     const ui::Source& source, const ui::WorkDisk& disk,
-                                    ui::PictureBuffers& buffers, int pictureHandle) {
+                                    ui::PictureBuffers& buffers, ui::RunReport& report,
+                                    int pictureHandle) {
     ui::PrintCentred(machine,
                      ui::UpperCased(source.ImportedName) + ui::FormatNumber(source.ImageWidth) +
                          " x" + ui::FormatNumber(source.ImageHeight) + " x" +
@@ -62,21 +66,21 @@ std::optional<int> CreateWorkRaster(host::Machine& machine, host::DosFiles& file
                      12, 10);
     ui::PrintCentred(machine, "Creating TEMP files", 14, 31);
 
-    const host::DosFiles::Status created =
-        files.CreateWithDosCode(formats::work_file::RawOn(disk.Path));
+    const std::string rawPath = formats::work_file::RawOn(disk.Path);
+    const host::DosFiles::Status created = files.CreateWithDosCode(rawPath);
     if (created.DosError != 0 || created.Handle == 0) {
         machine.Beep();
         machine.ClearScreen();
         machine.Print(ui::FormatNumber(created.DosError));
         machine.NewLine();
         files.Close(pictureHandle);
+        report.Fatal = ui::FatalEnd{ui::Condition::WorkRasterNotCreated, 0, source.Kind,
+                                    ui::ConditionMessage(ui::Condition::WorkRasterNotCreated),
+                                    rawPath + ": " + std::strerror(created.Errno) + " (DOS error " +
+                                        std::to_string(created.DosError) + ")"};
         return std::nullopt;
     }
     const int rawHandle = created.Handle;
-    // The raster of an earlier import is gone now: its sizes go too, so that a failure from
-    // here on leaves a set that key T does not offer with a raster cut short.
-    if (files.FileExists(formats::work_file::ImageSize))
-        files.Delete(formats::work_file::ImageSize);
     // Pre-size the raster, so rows a damaged file never completes still have their place.
     for (int row = 0; row < source.ImageHeight; ++row)
         files.Write(rawHandle, buffers.ImageBuffer.data(),
@@ -86,16 +90,10 @@ std::optional<int> CreateWorkRaster(host::Machine& machine, host::DosFiles& file
 }
 
 // The picture's rows into the raster, which is closed afterwards.
-void ReadIntoRaster(host::DosFiles& files, ui::Source& source, ui::PictureBuffers& buffers,
+void ReadIntoRaster(host::DosFiles& files, const ui::Source& source, ui::PictureBuffers& buffers,
                     PictureReader& reader, int rawHandle) {
     RasterFileSink sink(files, rawHandle);
-    try {
-        reader.ReadImage(source, buffers, sink);
-    } catch (const ui::FatalError&) {
-        // A picture the program refuses leaves its raster closed before the message.
-        files.Close(rawHandle);
-        throw;
-    }
+    reader.ReadImage(source, buffers, sink);
     files.Close(rawHandle);
 }
 
@@ -116,7 +114,7 @@ void RasterFileSink::WriteRow(int y, std::span<const std::uint8_t> pixels) {
 
 steps::Step ImportPictureFile(host::Machine& m, host::DosFiles& files, const ui::Display& display,
                               ui::Source& source, ui::WorkDisk& disk, ui::PictureBuffers& buffers,
-                              ui::ExitStatus& exitStatus) {
+                              ui::RunReport& report, ui::ExitStatus& exitStatus) {
     const PictureFileKind* kind = PictureFileKindFor(source.Kind);
     if (kind == nullptr) {
         throw std::logic_error(std::string("no picture file is imported with key ") + source.Kind);
@@ -124,10 +122,17 @@ steps::Step ImportPictureFile(host::Machine& m, host::DosFiles& files, const ui:
     const int handle = files.OpenReadOrRaiseByErrno(source.Dir + source.ImportedName);
     const std::unique_ptr<PictureReader> reader = kind->OpenReader(files, handle);
     reader->ReadHeader(source, buffers);
+    // The work files of another HUEWARP are neither replaced nor measured for room.
+    ui::LockFolders(files, {ui::CurrentFolder, disk.Path});
     CheckPicture(files, display, source, disk);
-    const std::optional<int> rawHandle = CreateWorkRaster(m, files, source, disk, buffers, handle);
+    reader->PrepareImage(source, buffers);
+    // Everything that can refuse the picture is behind: from here the set changes, and it is
+    // withdrawn before anything of it is replaced.
+    WithdrawWorkFiles(files);
+    const std::optional<int> rawHandle =
+        CreateWorkRaster(m, files, source, disk, buffers, report, handle);
     if (!rawHandle) {
-        exitStatus = ui::ExitStatus::WorkRasterNotCreated;
+        exitStatus = ui::ExitStatusOf(ui::Condition::WorkRasterNotCreated);
         return steps::Step::Exit;
     }
     ReadIntoRaster(files, source, buffers, *reader, *rawHandle);

@@ -14,12 +14,14 @@
 #include "steps/steps.h"
 #include "ui/exit_status.h"
 #include "ui/records.h"
+#include "ui/run_report.h"
 
 namespace steps {
 
 // One kind of picture file, read from a handle the import opened. The import calls ReadHeader,
-// checks the picture against the program and the work disk, creates TEMP.RAW, then calls
-// ReadImage; the file stays open until the generation run closes every file.
+// checks the picture against the program and the work disk, calls PrepareImage, and only then
+// touches the work files: it withdraws the earlier set, creates TEMP.RAW and calls ReadImage.
+// The file stays open until the generation run closes every file.
 class PictureReader {
   public:
     virtual ~PictureReader() = default;
@@ -28,10 +30,14 @@ class PictureReader {
     // green and blue of 0 to 63 from byte 0). A file not of the kind raises ui::FatalError, a
     // file cut short host::FileError.
     virtual void ReadHeader(ui::Source& source, ui::PictureBuffers& buffers) = 0;
-    // The stored rows: sets the source's RowLength and RowCount (at least 1, at most the
-    // picture's size, else FatalError with Condition::ImageLargerThanScreen) and hands each row
-    // to `sink`. ImageBuffer is free for the reader's use.
-    virtual void ReadImage(ui::Source& source, ui::PictureBuffers& buffers, lzw::RowSink& sink) = 0;
+    // Everything up to the stored rows, read and checked: sets the source's RowLength and
+    // RowCount (at least 1, at most the picture's size, else FatalError with
+    // Condition::ImageLargerThanScreen) and reads any colours that come with them. Refusals
+    // as in ReadHeader.
+    virtual void PrepareImage(ui::Source& source, ui::PictureBuffers& buffers) = 0;
+    // The stored rows, each handed to `sink`. ImageBuffer is free for the reader's use.
+    virtual void ReadImage(const ui::Source& source, ui::PictureBuffers& buffers,
+                           lzw::RowSink& sink) = 0;
 };
 
 // A kind of picture file: the main-menu key that chooses it, the names the picker lists, its
@@ -62,11 +68,12 @@ class RasterFileSink final : public lzw::RowSink {
 };
 
 // The whole import of the file the source names (Dir + ImportedName), of the kind its Kind
-// chooses: header, checks, TEMP.RAW, the rows, the work files. Ends in the output-name step, in
-// the fatal-message path (FatalError, FileError), or in Step::Exit with exit status
-// WorkRasterNotCreated when TEMP.RAW cannot be created.
+// chooses: header, checks and everything up to the rows, then the work files in the order that
+// makes TEMP.IMG the point where a set is whole (steps/work_files.h). Ends in the output-name
+// step, in the fatal-message path (FatalError, FileError), or in Step::Exit with exit status
+// WorkRasterNotCreated when TEMP.RAW cannot be created (the report then says why).
 steps::Step ImportPictureFile(host::Machine& m, host::DosFiles& files, const ui::Display& display,
                               ui::Source& source, ui::WorkDisk& disk, ui::PictureBuffers& buffers,
-                              ui::ExitStatus& exitStatus);
+                              ui::RunReport& report, ui::ExitStatus& exitStatus);
 
 }  // namespace steps

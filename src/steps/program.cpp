@@ -13,6 +13,7 @@
 #include "steps/source_selection.h"
 #include "steps/work_files.h"
 #include "ui/error_trap.h"
+#include "ui/shared_folders.h"
 #include "ui/text_screen.h"
 
 namespace steps {
@@ -42,7 +43,7 @@ Step Dispatch(ui::Session& s, ColourRun& colour, Step step) {
             return steps::ReuseWorkFiles(s.Machine, s.Files, s.Source, s.WorkDisk, s.Buffers);
         case Step::ImportPictureFile:
             return steps::ImportPictureFile(s.Machine, s.Files, s.Display, s.Source, s.WorkDisk,
-                                            s.Buffers, s.ExitStatus);
+                                            s.Buffers, s.Report, s.ExitStatus);
         case Step::AskOutputName:
             return AskOutputName(s.Machine, s.Files, s.Source, s.WorkDisk, s.Run, s.Report.Refused,
                                  false);
@@ -55,8 +56,8 @@ Step Dispatch(ui::Session& s, ColourRun& colour, Step step) {
             return steps::GenerationRun(s.Machine, s.Files, s.Display, s.Source, s.Run, s.Buffers,
                                         s.Report, colour);
         case Step::SecondaryMenu:
-            return steps::SecondaryMenu(s.Machine, s.Files, s.Display, s.Source, s.WorkDisk, s.Run,
-                                        s.Buffers, s.Report, colour);
+            return steps::SecondaryMenu(s.Machine, s.Files, s.Display, s.Source, s.Run, s.Buffers,
+                                        s.Report, colour);
         case Step::Quit:
             return QuitProgram(s.Machine, s.Files, s.WorkDisk, s.ExitStatus);
         case Step::Exit:
@@ -65,10 +66,14 @@ Step Dispatch(ui::Session& s, ColourRun& colour, Step step) {
     return Step::Exit;
 }
 
-// Closes every file however the run ends, also when the host ends it from under the program.
+// Closes every file however the run ends, also when the host ends it from under the program,
+// and lets another HUEWARP have the folders this one worked in.
 struct CloseFilesOnExit {
     host::DosFiles& Files;
-    ~CloseFilesOnExit() { Files.CloseAll(); }
+    ~CloseFilesOnExit() {
+        Files.CloseAll();
+        Files.ReleaseFolders();
+    }
 };
 
 }  // namespace
@@ -95,7 +100,7 @@ ui::ExitStatus RunProgramFrom(ui::Session& session, ColourRun& colour, Step firs
         } catch (const host::FileError& e) {
             // The file-error trap: the error number chooses the message.
             fatal = ui::FatalEnd{ui::Condition::FileError, e.Number(), session.Source.Kind,
-                                 ui::ErrorMessageFor(e.Number())};
+                                 ui::ErrorMessageFor(e.Number()), e.what()};
         } catch (const ui::FatalError& e) {
             fatal = ui::FatalEnd{e.Condition(), 0, session.Source.Kind, e.Text()};
         }
@@ -158,48 +163,70 @@ constexpr MenuEntry MainMenuEntries[] = {
 }  // namespace
 
 Step MainMenu(host::Machine& m, ui::Source& source) {
+    ui::ClearBand(m, 9, 23);
+    ui::PrintCentred(m, "Select Input File Type", 9, 2);
+    for (const MenuEntry& entry : MainMenuEntries) {
+        ui::PrintCentred(m, entry.Text, entry.Row, entry.Colour);
+    }
     for (;;) {
-        ui::ClearBand(m, 9, 23);
-        ui::PrintCentred(m, "Select Input File Type", 9, 2);
-        for (const MenuEntry& entry : MainMenuEntries) {
-            ui::PrintCentred(m, entry.Text, entry.Row, entry.Colour);
-        }
         const host::Key key = m.WaitKey().Upper();
         source.Kind = key.Extended ? 0 : static_cast<char>(key.Code);
-        ui::ClearBand(m, 9, 22);
         for (const MenuEntry& entry : MainMenuEntries) {
-            if (entry.Key == source.Kind) return entry.Next;
+            if (entry.Key == source.Kind) {
+                ui::ClearBand(m, 9, 22);
+                return entry.Next;
+            }
         }
+        // A refused key: the band blanked and the menu drawn again would be this very screen,
+        // so it stays as it is and the key costs a beep.
         m.Beep();
     }
 }
 
 namespace {
 
-// TEMP.RAW in any letter case on a work disk; a disk that is gone (an unmounted RAM disk)
-// holds nothing to delete.
+// Runs a deletion; the first failure is kept, and the rest still go.
+template <typename Delete>
+void DeleteKeepingFirstFailure(std::optional<host::FileError>& first, Delete&& remove) {
+    try {
+        remove();
+    } catch (const host::FileError& e) {
+        if (!first) first = e;
+    }
+}
+
+// TEMP.RAW in any letter case on a work disk. A disk this host cannot name (a drive letter
+// recorded on another machine) holds nothing to delete; a folder that is gone (an unmounted RAM
+// disk) lists nothing.
 void DeleteRawOn(host::DosFiles& files, const std::string& disk) {
     try {
         files.DeleteMatching(disk, formats::work_file::Raw);
-    } catch (const host::FileError&) {
+    } catch (const host::FileError& e) {
+        if (e.Number() != host::error::BadFileName) throw;
     }
 }
 
 }  // namespace
 
-// Only the files the program makes go, in any letter case: a user's own temp.txt stays.
+// Only the files the program makes go, in any letter case: a user's own temp.txt stays. TEMP.IMG
+// goes first, so that a set only partly deleted is never offered; every file that can go goes,
+// and the first one that cannot is reported with its name and the reason.
 void DeleteWorkFiles(host::DosFiles& files, const ui::WorkDisk& disk) {
     namespace work_file = formats::work_file;
-    files.Close(files.CreateOrRaiseByErrno(work_file::QuitMarker));
+    ui::LockFolders(files, {ui::CurrentFolder, disk.Path});
     // The recorded work disk is read as the reuse reads it, so both mean the same TEMP.RAW.
-    if (const std::optional<std::string> recorded = work_file::ReadDiskRecord(files))
-        DeleteRawOn(files, *recorded);
-    DeleteRawOn(files, disk.Path);
+    const std::optional<std::string> recorded = work_file::ReadDiskRecord(files);
+    if (recorded) ui::LockFolders(files, {*recorded});
+    files.Close(files.CreateOrRaiseByErrno(work_file::QuitMarker));
+    std::optional<host::FileError> failed;
     const std::string here = files.CurrentPath();
+    DeleteKeepingFirstFailure(failed, [&] { files.DeleteMatching(here, work_file::ImageSize); });
+    if (recorded) DeleteKeepingFirstFailure(failed, [&] { DeleteRawOn(files, *recorded); });
+    DeleteKeepingFirstFailure(failed, [&] { DeleteRawOn(files, disk.Path); });
     for (const std::string_view name :
-         {work_file::Palette, work_file::Offsets, work_file::ImageSize, work_file::DiskRecord,
-          work_file::QuitMarker})
-        files.DeleteMatching(here, name);
+         {work_file::Palette, work_file::Offsets, work_file::DiskRecord, work_file::QuitMarker})
+        DeleteKeepingFirstFailure(failed, [&] { files.DeleteMatching(here, name); });
+    if (failed) throw *failed;
 }
 
 Step QuitProgram(host::Machine& m, host::DosFiles& files, const ui::WorkDisk& disk,

@@ -24,8 +24,9 @@ Step MainMenu(host::Machine& m, ui::Source& source);
 // Ends the program with exit status Quit, the work files deleted on Y.
 Step QuitProgram(host::Machine& m, host::DosFiles& files, const ui::WorkDisk& disk,
                  ui::ExitStatus& exitStatus);
-// The quit's answer Y: the work files here (TEMP.PLT, TEMP.X&Y, TEMP.IMG, TEMP.DRV, the marker)
-// and TEMP.RAW on the work disk and on the one TEMP.DRV records, in any letter case.
+// The quit's answer Y: the work files here (TEMP.IMG first, then TEMP.PLT, TEMP.X&Y, TEMP.DRV,
+// the marker) and TEMP.RAW on the work disk and on the one TEMP.DRV records, in any letter
+// case. Every file that can go goes; the first that cannot raises its FileError afterwards.
 void DeleteWorkFiles(host::DosFiles& files, const ui::WorkDisk& disk);
 
 }  // namespace steps

@@ -18,9 +18,10 @@ inline constexpr std::uint16_t PictureOffset = 0;
 inline constexpr std::uint16_t PaletteSegment = 0;
 inline constexpr std::uint16_t PaletteOffset = 0;
 
-// Writes the picture first (from the screen, or ImageBuffer without a 256-colour mode), then the
-// engine's palette through the first 768 bytes of PaletteBuffer, under the run's OutputName;
-// the pair is added to the report.
+// Writes the picture (from the screen, or ImageBuffer without a 256-colour mode) and the
+// engine's palette through the first 768 bytes of PaletteBuffer under the run's OutputName,
+// each whole under a hidden name first and then named, never replacing a file; the pair is
+// added to the report.
 void SaveResult(host::Machine& m, host::DosFiles& files, const ui::Display& display,
                 const ui::RunParameters& run, ui::PictureBuffers& buffers, ui::RunReport& report,
                 const ColourRun& colour);

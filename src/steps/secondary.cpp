@@ -3,11 +3,13 @@
 #include <chrono>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "engine/colour_engine.h"
 #include "formats/memory_image.h"
 #include "steps/generation_pass.h"
 #include "ui/display_primitives.h"
+#include "ui/shared_folders.h"
 #include "ui/text_screen.h"
 #include "ui/work_disk.h"
 
@@ -17,6 +19,8 @@ namespace {
 
 constexpr char RasterName[] = "MVGASCRN.RAW";
 constexpr char PaletteName[] = "MVGASCRN.PLT";
+// Where the pair goes.
+constexpr std::string_view OutputFolder = ui::CurrentFolder;
 constexpr int PaletteBytes = 768;
 // A secondary rendering is watched for about three seconds, whatever its number of rows.
 constexpr std::chrono::microseconds RenderingTime{3'000'000};
@@ -44,14 +48,21 @@ void ShowSecondaryMenu(host::Machine& m) {
     ui::PrintCentred(m, "[Q]uit                ", QuitRow, 10);
 }
 
-void SavePalette(host::DosFiles& files, const ui::RunParameters& run, ui::PictureBuffers& buffers,
-                 const ColourRun& colour) {
+// The finished raster and its palette take the place of the earlier pair. The earlier palette
+// goes first: a kill between the three steps leaves a raster without a palette (no pair), never
+// one rendering's raster beside another's palette.
+void PutPairInPlace(host::DosFiles& files, int rasterHandle, const ui::RunParameters& run,
+                    ui::PictureBuffers& buffers, const ColourRun& colour) {
     auto& buffer = buffers.PaletteBuffer;
     colour.Engine.StorePaletteTables(
         std::span<std::uint8_t, PaletteBytes>(buffer.data(), PaletteBytes));
     // The viewer wants a white entry 255 unless the picture itself uses it.
     if (run.LastIndex < 255) ui::SetLastEntryWhite(buffer);
-    formats::SaveMemoryImage(files, PaletteName, 0, 0, std::span<const std::uint8_t>(buffer));
+    const int paletteHandle = files.CreateStaged(PaletteName, host::Placement::Replace);
+    formats::WriteMemoryImage(files, paletteHandle, 0, 0, std::span<const std::uint8_t>(buffer));
+    files.DeleteMatching(OutputFolder, PaletteName);
+    files.PutInPlace(rasterHandle);
+    files.PutInPlace(paletteHandle);
 }
 
 }  // namespace
@@ -62,7 +73,7 @@ const formats::Rendering* SecondaryModeFor(host::Key key) {
 }
 
 steps::Step SecondaryMenu(host::Machine& m, host::DosFiles& files, const ui::Display& display,
-                          const ui::Source& source, ui::WorkDisk& disk, ui::RunParameters& run,
+                          const ui::Source& source, ui::RunParameters& run,
                           ui::PictureBuffers& buffers, ui::RunReport& report, ColourRun& colour) {
     for (;;) {
         ShowSecondaryMenu(m);
@@ -73,9 +84,12 @@ steps::Step SecondaryMenu(host::Machine& m, host::DosFiles& files, const ui::Dis
             m.Beep();
             continue;
         }
-        disk.RequiredBytes =
-            static_cast<float>(rendering->Width) * static_cast<float>(rendering->Height);
-        ui::CheckWorkDiskSpace(files, disk);
+        // Another HUEWARP rendering here would write the same pair; the room is that of the
+        // folder the raster goes to.
+        ui::LockFolders(files, {OutputFolder});
+        ui::CheckFreeSpace(
+            files, std::string(OutputFolder),
+            static_cast<float>(rendering->Width) * static_cast<float>(rendering->Height));
         if (SecondaryRun(m, files, display, source, run, buffers, report, colour, *rendering))
             return steps::Step::Quit;
     }
@@ -97,10 +111,8 @@ bool SecondaryRun(host::Machine& m, host::DosFiles& files, const ui::Display& di
 
     run.SourceHandle = files.OpenOrRaiseByDosCode(source.Path, host::OpenMode::Read);
     run.LinesDone = 0;
-    // The palette of an earlier rendering must not stand beside a raster this run may leave
-    // unfinished: it would pass for a complete pair.
-    if (files.FileExists(PaletteName)) files.Delete(PaletteName);
-    const int rasterHandle = files.CreateOrRaiseByDosCode(RasterName);
+    // The rows go to a hidden file: the earlier pair stays whole until this one is.
+    const int rasterHandle = files.CreateStaged(RasterName, host::Placement::Replace);
 
     // At the source's own width the last block would start past the row: that pixel is not
     // converted but repeats its left neighbour.
@@ -131,10 +143,11 @@ bool SecondaryRun(host::Machine& m, host::DosFiles& files, const ui::Display& di
     }
 
     files.Close(run.SourceHandle);
-    files.Close(rasterHandle);
-    if (abort == ui::Abort::Confirmed) return false;
-
-    SavePalette(files, run, buffers, colour);
+    if (abort == ui::Abort::Confirmed) {
+        files.Close(rasterHandle);  // the unfinished rows go with their hidden file
+        return false;
+    }
+    PutPairInPlace(files, rasterHandle, run, buffers, colour);
     report.Written.push_back({RasterName, PaletteName, outputWidth, outputRows, 0});
     return true;
 }

@@ -27,8 +27,7 @@ struct ConditionText {
     ExitStatus Status = ExitStatus::Fatal;
 };
 
-// The program's own words, typing included, and the status each ends the program with (every
-// one so far the fatal message's).
+// The program's own words, typing included, and the status each ends the program with.
 constexpr ConditionText Messages[] = {
     {Condition::FileError, ""},
     {Condition::EgaPltMissing, "EGA.PLT file missing.  Program aborting."},
@@ -38,6 +37,11 @@ constexpr ConditionText Messages[] = {
     {Condition::ScreenTooWide, ScreenTooWideText},
     {Condition::TooManyColours, ">16 colors !  Use HUECUT."},
     {Condition::WorkDiskTooSmall, " free disk req'd."},
+    {Condition::AnotherInstance, "Another HUEWARP is working with these files.",
+     ExitStatus::AnotherInstance},
+    // Said on standard error only: the screen shows the DOS code.
+    {Condition::WorkRasterNotCreated, "TEMP.RAW cannot be created on the work disk.",
+     ExitStatus::WorkRasterNotCreated},
 };
 
 }  // namespace

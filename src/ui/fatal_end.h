@@ -18,6 +18,8 @@ enum class Condition {
     ScreenTooWide,          // wider than a stored row can be
     TooManyColours,         // a picture of more than 16 colours
     WorkDiskTooSmall,       // the work disk has less room than the step writes
+    AnotherInstance,        // another HUEWARP works with the files the step would use
+    WorkRasterNotCreated,   // TEMP.RAW cannot be created: the import stops, no message box
 };
 
 // The message of a condition the program finds itself, `found` (what was read or is needed,
@@ -28,9 +30,10 @@ ExitStatus ExitStatusOf(Condition condition);
 
 struct FatalEnd {
     Condition What = Condition::FileError;
-    int ErrorNumber = 0;  // of a file error
-    char SourceKind = 0;  // the main-menu key of the source in hand, 0 before one is chosen
-    std::string Message;  // as shown
+    int ErrorNumber = 0;      // of a file error
+    char SourceKind = 0;      // the main-menu key of the source in hand, 0 before one is chosen
+    std::string Message;      // as shown
+    std::string Detail = {};  // the host's words for a file error: the file and the reason
 };
 
 }  // namespace ui

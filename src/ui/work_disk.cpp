@@ -18,13 +18,13 @@ constexpr std::string_view FreeLabel = "Free Disk Space:";
 constexpr std::string_view ProbeName = "ruready.now";
 }  // namespace
 
-void MeasureWorkDiskSpace(host::DosFiles& files, WorkDisk& disk) {
-    // No drive letters here: the "drive" is the file system holding the work-disk directory,
-    // and the probe goes into that directory so that a missing or read-only one shows now.
-    const std::string probe = disk.Path + std::string(ProbeName);
+float MeasureFreeSpace(host::DosFiles& files, const std::string& dir) {
+    // No drive letters here: the "drive" is the file system holding the directory, and the
+    // probe goes into that directory so that a missing or read-only one shows now.
+    const std::string probe = dir + std::string(ProbeName);
     const int handle = files.CreateOrRaiseByErrno(probe);
     try {
-        files.Write(handle, disk.Path.data(), disk.Path.size());
+        files.Write(handle, dir.data(), dir.size());
         files.Close(handle);
     } catch (const host::FileError&) {
         // A full or failing disk still gets its probe removed before the trap ends the run.
@@ -41,13 +41,29 @@ void MeasureWorkDiskSpace(host::DosFiles& files, WorkDisk& disk) {
         throw;
     }
     files.Delete(probe);
-    disk.FreeBytes = static_cast<float>(files.FreeBytes(disk.Path));
+    return static_cast<float>(files.FreeBytes(dir));
+}
+
+namespace {
+
+// Equal amounts pass.
+void RefuseWhenShort(float freeBytes, float required) {
+    if (freeBytes < required) throw FatalError(Condition::WorkDiskTooSmall, FormatSingle(required));
+}
+
+}  // namespace
+
+void CheckFreeSpace(host::DosFiles& files, const std::string& dir, float required) {
+    RefuseWhenShort(MeasureFreeSpace(files, dir), required);
+}
+
+void MeasureWorkDiskSpace(host::DosFiles& files, WorkDisk& disk) {
+    disk.FreeBytes = MeasureFreeSpace(files, disk.Path);
 }
 
 void CheckWorkDiskSpace(host::DosFiles& files, WorkDisk& disk) {
     MeasureWorkDiskSpace(files, disk);
-    if (disk.FreeBytes < disk.RequiredBytes)
-        throw FatalError(Condition::WorkDiskTooSmall, FormatSingle(disk.RequiredBytes));
+    RefuseWhenShort(disk.FreeBytes, disk.RequiredBytes);
 }
 
 void ShowWorkDiskLine(host::Machine& m, host::DosFiles& files, WorkDisk& disk) {

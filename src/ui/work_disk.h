@@ -1,16 +1,22 @@
 // The work disk: its free space, the check before a step writes, its status line and its
 // prompt.
 #pragma once
+#include <string>
+
 #include "host/dos_files.h"
 #include "host/machine.h"
 #include "ui/records.h"
 
 namespace ui {
 
-// Writes and deletes the probe file ruready.now in the work disk's Path, then sets FreeBytes
-// (the free space of the file system holding it). File errors raise.
+// Writes and deletes the probe file ruready.now in the folder dir (so that a folder that cannot
+// be written shows now), then returns the free space of the file system holding it. File
+// errors raise.
+float MeasureFreeSpace(host::DosFiles& files, const std::string& dir);
+// FatalError "<required> free disk req'd." when dir has less room than required.
+void CheckFreeSpace(host::DosFiles& files, const std::string& dir, float required);
+// The same for the work disk's Path: sets FreeBytes; RequiredBytes is what is checked.
 void MeasureWorkDiskSpace(host::DosFiles& files, WorkDisk& disk);
-// Measures; FatalError "<RequiredBytes> free disk req'd." when FreeBytes < RequiredBytes.
 void CheckWorkDiskSpace(host::DosFiles& files, WorkDisk& disk);
 // Row 24: "VDISK>" with the work disk's Path, then the measured "Free Disk Space:".
 void ShowWorkDiskLine(host::Machine& m, host::DosFiles& files, WorkDisk& disk);

@@ -59,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     try {
         const steps::Step next = steps::ImportPictureFile(
             session->Machine, session->Files, session->Display, session->Source, session->WorkDisk,
-            session->Buffers, session->ExitStatus);
+            session->Buffers, session->Report, session->ExitStatus);
         if (next == steps::Step::AskOutputNameForWork) {
             // What the later steps rely on: a source they can read row by row.
             if (source.RowLength < 1 || source.RowLength > source.ImageWidth ||

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "fuzz_file.h"
 #include "host/backend.h"
@@ -57,9 +58,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                             line.size());
     }
     fuzzing::WriteInput("TEMP.PLT", data + imgSize + drvSize, size - imgSize - drvSize);
-    const std::uint8_t raw[16] = {};
-    if (!(flags & 1)) fuzzing::WriteInput("work/TEMP.RAW", raw, sizeof raw);
-    if (!(flags & 2)) fuzzing::WriteInput("TEMP.X&Y", raw, 0);
+    // Room for the sizes TEMP.IMG gives as a rule (key T refuses a raster shorter than they say).
+    static const std::vector<std::uint8_t> raw(64 * 1024);
+    if (!(flags & 1)) fuzzing::WriteInput("work/TEMP.RAW", raw.data(), raw.size());
+    if (!(flags & 2)) fuzzing::WriteInput("TEMP.X&Y", raw.data(), 0);
 
     const fuzzing::InScratchDir inScratch;  // the small work files are read from here
     auto machine = std::make_unique<host::Machine>(h.backend);

@@ -34,7 +34,7 @@ void Drain(int outPipe, int errPipe, std::string& out, std::string& err) {
 
 ProgramRun RunProgram(const std::string& program, const std::filesystem::path& directory,
                       const std::vector<std::string>& arguments,
-                      std::optional<rlim_t> fileSizeLimit) {
+                      std::optional<rlim_t> fileSizeLimit, std::optional<rlim_t> memoryLimit) {
     std::vector<char*> argv{const_cast<char*>(program.c_str())};
     for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
@@ -58,6 +58,10 @@ ProgramRun RunProgram(const std::string& program, const std::filesystem::path& d
             limit.rlim_cur = *fileSizeLimit;
             setrlimit(RLIMIT_FSIZE, &limit);
         }
+        if (memoryLimit) {
+            const rlimit limit{*memoryLimit, *memoryLimit};
+            setrlimit(RLIMIT_AS, &limit);
+        }
         execv(program.c_str(), argv.data());
         _exit(127);
     }
@@ -68,6 +72,7 @@ ProgramRun RunProgram(const std::string& program, const std::filesystem::path& d
     int status = 0;
     waitpid(child, &status, 0);
     run.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.Signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
     return run;
 }
 

@@ -24,7 +24,13 @@ ReferenceEngine::ReferenceEngine(const std::array<std::uint8_t, 768>& palette, i
 void ReferenceEngine::ReadWindow(const ReferenceRaster& raster, int record) {
     const long fileSize = static_cast<long>(raster.Bytes.size());
     for (int k = 0; k < 3; ++k) {
-        const long start = static_cast<long>(record - 1 + k) * raster.RowLength;
+        const int row = record - 1 + k;
+        if (row >= raster.ImageHeight) {
+            // Below the picture: its last row once more, as the slot holding it has it.
+            slots_[k] = slots_[static_cast<std::size_t>(raster.ImageHeight - record)];
+            continue;
+        }
+        const long start = static_cast<long>(row) * raster.RowLength;
         for (int i = 0; i < raster.RowLength; ++i) {
             if (start + i >= fileSize) break;
             slots_[k][i] = raster.Bytes[start + i];

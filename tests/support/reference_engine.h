@@ -26,7 +26,8 @@ class ReferenceEngine {
                     int matrix, int pictureWidth);
 
     // Loads file rows record, record + 1, record + 2 (records from 1) into the three slots; a
-    // row that is missing or cut short leaves the rest of its slot as it was.
+    // row that is missing or cut short leaves the rest of its slot as it was. A row below the
+    // picture (ImageHeight rows) is its last row again, as that row's slot holds it.
     void ReadWindow(const ReferenceRaster& raster, int record);
     // Sets the three slots directly: slot k takes bytes k * stride .. k * stride + stride - 1
     // of window (at most the slot's size).

@@ -64,6 +64,15 @@ void WriteEgaPlt(const std::filesystem::path& dir) {
     WriteBytes(dir / "EGA.PLT", MemoryImage({table.begin(), table.end()}));
 }
 
+void WriteBandedEgaCapture(const std::filesystem::path& dir) {
+    std::vector<std::uint8_t> raster(640 * 350);
+    for (std::size_t i = 0; i < raster.size(); ++i)
+        raster[i] = static_cast<std::uint8_t>((i % 640 / 37 + i / 640 * 7) % 16);
+    WriteBytes(dir / "EGA350SC.001", raster);
+    WriteBytes(dir / "EGAPAL16.001", {0, 1, 2, 3, 4, 5, 20, 7, 56, 57, 58, 59, 60, 61, 62, 63, 0});
+    WriteEgaPlt(dir);
+}
+
 namespace {
 
 class WatchedBackend : public host::HeadlessBackend {

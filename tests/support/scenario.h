@@ -49,6 +49,9 @@ void WriteBytes(const std::filesystem::path& file, const std::vector<std::uint8_
 std::vector<std::uint8_t> ReadBytes(const std::filesystem::path& file);
 // EGA.PLT as the program expects it beside it: the standard 64-colour table.
 void WriteEgaPlt(const std::filesystem::path& dir);
+// EGA350SC.001 of bands that differ row by row (every block of a picture of it averages other
+// colours), its palette record EGAPAL16.001, and EGA.PLT.
+void WriteBandedEgaCapture(const std::filesystem::path& dir);
 // A memory-image file: FDh, segment, offset, length, data.
 std::vector<std::uint8_t> MemoryImage(const std::vector<std::uint8_t>& data,
                                       std::uint16_t segment = 0, std::uint16_t offset = 0);

@@ -112,6 +112,9 @@ void OnInterrupt(int) {
     // A second interrupt while the first is still on its way out ends the program at once.
     if (g_terminal.Interrupted != 0) {
         LeaveRawMode();
+        // The end's cause, as every end but a quit says it (write: safe in a handler).
+        static constexpr char Said[] = "huewarp: interrupted twice: ended at once\n";
+        [[maybe_unused]] const ssize_t n = ::write(STDERR_FILENO, Said, sizeof Said - 1);
         ::_exit(ClosedExitStatus);
     }
     g_terminal.Interrupted = 1;

@@ -1,0 +1,49 @@
+#include "host/folder_locks.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace host {
+
+FolderLock FolderLocks::Lock(const std::string& folder) {
+#ifdef __EMSCRIPTEN__
+    (void)folder;
+    return FolderLock::Held;  // one program in the page's memory: nobody to keep out
+#else
+    const int fd = ::open(folder.empty() ? "." : folder.c_str(),
+                          O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return errno == ENOENT || errno == ENOTDIR ? FolderLock::Missing : FolderLock::Held;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        ::close(fd);
+        return FolderLock::Held;
+    }
+    const FileId id{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
+                    false};
+    for (const Held& held : held_) {
+        if (held.Folder == id) {
+            ::close(fd);
+            return FolderLock::Held;
+        }
+    }
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int err = errno;
+        ::close(fd);
+        // A file system without locks cannot keep anyone out: the work goes on unprotected.
+        return err == EWOULDBLOCK ? FolderLock::Busy : FolderLock::Held;
+    }
+    held_.push_back({id, fd});
+    return FolderLock::Held;
+#endif
+}
+
+void FolderLocks::ReleaseAll() {
+    for (const Held& held : held_) ::close(held.Fd);  // closing the last descriptor unlocks
+    held_.clear();
+}
+
+}  // namespace host
