@@ -93,16 +93,19 @@ INSTANTIATE_TEST_SUITE_P(
                 {"huewarp: TEMP.RAW cannot be created on the work disk.\n",
                  "work/TEMP.RAW: ", "(DOS error 5)\n"},
                 {"TEMP.IMG"}},
-        // A file error's message, then the file and the host's reason.
+        // A file error's message, then the file and the host's reason: a folder stands where
+        // the result is named.
         EndCase{"FileErrorNamesTheFile",
-                [](const fs::path& here) { WriteBandedEgaCapture(here); },
-                " E{Enter}NODIR/PIC{Enter}40{Enter}A{Enter}Y",
+                [](const fs::path& here) {
+                    WriteBandedEgaCapture(here);
+                    fs::create_directories(here / "PIC.BLD");
+                },
+                " E{Enter}PIC{Enter}40{Enter}A{Enter}Y",
                 {"--adapter=colour"},
                 std::nullopt,
                 1,
-                {"huewarp: Path or File not found.\n",
-                 "huewarp: NODIR/PIC.BLD: No such file or directory\n"},
-                {}},
+                {"huewarp: Could not access file !\n", "huewarp: PIC.BLD: File exists\n"},
+                {"PIC.PLT"}},
         EndCase{"ScriptRanOut",
                 nullptr,
                 " ",
