@@ -8,7 +8,7 @@
 namespace host {
 
 bool ReadAhead::Fill(int fd) {
-    if (!block_) block_ = std::make_unique_for_overwrite<unsigned char[]>(BlockBytes);
+    if (!block_) block_ = std::unique_ptr<unsigned char[]>(new unsigned char[BlockBytes]);
     // One call: a block that came back short is what there was. Only an empty one proves the
     // end of the file; a read that goes past a short block fills again from its position.
     const long long got = ReadOnceAt(fd, block_.get(), BlockBytes, position_);

@@ -23,7 +23,7 @@ int WriteBehind::Write(int fd, const void* buf, std::size_t n) {
     if (n >= BlockBytes / 2) {
         if (const int err = WriteAt(fd, bytes, n, position_); err != 0) return err;
     } else {
-        if (!block_) block_ = std::make_unique_for_overwrite<unsigned char[]>(BlockBytes);
+        if (!block_) block_ = std::unique_ptr<unsigned char[]>(new unsigned char[BlockBytes]);
         if (size_ == 0) start_ = position_;
         std::memcpy(block_.get() + size_, bytes, n);
         size_ += n;
