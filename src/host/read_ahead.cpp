@@ -2,13 +2,36 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "host/fd_io.h"
 
 namespace host {
 
+namespace {
+// The blocks of closed handles, for the next ones; kept for the whole process (never destroyed,
+// so a handle closed during the process's exit can still give its block back).
+std::vector<std::unique_ptr<unsigned char[]>>& SpareBlocks() {
+    static auto* spare = new std::vector<std::unique_ptr<unsigned char[]>>;
+    return *spare;
+}
+}  // namespace
+
+ReadAhead::~ReadAhead() {
+    if (block_) SpareBlocks().push_back(std::move(block_));
+}
+
 bool ReadAhead::Fill(int fd) {
-    if (!block_) block_ = std::unique_ptr<unsigned char[]>(new unsigned char[BlockBytes]);
+    if (!block_) {
+        auto& spare = SpareBlocks();
+        if (spare.empty()) {
+            block_ = std::unique_ptr<unsigned char[]>(new unsigned char[BlockBytes]);
+        } else {
+            block_ = std::move(spare.back());
+            spare.pop_back();
+        }
+    }
     // One call: a block that came back short is what there was. Only an empty one proves the
     // end of the file; a read that goes past a short block fills again from its position.
     const long long got = ReadOnceAt(fd, block_.get(), BlockBytes, position_);
