@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "host/read_ahead.h"
 #include "support/file_error.h"
 #include "support/file_size_limit.h"
 #include "support/scenario.h"
@@ -285,7 +286,9 @@ TEST_F(DosFilesTest, ReadStopsAtTheEndAndLeavesTheRestOfTheBuffer) {
 // reads across the block's end, large reads that bypass it and reads past the end of the file
 // all give the file's bytes, with Tell where the reads left off.
 TEST_F(DosFilesTest, ReadOnlyHandlesReadTheFilesBytesWhereverTheySeek) {
-    std::string bytes(200'000, '\0');
+    // Longer than a block, so that reads cross its end; its last 200,000 bytes past it.
+    constexpr std::uint64_t kBlock = host::ReadAhead::BlockBytes;
+    std::string bytes(kBlock + 200'000, '\0');
     for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 7 % 251);
     WriteBytes("raster", bytes);
     struct Step {
@@ -293,10 +296,28 @@ TEST_F(DosFilesTest, ReadOnlyHandlesReadTheFilesBytesWhereverTheySeek) {
         std::size_t length;
     };
     constexpr std::uint64_t kNoSeek = ~std::uint64_t{0};
-    const Step steps[] = {{0, 640},       {kNoSeek, 640},    {640, 640},     {65'000, 1'000},
-                          {kNoSeek, 800}, {10, 30'000},      {kNoSeek, 5},   {199'990, 640},
-                          {kNoSeek, 640}, {250'000, 10},     {131'072, 1},   {131'071, 2},
-                          {0, 61'440},    {kNoSeek, 61'440}, {kNoSeek, 640}, {65'536, 640}};
+    constexpr std::uint64_t kEnd = kBlock + 200'000;
+    const Step steps[] = {{0, 640},
+                          {kNoSeek, 640},
+                          {640, 640},
+                          {65'000, 1'000},
+                          {kNoSeek, 800},
+                          {10, 30'000},
+                          {kNoSeek, 5},
+                          {kEnd - 10, 640},
+                          {kNoSeek, 640},
+                          {kEnd + 50'000, 10},
+                          {131'072, 1},
+                          {131'071, 2},
+                          {0, 61'440},
+                          {kNoSeek, 61'440},
+                          {kNoSeek, 640},
+                          {65'536, 640},
+                          {kBlock - 100, 20'000},
+                          {kBlock - 5, 640},
+                          {kNoSeek, 61'440},
+                          {kEnd - 100, 20'000},
+                          {kNoSeek, 20'000}};
     for (const bool readOnlyOpen : {true, false}) {
         const int handle =
             readOnlyOpen ? files_.OpenReadOrRaiseByErrno(dir_ + "raster")

@@ -67,6 +67,9 @@ bool InCurrentTick(const DirectoryStamp& stamp) {
 struct KeptListing {
     DirectoryStamp Stamp;
     std::vector<ListedName> Names;
+    // Listed in the tick of the directory's last change: not used for a look, but brought up to
+    // date by a change of this process's own made right after, whose time may show it can be.
+    bool Provisional = false;
 };
 
 // The few directories a run works in; the oldest goes first.
@@ -120,11 +123,12 @@ bool ReadNames(const std::string& path, std::vector<ListedName>& names) {
 }
 
 // A look at the directory at path (a stat just taken): its kept listing when it is still as
-// listed, else nothing (a listing kept of it before is dropped).
-KeptListing* Check(const std::string& path, const struct stat& st) {
+// listed, else nothing (a listing kept of it before is dropped). A provisional listing answers
+// only a look before a change (forUse false), which may bring it up to date.
+KeptListing* Check(const std::string& path, const struct stat& st, bool forUse = true) {
     const DirectoryStamp stamp = StampOf(st);
     KeptListing* kept = Find(stamp);
-    if (kept != nullptr && !(kept->Stamp == stamp)) {
+    if (kept != nullptr && ((forUse && kept->Provisional) || !(kept->Stamp == stamp))) {
         Drop(stamp);
         kept = nullptr;
     }
@@ -156,9 +160,9 @@ const std::vector<ListedName>* ListDirectory(const std::string& path, const stru
     // next look list again.
     const DirectoryStamp stamp = StampOf(*dirStat);
     if (!ReadNames(dir, g_fresh)) return nullptr;
-    if (!S_ISDIR(dirStat->st_mode) || InCurrentTick(stamp)) return &g_fresh;
+    if (!S_ISDIR(dirStat->st_mode)) return &g_fresh;
     if (g_kept.size() >= MaxKept) g_kept.erase(g_kept.begin());
-    g_kept.push_back(KeptListing{stamp, std::move(g_fresh)});
+    g_kept.push_back(KeptListing{stamp, std::move(g_fresh), InCurrentTick(stamp)});
     g_fresh.clear();
     return &g_kept.back().Names;
 }
@@ -176,7 +180,7 @@ void BeforeNameChange(const std::string& path) {
         g_look.reset();
         return;
     }
-    Check(dir, st);
+    Check(dir, st, false);
 }
 
 namespace {
@@ -200,7 +204,7 @@ void AfterChange(const std::string& dir, Update&& update) {
     }
     kept->Stamp = StampOf(st);
     g_look = Look{dir, kept->Stamp};
-    if (InCurrentTick(kept->Stamp)) Drop(kept->Stamp);
+    kept->Provisional = InCurrentTick(kept->Stamp);
 }
 
 void Apply(std::vector<ListedName>& names, const std::string& name, NameChange change) {

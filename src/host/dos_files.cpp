@@ -64,7 +64,7 @@ std::optional<std::uint64_t> DosFiles::FileSize(std::string_view name) {
 
 // ---- Opening ----
 
-DosFiles::HostOpen DosFiles::OpenHost(std::string_view name, int flags, FaultOp op) {
+DosFiles::HostOpen DosFiles::OpenHost(std::string_view name, int flags, FaultOp op, bool needsId) {
     HostOpen result;
     // A file opened by name (to read, or created again) holds what was written to it.
     handles_.FlushAll();
@@ -87,13 +87,23 @@ DosFiles::HostOpen DosFiles::OpenHost(std::string_view name, int flags, FaultOp 
     if ((flags & (O_CREAT | O_TRUNC)) != 0) BeforeDiskChange();
     const bool creates = (flags & O_CREAT) != 0;
     if (creates) BeforeNameChange(path);
-    // O_NONBLOCK keeps a FIFO from hanging the open; only files and devices are accepted.
-    const int fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK, 0666);
+    // A name its directory was just found not to hold is made exclusively: a file made so is a
+    // new regular file, and unless a handle needs its identity it is not looked at again. One
+    // that another process made meanwhile is opened as any other.
+    const bool fresh = creates && absent;
+    int fd = ::open(path.c_str(), flags | (fresh ? O_EXCL : 0) | O_CLOEXEC | O_NONBLOCK, 0666);
+    const bool made = fresh && fd >= 0;
+    if (fresh && fd < 0 && errno == EEXIST)
+        fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK, 0666);
     const int openErr = errno;
     if (creates) AfterNameChange(path, fd >= 0 ? NameChange::Added : NameChange::Unknown);
     if (fd < 0) {
         result.Err = openErr;
         if (result.Err == ENOENT) result.ParentMissing = !ParentIsDirectory(path);
+        return result;
+    }
+    if (made && !needsId) {
+        result.Fd = fd;
         return result;
     }
     struct stat st {};
@@ -119,8 +129,9 @@ DosFiles::HostOpen DosFiles::OpenHost(std::string_view name, int flags, FaultOp 
     return result;
 }
 
-DosFiles::HostOpen DosFiles::OpenHostOrRaise(std::string_view name, int flags, FaultOp op) {
-    const HostOpen opened = OpenHost(name, flags, op);
+DosFiles::HostOpen DosFiles::OpenHostOrRaise(std::string_view name, int flags, FaultOp op,
+                                             bool needsId) {
+    const HostOpen opened = OpenHost(name, flags, op, needsId);
     if (opened.Fd < 0) RaiseErrno(opened.Err, name, opened.ParentMissing);
     return opened;
 }
@@ -232,7 +243,7 @@ std::vector<std::string> DosFiles::ReadTextLines(std::string_view name) {
 }
 
 void DosFiles::WriteTextFile(std::string_view name, std::string_view text) {
-    FdGuard fd(OpenHostOrRaise(name, O_WRONLY | O_CREAT | O_TRUNC, FaultOp::Create).Fd);
+    FdGuard fd(OpenHostOrRaise(name, O_WRONLY | O_CREAT | O_TRUNC, FaultOp::Create, false).Fd);
     int err = faults_.Take(FaultOp::Write, name);
     if (err == 0) err = WriteFully(fd.Get(), text.data(), text.size());
     if (err != 0) RaiseErrno(err, name);

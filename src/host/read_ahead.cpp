@@ -47,12 +47,24 @@ bool ReadAhead::Fill(int fd) {
 
 long long ReadAhead::Read(int fd, void* buf, std::size_t n) {
     auto* out = static_cast<unsigned char*>(buf);
+    const std::uint64_t blockEnd = blockStart_ + blockSize_;
     if (n >= DirectBytes) {
-        const long long got = ReadAt(fd, out, n, position_);
-        if (got > 0) position_ += static_cast<std::uint64_t>(got);
+        // What the block holds from the position on is taken from it (a small file read whole
+        // at its first short read), the rest straight from the file.
+        std::size_t held = 0;
+        if (position_ >= blockStart_ && position_ < blockEnd) {
+            held = static_cast<std::size_t>(std::min<std::uint64_t>(n, blockEnd - position_));
+            std::memcpy(out, block_.get() + (position_ - blockStart_), held);
+        }
+        long long got = 0;
+        if (held < n && !(endOfFile_ && position_ + held == blockEnd)) {
+            got = ReadAt(fd, out + held, n - held, position_ + held);
+            if (got < 0) return got;
+        }
+        got += static_cast<long long>(held);
+        position_ += static_cast<std::uint64_t>(got);
         return got;
     }
-    const std::uint64_t blockEnd = blockStart_ + blockSize_;
     const bool inside = position_ >= blockStart_ && position_ <= blockEnd;
     // A block found empty at the end of the file answers there without asking again.
     if (!inside || (position_ + n > blockEnd && !endOfFile_)) {
