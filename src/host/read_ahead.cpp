@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "host/fd_io.h"
+#include "host/prefault.h"
 
 namespace host {
 
@@ -27,6 +28,7 @@ bool ReadAhead::Fill(int fd) {
         auto& spare = SpareBlocks();
         if (spare.empty()) {
             block_ = std::unique_ptr<unsigned char[]>(new unsigned char[BlockBytes]);
+            PrefaultPages(block_.get(), BlockBytes);
         } else {
             block_ = std::move(spare.back());
             spare.pop_back();

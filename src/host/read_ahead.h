@@ -13,7 +13,7 @@ namespace host {
 class ReadAhead {
   public:
     // A 640x480 raster whole: the four passes and the renderings over one read it once.
-    static constexpr std::size_t BlockBytes = 512 * 1024;
+    static constexpr std::size_t BlockBytes = 320 * 1024;
     // Reads of at least this many bytes bypass the block.
     static constexpr std::size_t DirectBytes = 16 * 1024;
 
