@@ -72,8 +72,10 @@ struct KeptListing {
     bool Provisional = false;
 };
 
-// The few directories a run works in; the oldest goes first.
+// The few directories a run works in; the oldest goes first. A directory of more names than
+// MaxKeptNames is listed for every look, as before, rather than held in memory.
 constexpr std::size_t MaxKept = 4;
+constexpr std::size_t MaxKeptNames = 4096;
 std::vector<KeptListing> g_kept;
 std::vector<ListedName> g_fresh;  // a listing that is not kept
 
@@ -160,7 +162,7 @@ const std::vector<ListedName>* ListDirectory(const std::string& path, const stru
     // next look list again.
     const DirectoryStamp stamp = StampOf(*dirStat);
     if (!ReadNames(dir, g_fresh)) return nullptr;
-    if (!S_ISDIR(dirStat->st_mode)) return &g_fresh;
+    if (!S_ISDIR(dirStat->st_mode) || g_fresh.size() > MaxKeptNames) return &g_fresh;
     if (g_kept.size() >= MaxKept) g_kept.erase(g_kept.begin());
     g_kept.push_back(KeptListing{stamp, std::move(g_fresh), InCurrentTick(stamp)});
     g_fresh.clear();
