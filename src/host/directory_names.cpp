@@ -36,12 +36,12 @@ DirectoryStamp StampOf(const struct stat& st) {
 // as a tick that long. A time past the coarse clock's reading shows a file system that gives a
 // change after a look a time of its own (fine-grained when it must be): on its device every
 // look is kept.
+#if defined(CLOCK_REALTIME_COARSE) && !defined(__EMSCRIPTEN__)
 constexpr std::int64_t TickNs = 10'000'000;
 constexpr std::int64_t WholeSecondsTickNs = 2'000'000'000 + TickNs;
 std::vector<std::uint64_t> g_fineDevices;
 
 bool InCurrentTick(const DirectoryStamp& stamp) {
-#if defined(CLOCK_REALTIME_COARSE) && !defined(__EMSCRIPTEN__)
     if (std::find(g_fineDevices.begin(), g_fineDevices.end(), stamp.Device) != g_fineDevices.end())
         return false;
     timespec now{};
@@ -58,11 +58,12 @@ bool InCurrentTick(const DirectoryStamp& stamp) {
     };
     return inTick(stamp.ModifiedSec, stamp.ModifiedNsec) ||
            inTick(stamp.ChangedSec, stamp.ChangedNsec);
-#else
-    (void)stamp;
-    return true;  // no coarse clock to compare with: nothing is kept
-#endif
 }
+#else
+bool InCurrentTick(const DirectoryStamp&) {
+    return true;  // no coarse clock to compare with: nothing is used
+}
+#endif
 
 struct KeptListing {
     DirectoryStamp Stamp;
