@@ -71,11 +71,6 @@ DosFiles::HostOpen DosFiles::OpenHost(std::string_view name, int flags, FaultOp 
     bool absent = false;
     const std::string path = ResolveName(name, &absent);
     if ((result.Err = faults_.Take(op, name)) != 0) return result;
-    // Its directory was just read and holds the name in no case: opening it could only fail.
-    if (absent && (flags & O_CREAT) == 0) {
-        result.Err = ENOENT;
-        return result;
-    }
 
     const bool writes = (flags & O_ACCMODE) != O_RDONLY;
     // Nothing is written through a symbolic link: one planted at a work-file name must not
@@ -86,6 +81,11 @@ DosFiles::HostOpen DosFiles::OpenHost(std::string_view name, int flags, FaultOp 
         return result;
     if ((flags & (O_CREAT | O_TRUNC)) != 0) BeforeDiskChange();
     const bool creates = (flags & O_CREAT) != 0;
+    // Its directory was just read and holds the name in no case: opening it could only fail.
+    if (absent && !creates) {
+        result.Err = ENOENT;
+        return result;
+    }
     if (creates) BeforeNameChange(path);
     // A name its directory was just found not to hold is made exclusively: a file made so is a
     // new regular file, and unless a handle needs its identity it is not looked at again. One
