@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "host/read_ahead.h"
 #include "support/file_error.h"
 #include "support/file_size_limit.h"
 #include "support/scenario.h"
@@ -127,6 +128,64 @@ TEST_F(DosFilesTest, ResolvePrefersTheExactSpelling) {
     EXPECT_TRUE(either == dir_ + "abc" || either == dir_ + "ABC") << either;
 }
 
+// A name looked for in another case is looked for in what the directory holds now: a listing
+// kept from an earlier look must show every change made since, this program's own and those of
+// another one made right after them (within the same clock tick).
+TEST_F(DosFilesTest, LooksInAnotherCaseSeeEveryChangeSinceTheLastLook) {
+    const auto closeNew = [&](const std::string& name) {
+        files_.Close(files_.CreateOrRaiseByErrno(dir_ + name));
+    };
+    const auto stage = [&](const std::string& name) {
+        files_.PutInPlace(files_.CreateStaged(dir_ + name, host::Placement::Replace));
+    };
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        const char* lookedFor;
+        const char* found;  // the name on disk it stands for; as written when there is none
+    };
+    const std::vector<Step> steps = {
+        {"another program's file", [&] { WriteBytes("pic.bld", "x"); }, "PIC.BLD", "pic.bld"},
+        {"the program's own file", [&] { closeNew("TEMP.PLT"); }, "temp.plt", "TEMP.PLT"},
+        {"another's right after the program's",
+         [&] {
+             closeNew("TEMP.IMG");
+             WriteBytes("temp.x&y", "x");
+         },
+         "TEMP.X&Y", "temp.x&y"},
+        {"renamed by another", [&] { fs::rename(Path("pic.bld"), Path("Pic.Old")); }, "PIC.BLD",
+         "PIC.BLD"},
+        {"the renamed name", [] {}, "pic.old", "Pic.Old"},
+        {"deleted by the program", [&] { files_.Delete(dir_ + "temp.plt"); }, "TEMP.PLT",
+         "TEMP.PLT"},
+        {"deleted by another right after the program's delete",
+         [&] {
+             files_.Delete(dir_ + "temp.img");
+             fs::remove(Path("temp.x&y"));
+         },
+         "TEMP.X&Y", "TEMP.X&Y"},
+        {"named whole by the program", [&] { stage("pic.new"); }, "PIC.NEW", "pic.new"},
+        {"another's right after a naming",
+         [&] {
+             stage("Other.Bld");
+             WriteBytes("late.gif", "x");
+         },
+         "LATE.GIF", "late.gif"},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.change();
+        EXPECT_EQ(files_.Resolve(dir_ + step.lookedFor), dir_ + step.found);
+        EXPECT_EQ(files_.FileExists(dir_ + step.lookedFor), fs::exists(Path(step.found)));
+    }
+    // A search lists what is there now too.
+    files_.Close(files_.CreateOrRaiseByErrno(dir_ + "TEMP.RAW"));
+    WriteBytes("temp.drv", "x");
+    std::vector<std::string> found;
+    for (const auto& f : files_.Find(dir_, "TEMP.*")) found.push_back(f.Name);
+    EXPECT_EQ(found, (std::vector<std::string>{"temp.drv", "TEMP.RAW"}));
+}
+
 TEST_F(DosFilesTest, RelativeNamesAreRelativeToTheWorkingDirectory) {
     WriteBytes("Pics/Cat.Gif", "GIF87a");
     const std::string before = fs::current_path().string();
@@ -227,7 +286,9 @@ TEST_F(DosFilesTest, ReadStopsAtTheEndAndLeavesTheRestOfTheBuffer) {
 // reads across the block's end, large reads that bypass it and reads past the end of the file
 // all give the file's bytes, with Tell where the reads left off.
 TEST_F(DosFilesTest, ReadOnlyHandlesReadTheFilesBytesWhereverTheySeek) {
-    std::string bytes(200'000, '\0');
+    // Longer than a block, so that reads cross its end; its last 200,000 bytes past it.
+    constexpr std::uint64_t kBlock = host::ReadAhead::BlockBytes;
+    std::string bytes(kBlock + 200'000, '\0');
     for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 7 % 251);
     WriteBytes("raster", bytes);
     struct Step {
@@ -235,10 +296,28 @@ TEST_F(DosFilesTest, ReadOnlyHandlesReadTheFilesBytesWhereverTheySeek) {
         std::size_t length;
     };
     constexpr std::uint64_t kNoSeek = ~std::uint64_t{0};
-    const Step steps[] = {{0, 640},       {kNoSeek, 640},    {640, 640},     {65'000, 1'000},
-                          {kNoSeek, 800}, {10, 30'000},      {kNoSeek, 5},   {199'990, 640},
-                          {kNoSeek, 640}, {250'000, 10},     {131'072, 1},   {131'071, 2},
-                          {0, 61'440},    {kNoSeek, 61'440}, {kNoSeek, 640}, {65'536, 640}};
+    constexpr std::uint64_t kEnd = kBlock + 200'000;
+    const Step steps[] = {{0, 640},
+                          {kNoSeek, 640},
+                          {640, 640},
+                          {65'000, 1'000},
+                          {kNoSeek, 800},
+                          {10, 30'000},
+                          {kNoSeek, 5},
+                          {kEnd - 10, 640},
+                          {kNoSeek, 640},
+                          {kEnd + 50'000, 10},
+                          {131'072, 1},
+                          {131'071, 2},
+                          {0, 61'440},
+                          {kNoSeek, 61'440},
+                          {kNoSeek, 640},
+                          {65'536, 640},
+                          {kBlock - 100, 20'000},
+                          {kBlock - 5, 640},
+                          {kNoSeek, 61'440},
+                          {kEnd - 100, 20'000},
+                          {kNoSeek, 20'000}};
     for (const bool readOnlyOpen : {true, false}) {
         const int handle =
             readOnlyOpen ? files_.OpenReadOrRaiseByErrno(dir_ + "raster")

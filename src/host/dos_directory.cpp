@@ -6,28 +6,28 @@
 #include <algorithm>
 #include <utility>
 
+#include "host/directory_names.h"
 #include "host/dos_names.h"
 
 namespace host {
 
 std::vector<DirectoryEntry> ListMatching(const std::string& path, std::string_view mask) {
     std::vector<DirectoryEntry> found;
-    DIR* d = ::opendir(path.empty() ? "." : path.c_str());
-    if (d == nullptr) return found;
-    const int dfd = ::dirfd(d);
-    while (const dirent* entry = ::readdir(d)) {
-        const std::string_view entryName = entry->d_name;
+    const std::string dir = path.empty() ? std::string(".") : path;
+    const std::vector<ListedName>* names = ListDirectory(dir);
+    if (names == nullptr) return found;
+    for (const ListedName& entry : *names) {
+        const std::string_view entryName = entry.Name;
         if (entryName.empty() || entryName.front() == '.') continue;  // hidden on this host
         std::string shown = ProgramName(entryName);
         if (!MatchesMask(shown, mask)) continue;
-        bool regular = entry->d_type == DT_REG;
-        if (entry->d_type == DT_UNKNOWN || entry->d_type == DT_LNK) {
+        bool regular = entry.Type == DT_REG;
+        if (entry.Type == DT_UNKNOWN || entry.Type == DT_LNK) {
             struct stat st {};
-            regular = ::fstatat(dfd, entry->d_name, &st, 0) == 0 && S_ISREG(st.st_mode);
+            regular = ::stat(JoinPath(dir, entryName).c_str(), &st) == 0 && S_ISREG(st.st_mode);
         }
         if (regular) found.push_back(DirectoryEntry{std::move(shown), std::string(entryName)});
     }
-    ::closedir(d);
     // A stable order whatever the file system returns: the pages of the picker count on it.
     std::sort(found.begin(), found.end(), [](const DirectoryEntry& a, const DirectoryEntry& b) {
         const std::string ua = UpperAscii(a.Shown), ub = UpperAscii(b.Shown);

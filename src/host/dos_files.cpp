@@ -13,6 +13,7 @@
 #include <cstring>
 #include <utility>
 
+#include "host/directory_names.h"
 #include "host/disk_changes.h"
 #include "host/dos_directory.h"
 #include "host/fd_io.h"
@@ -33,11 +34,13 @@ DosFiles::~DosFiles() = default;  // the open files close their handles
 
 bool DosFiles::FileExists(std::string_view name) const {
     std::string path;
+    bool absent = false;
     try {
-        path = ResolveName(name);
+        path = ResolveName(name, &absent);
     } catch (const FileError&) {
         return false;
     }
+    if (absent) return false;
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return false;
     struct stat st {};
@@ -61,11 +64,12 @@ std::optional<std::uint64_t> DosFiles::FileSize(std::string_view name) {
 
 // ---- Opening ----
 
-DosFiles::HostOpen DosFiles::OpenHost(std::string_view name, int flags, FaultOp op) {
+DosFiles::HostOpen DosFiles::OpenHost(std::string_view name, int flags, FaultOp op, bool needsId) {
     HostOpen result;
     // A file opened by name (to read, or created again) holds what was written to it.
     handles_.FlushAll();
-    const std::string path = ResolveName(name);
+    bool absent = false;
+    const std::string path = ResolveName(name, &absent);
     if ((result.Err = faults_.Take(op, name)) != 0) return result;
 
     const bool writes = (flags & O_ACCMODE) != O_RDONLY;
@@ -76,11 +80,30 @@ DosFiles::HostOpen DosFiles::OpenHost(std::string_view name, int flags, FaultOp 
         (result.Err = faults_.Take(FaultOp::OpenForWrite, name)) != 0)
         return result;
     if ((flags & (O_CREAT | O_TRUNC)) != 0) BeforeDiskChange();
-    // O_NONBLOCK keeps a FIFO from hanging the open; only files and devices are accepted.
-    const int fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK, 0666);
+    const bool creates = (flags & O_CREAT) != 0;
+    // Its directory was just read and holds the name in no case: opening it could only fail.
+    if (absent && !creates) {
+        result.Err = ENOENT;
+        return result;
+    }
+    if (creates) BeforeNameChange(path);
+    // A name its directory was just found not to hold is made exclusively: a file made so is a
+    // new regular file, and unless a handle needs its identity it is not looked at again. One
+    // that another process made meanwhile is opened as any other.
+    const bool fresh = creates && absent;
+    int fd = ::open(path.c_str(), flags | (fresh ? O_EXCL : 0) | O_CLOEXEC | O_NONBLOCK, 0666);
+    const bool made = fresh && fd >= 0;
+    if (fresh && fd < 0 && errno == EEXIST)
+        fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK, 0666);
+    const int openErr = errno;
+    if (creates) AfterNameChange(path, fd >= 0 ? NameChange::Added : NameChange::Unknown);
     if (fd < 0) {
-        result.Err = errno;
+        result.Err = openErr;
         if (result.Err == ENOENT) result.ParentMissing = !ParentIsDirectory(path);
+        return result;
+    }
+    if (made && !needsId) {
+        result.Fd = fd;
         return result;
     }
     struct stat st {};
@@ -106,8 +129,9 @@ DosFiles::HostOpen DosFiles::OpenHost(std::string_view name, int flags, FaultOp 
     return result;
 }
 
-DosFiles::HostOpen DosFiles::OpenHostOrRaise(std::string_view name, int flags, FaultOp op) {
-    const HostOpen opened = OpenHost(name, flags, op);
+DosFiles::HostOpen DosFiles::OpenHostOrRaise(std::string_view name, int flags, FaultOp op,
+                                             bool needsId) {
+    const HostOpen opened = OpenHost(name, flags, op, needsId);
     if (opened.Fd < 0) RaiseErrno(opened.Err, name, opened.ParentMissing);
     return opened;
 }
@@ -169,12 +193,13 @@ int DosFiles::OpenReadOrRaiseByErrno(std::string_view name) {
 
 int DosFiles::CreateStaged(std::string_view name, Placement placement) {
     handles_.FlushAll();
-    Staging staging{{}, ResolveName(name), placement};
+    bool absent = false;
+    Staging staging{{}, ResolveName(name, &absent), placement};
     if (const int err = faults_.Take(FaultOp::Create, name); err != 0) RaiseErrno(err, name);
     // A folder in the way would only show when the finished file is named.
     struct stat existing {};
-    if (placement == Placement::Replace && ::lstat(staging.Final.c_str(), &existing) == 0 &&
-        S_ISDIR(existing.st_mode))
+    if (placement == Placement::Replace && !absent &&
+        ::lstat(staging.Final.c_str(), &existing) == 0 && S_ISDIR(existing.st_mode))
         RaiseErrno(EISDIR, name);
     const int fd = CreateHidden(staging.Final, staging.Hidden);
     // A new name that cannot be made: its folder is missing or is no folder.
@@ -218,7 +243,7 @@ std::vector<std::string> DosFiles::ReadTextLines(std::string_view name) {
 }
 
 void DosFiles::WriteTextFile(std::string_view name, std::string_view text) {
-    FdGuard fd(OpenHostOrRaise(name, O_WRONLY | O_CREAT | O_TRUNC, FaultOp::Create).Fd);
+    FdGuard fd(OpenHostOrRaise(name, O_WRONLY | O_CREAT | O_TRUNC, FaultOp::Create, false).Fd);
     int err = faults_.Take(FaultOp::Write, name);
     if (err == 0) err = WriteFully(fd.Get(), text.data(), text.size());
     if (err != 0) RaiseErrno(err, name);
@@ -246,8 +271,10 @@ void DosFiles::Delete(std::string_view name) {
     const std::string path = ResolveName(name);
     if (const int err = faults_.Take(FaultOp::Delete, name); err != 0) RaiseErrno(err, name);
     BeforeDiskChange();
-    if (::unlink(path.c_str()) != 0) {
-        const int err = errno;
+    BeforeNameChange(path);
+    const int err = ::unlink(path.c_str()) == 0 ? 0 : errno;
+    AfterNameChange(path, err == 0 ? NameChange::Removed : NameChange::Unknown);
+    if (err != 0) {
         RaiseErrno(err, name, err == ENOENT && !ParentIsDirectory(path));
     }
 }
@@ -263,7 +290,10 @@ void DosFiles::DeleteMatching(std::string_view dir, std::string_view mask) {
         int err = faults_.Take(FaultOp::Delete, file.Shown);
         if (err == 0) {
             BeforeDiskChange();
-            err = ::unlink(path.c_str()) != 0 && errno != ENOENT ? errno : 0;
+            BeforeNameChange(path);
+            const bool removed = ::unlink(path.c_str()) == 0;
+            err = !removed && errno != ENOENT ? errno : 0;
+            AfterNameChange(path, removed ? NameChange::Removed : NameChange::Unknown);
         }
         if (err != 0 && !first)
             first.emplace(ErrorNumberFromErrno(err), path + ": " + std::strerror(err));
@@ -275,9 +305,12 @@ std::uint64_t DosFiles::FreeBytes(std::string_view dir) {
     handles_.FlushAll();  // what waits to be written takes room too
     std::string path = ResolveName(dir);
     if (path.empty()) path = ".";
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) RaiseErrno(errno, dir, true);
-    if (!S_ISDIR(st.st_mode)) RaiseErrno(ENOTDIR, dir, true);
+    // A name ending in '/' names a directory or fails: the measurement itself tells.
+    if (freeOverride_ || path.back() != '/') {
+        struct stat st {};
+        if (::stat(path.c_str(), &st) != 0) RaiseErrno(errno, dir, true);
+        if (!S_ISDIR(st.st_mode)) RaiseErrno(ENOTDIR, dir, true);
+    }
     if (freeOverride_) return *freeOverride_;
     struct statvfs vfs {};
     if (::statvfs(path.c_str(), &vfs) != 0) RaiseErrno(errno, dir, true);

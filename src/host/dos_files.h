@@ -140,10 +140,11 @@ class DosFiles {
     };
     // Opens the resolved name with the given flags, counted as an operation of kind op for the
     // planted faults. What handles gathered is written first; a file opened for writing is no
-    // longer read ahead through other handles. Raises FileError only for a bad name.
-    HostOpen OpenHost(std::string_view name, int flags, FaultOp op);
+    // longer read ahead through other handles. Raises FileError only for a bad name. needsId:
+    // false when no handle is made of it (Id may then stay unset for a file it made).
+    HostOpen OpenHost(std::string_view name, int flags, FaultOp op, bool needsId = true);
     // The same, a failure raised by its errno.
-    HostOpen OpenHostOrRaise(std::string_view name, int flags, FaultOp op);
+    HostOpen OpenHostOrRaise(std::string_view name, int flags, FaultOp op, bool needsId = true);
     Status OpenForDosCode(std::string_view name, int flags, FaultOp op, HandleUse use);
 
     FolderLocks locks_;  // released after every file is closed

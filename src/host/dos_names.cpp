@@ -1,6 +1,5 @@
 #include "host/dos_names.h"
 
-#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,6 +9,7 @@
 #include <vector>
 
 #include "host/cp437.h"
+#include "host/directory_names.h"
 #include "host/file_error.h"
 
 namespace host {
@@ -21,21 +21,22 @@ char Upper(char c) {
 }
 
 // The first entry of `dir` whose program name equals `component` without regard to case; found
-// = false when there is none (the UTF-8 form is returned for a name to be made).
-std::string MatchInListing(const std::string& dir, const std::string& component, bool& found) {
+// = false when there is none (the UTF-8 form is returned for a name to be made). dirStat: a
+// stat of dir just taken, when there is one.
+// absent, when given, is set when dir was read and holds no such entry.
+std::string MatchInListing(const std::string& dir, const std::string& component, bool& found,
+                           const struct stat* dirStat = nullptr, bool* absent = nullptr) {
     found = false;
-    DIR* d = ::opendir(dir.c_str());
-    if (d == nullptr) return HostName(component);
-    std::string match;
-    while (const dirent* entry = ::readdir(d)) {
-        if (EqualNoCase(ProgramName(entry->d_name), component)) {
-            match = entry->d_name;
-            found = true;
-            break;
+    if (const std::vector<ListedName>* names = ListDirectory(dir, dirStat)) {
+        for (const ListedName& entry : *names) {
+            if (EqualNoCase(ProgramName(entry.Name), component)) {
+                found = true;
+                return entry.Name;
+            }
         }
+        if (absent != nullptr) *absent = true;
     }
-    ::closedir(d);
-    return found ? match : HostName(component);
+    return HostName(component);
 }
 
 bool Exists(const std::string& path) {
@@ -168,7 +169,9 @@ std::string JoinPath(const std::string& dir, std::string_view name) {
     return path;
 }
 
-std::string ResolveName(std::string_view name) {
+std::string ResolveName(std::string_view name, bool* absent) {
+    NewNameOperation();
+    if (absent != nullptr) *absent = false;
     std::string text(name);
     if (text.find('\0') != std::string::npos) {
         throw FileError(error::BadFileName, "name holds a NUL character");
@@ -199,11 +202,18 @@ std::string ResolveName(std::string_view name) {
     }
     const std::string& last = components.back();
     const std::string direct = JoinPath(parent, IsDot(last) ? last : HostName(last));
-    if (Exists(direct)) return withSlash(direct);
-    if (!IsDot(last) && (parentChecked || Exists(parent))) {
+    struct stat directStat {};
+    if (::lstat(direct.c_str(), &directStat) == 0) return withSlash(direct);
+    // Only a name that is simply not there can be found absent (not one too long, say).
+    if (errno != ENOENT) absent = nullptr;
+    struct stat parentStat {};
+    const bool parentExists = parentChecked || ::lstat(parent.c_str(), &parentStat) == 0;
+    if (!IsDot(last) && parentExists) {
         bool found = false;
-        return withSlash(
-            JoinPath(parent, MatchInListing(parent.empty() ? "." : parent, last, found)));
+        // The parent's lstat stands for the directory's own stat unless it is a link.
+        const bool stands = !parentChecked && !S_ISLNK(parentStat.st_mode);
+        return withSlash(JoinPath(parent, MatchInListing(parent.empty() ? "." : parent, last, found,
+                                                         stands ? &parentStat : nullptr, absent)));
     }
     return withSlash(ResolveEachComponent(components, absolute));
 }

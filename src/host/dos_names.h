@@ -23,8 +23,9 @@ std::string JoinPath(const std::string& dir, std::string_view name);
 // The host path a program name stands for: each existing component matched without regard
 // to case (its exact spelling first, then its shown form); components that do not exist are
 // kept as written (in UTF-8). '\' is a character of a name like any other. A leading drive
-// ("C:") or a NUL character is a bad name (FileError 64).
-std::string ResolveName(std::string_view name);
+// ("C:") or a NUL character is a bad name (FileError 64). absent, when given, is set when the
+// name's directory was read and holds the name in no letter case.
+std::string ResolveName(std::string_view name, bool* absent = nullptr);
 // The working directory as the program shows it, with '/' at the end ("/" at the root).
 std::string CurrentDirectoryName();
 // Whether the directory a path names its last component in exists: tells a missing file from a

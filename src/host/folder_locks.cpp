@@ -9,21 +9,38 @@
 
 namespace host {
 
+namespace {
+[[maybe_unused]] FileId FolderIdOf(const struct stat& st) {
+    return FileId{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
+                  false};
+}
+}  // namespace
+
 FolderLock FolderLocks::Lock(const std::string& folder) {
 #ifdef __EMSCRIPTEN__
     (void)folder;
     return FolderLock::Held;  // one program in the page's memory: nobody to keep out
 #else
-    const int fd = ::open(folder.empty() ? "." : folder.c_str(),
-                          O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK);
+    const char* path = folder.empty() ? "." : folder.c_str();
+    // A folder held already (the work disk is most often the working directory) is known by a
+    // stat, without opening it.
+    if (!held_.empty()) {
+        struct stat st {};
+        if (::stat(path, &st) == 0 && S_ISDIR(st.st_mode)) {
+            const FileId id = FolderIdOf(st);
+            for (const Held& held : held_) {
+                if (held.Folder == id) return FolderLock::Held;
+            }
+        }
+    }
+    const int fd = ::open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return errno == ENOENT || errno == ENOTDIR ? FolderLock::Missing : FolderLock::Held;
     struct stat st {};
     if (::fstat(fd, &st) != 0) {
         ::close(fd);
         return FolderLock::Held;
     }
-    const FileId id{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
-                    false};
+    const FileId id = FolderIdOf(st);
     for (const Held& held : held_) {
         if (held.Folder == id) {
             ::close(fd);

@@ -12,11 +12,17 @@ namespace host {
 
 class ReadAhead {
   public:
-    static constexpr std::size_t BlockBytes = 64 * 1024;
+    // A 640x480 raster whole: the four passes and the renderings over one read it once.
+    static constexpr std::size_t BlockBytes = 320 * 1024;
     // Reads of at least this many bytes bypass the block.
     static constexpr std::size_t DirectBytes = 16 * 1024;
 
     explicit ReadAhead(FileId id) : id_(id) {}
+    ~ReadAhead();
+    ReadAhead(ReadAhead&&) noexcept = default;
+    ReadAhead& operator=(ReadAhead&&) noexcept = default;
+    ReadAhead(const ReadAhead&) = delete;
+    ReadAhead& operator=(const ReadAhead&) = delete;
     FileId Id() const { return id_; }
     std::uint64_t Position() const { return position_; }
     void Seek(std::uint64_t position) { position_ = position; }
@@ -33,8 +39,9 @@ class ReadAhead {
     bool Fill(int fd);  // the block from the position on; false with errno set on failure
 
     FileId id_;
-    // Made at the first fill and never cleared: a handle whose reads all go straight to the
-    // file costs no block, and a block costs only the pages a read fills.
+    // Taken at the first fill and never cleared: a handle whose reads all go straight to the
+    // file costs no block, and a block costs only the pages a read fills. A closed handle's
+    // block waits for the next handle's, so its pages are paid for once.
     std::unique_ptr<unsigned char[]> block_;
     std::uint64_t blockStart_ = 0;
     std::size_t blockSize_ = 0;

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "host/directory_names.h"
 #include "host/disk_changes.h"
 #include "host/fd_io.h"
 
@@ -78,25 +79,49 @@ int CreateHidden(const std::string& path, std::string& hidden) {
     for (int attempt = 0; attempt < NameAttempts; ++attempt) {
         hidden = HiddenNameFor(path);
         BeforeDiskChange();
+        BeforeNameChange(hidden);
         const int fd =
             ::open(hidden.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        const int err = errno;
+        AfterNameChange(hidden, fd >= 0 ? NameChange::Added : NameChange::Unknown);
+        errno = err;
         if (fd >= 0 || errno != EEXIST) return fd;
     }
     return -1;  // errno is EEXIST
 }
 
 void RemoveHidden(const std::string& hidden) {
+    NewNameOperation();
     BeforeDiskChange();
-    ::unlink(hidden.c_str());
+    BeforeNameChange(hidden);
+    const bool removed = ::unlink(hidden.c_str()) == 0;
+    AfterNameChange(hidden, removed ? NameChange::Removed : NameChange::Unknown);
 }
 
-int PutInPlace(const std::string& hidden, const std::string& path, Placement placement) {
+namespace {
+
+int Rename(const std::string& hidden, const std::string& path, Placement placement) {
     if (placement == Placement::NewOnly) return PutInPlaceWithoutReplacing(hidden, path);
     BeforeDiskChange();
     return std::rename(hidden.c_str(), path.c_str()) == 0 ? 0 : errno;
 }
 
+}  // namespace
+
+int PutInPlace(const std::string& hidden, const std::string& path, Placement placement) {
+    NewNameOperation();
+    BeforeNameChange(path);
+    const int err = Rename(hidden, path, placement);
+    if (err == 0) {
+        AfterRename(hidden, path, true);
+    } else {
+        AfterNameChange(path, NameChange::Unknown);
+    }
+    return err;
+}
+
 int ReplaceWholeFile(const std::string& path, std::string_view bytes) {
+    NewNameOperation();
     std::string hidden;
     FdGuard fd(CreateHidden(path, hidden));
     if (fd.Get() < 0) return errno;

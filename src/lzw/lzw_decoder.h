@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <span>
 
+#include "host/prefault.h"
+
 namespace lzw {
 
 inline constexpr std::size_t DecodeBlockBytes = 61440;  // one read of the GIF file
@@ -41,7 +43,7 @@ class RowSink {
 // it has been written out before: a string is copied from where it was last written in Window
 // (the decoded pixels in the file's order, whose rows go to the sink from there). Only a code
 // unused since its string left the window is rebuilt backwards through Prefix and Suffix.
-struct LzwDecoder {
+struct LzwDecoder : host::PrefaultedAllocation<LzwDecoder> {
     // Per code (one more for the entries a full table drops): the window offset of its string
     // times 65536 plus its length; negative when it is no string (clear and end codes, codes
     // not yet defined: -1) or its string left the window (the lowest value plus its length).

@@ -3,6 +3,7 @@
 #pragma once
 #include "host/dos_files.h"
 #include "host/machine.h"
+#include "host/prefault.h"
 #include "ui/exit_status.h"
 #include "ui/file_picker.h"
 #include "ui/records.h"
@@ -10,7 +11,8 @@
 
 namespace ui {
 
-struct Session {
+// Made once with new (main, the tests); its buffers are cleared whole at once.
+struct Session : host::PrefaultedAllocation<Session> {
     Session(host::Machine& machine, host::DosFiles& files) : Machine(machine), Files(files) {}
 
     host::Machine& Machine;
