@@ -24,7 +24,7 @@ using testing_support::TempDir;
 
 enum { Flag, Value, Ends };
 
-const std::map<std::string, host::OptionSpec> Specs{{"--flag", {Flag, false}},
+const std::map<std::string, host::OptionRule> Rules{{"--flag", {Flag, false}},
                                                     {"-v", {Value, true}},
                                                     {"--value", {Value, true}},
                                                     {"--help", {Ends, false, true}}};
@@ -60,7 +60,7 @@ TEST(CommandLine, ValuesFollowTheirEqualsSignOrComeNext) {
         {{"--help", "--bogus"}, {{Ends, "--help", std::nullopt}}, {}},
     };
     for (const auto& c : cases) {
-        const host::ReadCommandLine read = host::ReadOptions(c.arguments, Specs);
+        const host::ReadCommandLine read = host::ReadOptions(c.arguments, Rules);
         EXPECT_EQ(OptionsOf(read), c.options) << c.arguments.front();
         EXPECT_EQ(read.Arguments, c.rest) << c.arguments.front();
     }
@@ -74,7 +74,7 @@ TEST(CommandLine, MistakesAreWordedOneWay) {
     };
     for (const auto& [arguments, problem] : cases) {
         try {
-            host::ReadOptions(arguments, Specs);
+            host::ReadOptions(arguments, Rules);
             ADD_FAILURE() << arguments.front() << " was read";
         } catch (const host::CommandLineProblem& p) {
             EXPECT_EQ(p.Text, problem);

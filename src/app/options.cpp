@@ -90,8 +90,8 @@ enum Option {
     Version
 };
 
-const std::map<std::string, host::OptionSpec>& Options() {
-    static const std::map<std::string, host::OptionSpec> options{
+const std::map<std::string, host::OptionRule>& Options() {
+    static const std::map<std::string, host::OptionRule> options{
         {"--display", {DisplayOption, true}},
         {"--adapter", {AdapterOption, true}},
         {"--keys", {Keys, true}},

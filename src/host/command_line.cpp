@@ -23,7 +23,7 @@ std::string UsageLine(std::string_view program, std::string_view problem) {
 }
 
 ReadCommandLine ReadOptions(const std::vector<std::string>& arguments,
-                            const std::map<std::string, OptionSpec>& options) {
+                            const std::map<std::string, OptionRule>& options) {
     ReadCommandLine read;
     bool optionsEnded = false;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
@@ -44,16 +44,16 @@ ReadCommandLine ReadOptions(const std::vector<std::string>& arguments,
         }
         const auto found = options.find(given.Name);
         if (found == options.end()) throw CommandLineProblem{UnknownOption(given.Name)};
-        const OptionSpec& spec = found->second;
-        if (spec.TakesValue && !given.Value) {
+        const OptionRule& rule = found->second;
+        if (rule.TakesValue && !given.Value) {
             if (i + 1 >= arguments.size()) throw CommandLineProblem{given.Name + " needs a value"};
             given.Value = arguments[++i];
-        } else if (!spec.TakesValue && given.Value) {
+        } else if (!rule.TakesValue && given.Value) {
             throw CommandLineProblem{given.Name + " takes no value"};
         }
-        given.Id = spec.Id;
+        given.Id = rule.Id;
         read.Options.push_back(given);
-        if (spec.EndsReading) break;
+        if (rule.EndsReading) break;
     }
     return read;
 }

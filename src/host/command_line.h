@@ -10,7 +10,7 @@
 
 namespace host {
 
-struct OptionSpec {
+struct OptionRule {
     int Id = 0;  // the caller's own number for the option
     bool TakesValue = false;
     bool EndsReading = false;  // -h, --help, --version: nothing after it matters
@@ -36,7 +36,7 @@ struct CommandLineProblem {
 // Throws CommandLineProblem: an unknown option, a value missing or not wanted. Reading stops
 // after an option that ends it.
 ReadCommandLine ReadOptions(const std::vector<std::string>& arguments,
-                            const std::map<std::string, OptionSpec>& options);
+                            const std::map<std::string, OptionRule>& options);
 
 std::string UnknownOption(std::string_view argument);
 std::string UnexpectedArgument(std::string_view argument);

@@ -143,8 +143,8 @@ enum Option {
     Version
 };
 
-const std::map<std::string, host::OptionSpec>& Options() {
-    static const std::map<std::string, host::OptionSpec> options{
+const std::map<std::string, host::OptionRule>& Options() {
+    static const std::map<std::string, host::OptionRule> options{
         {"-o", {Output, true}},
         {"--output", {Output, true}},
         {"--raw", {Raw, true}},

@@ -64,8 +64,8 @@ namespace {
 
 enum Option { As, Size, FitOption, Colours, Dither, Force, Help, Version };
 
-const std::map<std::string, host::OptionSpec>& Options() {
-    static const std::map<std::string, host::OptionSpec> options{
+const std::map<std::string, host::OptionRule>& Options() {
+    static const std::map<std::string, host::OptionRule> options{
         {"--as", {As, true}},
         {"--size", {Size, true}},
         {"--fit", {FitOption, true}},

@@ -44,8 +44,8 @@ namespace {
 
 enum Option { Photo, Help, Version };
 
-const std::map<std::string, host::OptionSpec>& Options() {
-    static const std::map<std::string, host::OptionSpec> options{
+const std::map<std::string, host::OptionRule>& Options() {
+    static const std::map<std::string, host::OptionRule> options{
         {"--photo", {Photo, true}},
         {"-h", {Help, false, true}},
         {"--help", {Help, false, true}},
