@@ -4,27 +4,20 @@
 #include <new>
 #include <stdexcept>
 
+#include "export/capture_files.h"
 #include "host/command_line.h"
 #include "huewarp_version.h"
 #include "prepare_error.h"
+#include "prepared_source.h"
 
 namespace prepare {
 
 namespace {
 
-// The program's main-menu key for the source.
-const char* KeyOf(OutputKind kind) {
-    switch (kind) {
-        case OutputKind::Ega:
-            return "E";
-        case OutputKind::ExtendedEga:
-            return "X";
-        case OutputKind::Vga:
-            return "V";
-        case OutputKind::Gif:
-            break;
-    }
-    return "G";
+// The program's main-menu key for the source: a capture's from the table of captures.
+char KeyOf(OutputKind kind) {
+    if (const auto capture = CaptureKindOf(kind)) return tools::FormatOf(*capture).Key;
+    return 'G';
 }
 
 // "A", "A and B".
@@ -53,7 +46,7 @@ std::vector<std::string> PrepareAndPlace(const PrepareRequest& request,
     }
     // Said raster first, as the program's picker lists it.
     const std::vector<std::string> shown(paths.rbegin(), paths.rend());
-    std::printf("huewarp-prepare: wrote %s (%dx%d, %d colour%s; key %s in huewarp)\n",
+    std::printf("huewarp-prepare: wrote %s (%dx%d, %d colour%s; key %c in huewarp)\n",
                 Listed(shown).c_str(), prepared.size.width, prepared.size.height,
                 prepared.coloursUsed, prepared.coloursUsed == 1 ? "" : "s", KeyOf(settings.kind));
     return paths;
