@@ -123,8 +123,7 @@ DosFiles::HostOpen DosFiles::OpenHost(std::string_view name, int flags, FaultOp 
         if (fl >= 0) ::fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
     }
     result.Fd = fd;
-    result.Id = FileId{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
-                       S_ISREG(st.st_mode)};
+    result.Id = FileIdOf(st);
     if (writes) handles_.ForgetReadAhead(result.Id);
     return result;
 }
@@ -211,9 +210,7 @@ int DosFiles::CreateStaged(std::string_view name, Placement placement) {
         RemoveHidden(staging.Hidden);
         RaiseErrno(err, name);
     }
-    const FileId id{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
-                    true};
-    return handles_.AddStaged(fd, name, id, std::move(staging));
+    return handles_.AddStaged(fd, name, FileIdOf(st), std::move(staging));
 }
 
 void DosFiles::PutInPlace(int handle) {

@@ -9,13 +9,6 @@
 
 namespace host {
 
-namespace {
-[[maybe_unused]] FileId FolderIdOf(const struct stat& st) {
-    return FileId{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
-                  false};
-}
-}  // namespace
-
 FolderLock FolderLocks::Lock(const std::string& folder) {
 #ifdef __EMSCRIPTEN__
     (void)folder;
@@ -27,7 +20,7 @@ FolderLock FolderLocks::Lock(const std::string& folder) {
     if (!held_.empty()) {
         struct stat st {};
         if (::stat(path, &st) == 0 && S_ISDIR(st.st_mode)) {
-            const FileId id = FolderIdOf(st);
+            const FileId id = FileIdOf(st);
             for (const Held& held : held_) {
                 if (held.Folder == id) return FolderLock::Held;
             }
@@ -40,7 +33,7 @@ FolderLock FolderLocks::Lock(const std::string& folder) {
         ::close(fd);
         return FolderLock::Held;
     }
-    const FileId id = FolderIdOf(st);
+    const FileId id = FileIdOf(st);
     for (const Held& held : held_) {
         if (held.Folder == id) {
             ::close(fd);
