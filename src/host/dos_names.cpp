@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -133,6 +134,16 @@ bool EqualNoCase(std::string_view a, std::string_view b) {
         if (Upper(a[i]) != Upper(b[i])) return false;
     }
     return true;
+}
+
+int CompareNoCase(std::string_view a, std::string_view b) {
+    const std::size_t common = std::min(a.size(), b.size());
+    for (std::size_t i = 0; i < common; ++i) {
+        const auto ua = static_cast<unsigned char>(Upper(a[i]));
+        const auto ub = static_cast<unsigned char>(Upper(b[i]));
+        if (ua != ub) return ua < ub ? -1 : 1;
+    }
+    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
 }
 
 std::string HostName(std::string_view programName) {
