@@ -851,6 +851,32 @@ TEST(DosMask, WildcardTable) {
     }
 }
 
+TEST(DosNamesTest, NamesOrderAsTheirUpperCaseBytes) {
+    // The order Find lists in: ASCII letters folded up, every other byte as itself and above
+    // the ASCII ones, a name before the longer names it begins.
+    struct Case {
+        const char* a;
+        const char* b;
+        int order;  // the sign of CompareNoCase(a, b)
+    };
+    const Case cases[] = {
+        {"cat.gif", "CAT.GIF", 0},
+        {"a", "B", -1},
+        {"b", "A", 1},
+        {"_", "a", 1},      // folded up, not down: 'A' (0x41) comes before '_' (0x5F)
+        {"z", "\x82", -1},  // a code-page-437 letter after every ASCII one
+        {"\x82", "\xA0", -1},
+        {"ab", "ABC", -1},
+        {"abc", "AB", 1},
+        {"", "", 0},
+    };
+    const auto sign = [](int v) { return (v > 0) - (v < 0); };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.a) + " ~ " + c.b);
+        EXPECT_EQ(sign(host::CompareNoCase(c.a, c.b)), c.order);
+    }
+}
+
 TEST_F(DosFilesTest, FindListsMatchingRegularFilesSortedWithoutRegardToCase) {
     for (int i = 0; i < 40; ++i) {
         WriteBytes("pic" + std::to_string(i * 37 % 101) + (i % 3 == 0 ? ".GIF" : ".gif"), "x");

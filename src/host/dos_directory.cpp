@@ -30,8 +30,8 @@ std::vector<DirectoryEntry> ListMatching(const std::string& path, std::string_vi
     }
     // A stable order whatever the file system returns: the pages of the picker count on it.
     std::sort(found.begin(), found.end(), [](const DirectoryEntry& a, const DirectoryEntry& b) {
-        const std::string ua = UpperAscii(a.Shown), ub = UpperAscii(b.Shown);
-        return ua != ub ? ua < ub : a.OnDisk < b.OnDisk;
+        const int order = CompareNoCase(a.Shown, b.Shown);
+        return order != 0 ? order < 0 : a.OnDisk < b.OnDisk;
     });
     return found;
 }

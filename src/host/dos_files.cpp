@@ -123,8 +123,7 @@ DosFiles::HostOpen DosFiles::OpenHost(std::string_view name, int flags, FaultOp 
         if (fl >= 0) ::fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
     }
     result.Fd = fd;
-    result.Id = FileId{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
-                       S_ISREG(st.st_mode)};
+    result.Id = FileIdOf(st);
     if (writes) handles_.ForgetReadAhead(result.Id);
     return result;
 }
@@ -211,9 +210,7 @@ int DosFiles::CreateStaged(std::string_view name, Placement placement) {
         RemoveHidden(staging.Hidden);
         RaiseErrno(err, name);
     }
-    const FileId id{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
-                    true};
-    return handles_.AddStaged(fd, name, id, std::move(staging));
+    return handles_.AddStaged(fd, name, FileIdOf(st), std::move(staging));
 }
 
 void DosFiles::PutInPlace(int handle) {
@@ -266,14 +263,25 @@ std::vector<FoundFile> DosFiles::Find(std::string_view dir, std::string_view mas
     return found;
 }
 
-void DosFiles::Delete(std::string_view name) {
-    handles_.FlushAll();
-    const std::string path = ResolveName(name);
-    if (const int err = faults_.Take(FaultOp::Delete, name); err != 0) RaiseErrno(err, name);
+namespace {
+
+// Removes the file at path, the change counted and its directory's kept listing told: 0 or the
+// errno.
+int Unlink(const std::string& path) {
     BeforeDiskChange();
     BeforeNameChange(path);
     const int err = ::unlink(path.c_str()) == 0 ? 0 : errno;
     AfterNameChange(path, err == 0 ? NameChange::Removed : NameChange::Unknown);
+    return err;
+}
+
+}  // namespace
+
+void DosFiles::Delete(std::string_view name) {
+    handles_.FlushAll();
+    const std::string path = ResolveName(name);
+    if (const int err = faults_.Take(FaultOp::Delete, name); err != 0) RaiseErrno(err, name);
+    const int err = Unlink(path);
     if (err != 0) {
         RaiseErrno(err, name, err == ENOENT && !ParentIsDirectory(path));
     }
@@ -289,11 +297,8 @@ void DosFiles::DeleteMatching(std::string_view dir, std::string_view mask) {
         const std::string path = JoinPath(base.empty() ? "." : base, file.OnDisk);
         int err = faults_.Take(FaultOp::Delete, file.Shown);
         if (err == 0) {
-            BeforeDiskChange();
-            BeforeNameChange(path);
-            const bool removed = ::unlink(path.c_str()) == 0;
-            err = !removed && errno != ENOENT ? errno : 0;
-            AfterNameChange(path, removed ? NameChange::Removed : NameChange::Unknown);
+            err = Unlink(path);
+            if (err == ENOENT) err = 0;
         }
         if (err != 0 && !first)
             first.emplace(ErrorNumberFromErrno(err), path + ": " + std::strerror(err));

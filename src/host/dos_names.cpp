@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -20,6 +21,25 @@ char Upper(char c) {
     return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
+// The first character of a host name as the program shows it (ProgramName), taken off the name.
+char TakeProgramChar(std::string_view& hostName) {
+    const Utf8Sequence seq = DecodeUtf8(hostName);
+    const int ch = seq.status == Utf8Sequence::Status::Ok
+                       ? (seq.cp < 0x80 ? static_cast<int>(seq.cp) : UnicodeToCp437(seq.cp))
+                       : -1;
+    hostName.remove_prefix(seq.length);
+    return ch > 0 ? static_cast<char>(ch) : '?';
+}
+
+// Whether the program shows a host name as programName, without regard to case; the same as
+// EqualNoCase(ProgramName(hostName), programName) without making the name.
+bool ShowsAsNoCase(std::string_view hostName, std::string_view programName) {
+    for (const char wanted : programName) {
+        if (hostName.empty() || Upper(TakeProgramChar(hostName)) != Upper(wanted)) return false;
+    }
+    return hostName.empty();
+}
+
 // The first entry of `dir` whose program name equals `component` without regard to case; found
 // = false when there is none (the UTF-8 form is returned for a name to be made). dirStat: a
 // stat of dir just taken, when there is one.
@@ -29,7 +49,7 @@ std::string MatchInListing(const std::string& dir, const std::string& component,
     found = false;
     if (const std::vector<ListedName>* names = ListDirectory(dir, dirStat)) {
         for (const ListedName& entry : *names) {
-            if (EqualNoCase(ProgramName(entry.Name), component)) {
+            if (ShowsAsNoCase(entry.Name, component)) {
                 found = true;
                 return entry.Name;
             }
@@ -135,6 +155,16 @@ bool EqualNoCase(std::string_view a, std::string_view b) {
     return true;
 }
 
+int CompareNoCase(std::string_view a, std::string_view b) {
+    const std::size_t common = std::min(a.size(), b.size());
+    for (std::size_t i = 0; i < common; ++i) {
+        const auto ua = static_cast<unsigned char>(Upper(a[i]));
+        const auto ub = static_cast<unsigned char>(Upper(b[i]));
+        if (ua != ub) return ua < ub ? -1 : 1;
+    }
+    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+}
+
 std::string HostName(std::string_view programName) {
     std::string out;
     for (const char c : programName) {
@@ -150,15 +180,7 @@ std::string HostName(std::string_view programName) {
 
 std::string ProgramName(std::string_view hostName) {
     std::string out;
-    std::size_t i = 0;
-    while (i < hostName.size()) {
-        const Utf8Sequence seq = DecodeUtf8(hostName.substr(i));
-        const int ch = seq.status == Utf8Sequence::Status::Ok
-                           ? (seq.cp < 0x80 ? static_cast<int>(seq.cp) : UnicodeToCp437(seq.cp))
-                           : -1;
-        out += ch > 0 ? static_cast<char>(ch) : '?';
-        i += seq.length;
-    }
+    while (!hostName.empty()) out += TakeProgramChar(hostName);
     return out;
 }
 

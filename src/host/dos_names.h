@@ -10,6 +10,8 @@ namespace host {
 // ASCII letters in upper case, the rest as it is: the form names are compared in.
 std::string UpperAscii(std::string_view s);
 bool EqualNoCase(std::string_view a, std::string_view b);
+// Orders a against b as their UpperAscii forms compare (bytes unsigned): <0, 0 or >0.
+int CompareNoCase(std::string_view a, std::string_view b);
 
 // A program name (code page 437) in the UTF-8 form this host's names take.
 std::string HostName(std::string_view programName);

@@ -9,13 +9,6 @@
 
 namespace host {
 
-namespace {
-[[maybe_unused]] FileId FolderIdOf(const struct stat& st) {
-    return FileId{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
-                  false};
-}
-}  // namespace
-
 FolderLock FolderLocks::Lock(const std::string& folder) {
 #ifdef __EMSCRIPTEN__
     (void)folder;
@@ -27,10 +20,7 @@ FolderLock FolderLocks::Lock(const std::string& folder) {
     if (!held_.empty()) {
         struct stat st {};
         if (::stat(path, &st) == 0 && S_ISDIR(st.st_mode)) {
-            const FileId id = FolderIdOf(st);
-            for (const Held& held : held_) {
-                if (held.Folder == id) return FolderLock::Held;
-            }
+            if (Holds(FileIdOf(st))) return FolderLock::Held;
         }
     }
     const int fd = ::open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK);
@@ -40,12 +30,10 @@ FolderLock FolderLocks::Lock(const std::string& folder) {
         ::close(fd);
         return FolderLock::Held;
     }
-    const FileId id = FolderIdOf(st);
-    for (const Held& held : held_) {
-        if (held.Folder == id) {
-            ::close(fd);
-            return FolderLock::Held;
-        }
+    const FileId id = FileIdOf(st);
+    if (Holds(id)) {
+        ::close(fd);
+        return FolderLock::Held;
     }
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         const int err = errno;
@@ -56,6 +44,13 @@ FolderLock FolderLocks::Lock(const std::string& folder) {
     held_.push_back({id, fd});
     return FolderLock::Held;
 #endif
+}
+
+bool FolderLocks::Holds(const FileId& folder) const {
+    for (const Held& held : held_) {
+        if (held.Folder == folder) return true;
+    }
+    return false;
 }
 
 void FolderLocks::ReleaseAll() {

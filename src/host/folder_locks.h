@@ -31,6 +31,8 @@ class FolderLocks {
         FileId Folder;
         int Fd;
     };
+    bool Holds(const FileId& folder) const;
+
     std::vector<Held> held_;
 };
 

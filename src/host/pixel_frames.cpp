@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace host {
 
@@ -26,9 +27,8 @@ bool PixelFrames::Render(const Machine& machine, Clock::time_point now) {
         std::memcmp(shown_->Rgb.data(), image_->Rgb.data(), bytes) == 0) {
         return false;
     }
-    shown_->Width = image_->Width;
-    shown_->Height = image_->Height;
-    std::memcpy(shown_->Rgb.data(), image_->Rgb.data(), bytes);
+    // Every rendering writes its whole picture, so the older frame can take the next one.
+    std::swap(image_, shown_);
     return true;
 }
 

@@ -20,7 +20,7 @@ class PixelFrames {
     // Renders the machine as it looks at `now`; true when the picture differs from the one
     // rendered before it (sending an unchanged frame costs far more than rendering it).
     bool Render(const Machine& machine, Clock::time_point now);
-    const ScreenImage& Image() const { return *image_; }
+    const ScreenImage& Image() const { return *shown_; }
     // The frame rendered last has been sent: polls show the screen at most at 60 frames a
     // second, and less often where a frame is slow to send (a software renderer, a busy page),
     // so that showing a rendering takes no more than a tenth of its time.
@@ -36,8 +36,8 @@ class PixelFrames {
     Clock::time_point start_ = Clock::now();
     Clock::time_point lastRender_{};
     Clock::duration frameTime_;
-    std::unique_ptr<ScreenImage> image_;
-    std::unique_ptr<ScreenImage> shown_;  // the frame rendered before
+    std::unique_ptr<ScreenImage> image_;  // where the next rendering goes
+    std::unique_ptr<ScreenImage> shown_;  // the frame rendered last
 };
 
 }  // namespace host
