@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <png.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <cstdio>
@@ -11,6 +13,7 @@
 #include <vector>
 
 #include "formats/png_library.h"
+#include "host/disk_changes.h"
 #include "host/machine.h"
 #include "support/file_size_limit.h"
 #include "support/scenario.h"
@@ -121,6 +124,52 @@ TEST(PngWriter, FullDiskIsReportedAndLeavesNoFile) {
     // The system's reason, not libpng's "Write Error".
     EXPECT_EQ(error, out.string() + ": cannot write: " + std::strerror(EFBIG));
     EXPECT_TRUE(fs::is_empty(dir.Path())) << "neither the PNG nor its temporary file is left";
+}
+
+// The PNG is written through the host's staged files: each step is one the disk-change watch
+// sees, and a process ended before any of them leaves under the name the earlier file or the
+// new one, whole.
+TEST(PngWriter, AnEndAtAnyStepLeavesTheEarlierFileOrTheNewOne) {
+    TempDir dir;
+    const fs::path out = dir.Path() / "out.png";
+    const std::vector<std::uint8_t> earlier(4 * 4 * 3, 40), later(4 * 4 * 3, 200);
+    std::string error;
+    ASSERT_TRUE(formats::WritePng(out.string(), earlier.data(), 4, 4, error)) << error;
+    const auto writeLater = [&] {
+        return formats::WritePng(out.string(), later.data(), 4, 4, error);
+    };
+
+    long changes = 0;
+    host::WatchDiskChanges([&](long n) { changes = n; });
+    const bool written = writeLater();
+    host::WatchDiskChanges(nullptr);
+    ASSERT_TRUE(written) << error;
+    ASSERT_GT(changes, 0) << "the write goes past the host's record of disk changes";
+
+    ASSERT_TRUE(formats::WritePng(out.string(), earlier.data(), 4, 4, error)) << error;
+    bool sawLater = false;
+    for (long nth = 1; nth <= changes; ++nth) {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            host::WatchDiskChanges([nth](long n) {
+                if (n == nth) ::_exit(7);
+            });
+            writeLater();
+            ::_exit(0);
+        }
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 7) << "change " << nth;
+        Decoded named;
+        ASSERT_TRUE(ReadPng(out, named)) << "change " << nth;
+        EXPECT_TRUE(named.rgb == earlier || named.rgb == later) << "change " << nth;
+        // Once the new file has its name, every later step leaves it there.
+        if (sawLater) {
+            EXPECT_EQ(named.rgb, later) << "change " << nth;
+        }
+        sawLater = sawLater || named.rgb == later;
+    }
 }
 
 // Palette indices stay as they are, one byte each even for a palette of three colours (libpng

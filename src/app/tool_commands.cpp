@@ -44,8 +44,8 @@ std::string ToolCommand(const std::string& name, const fs::path& program,
             break;
         }
     }
-    const std::optional<fs::path> onPath = FoundOnPath(name, searchPath);
     if (!beside) return name;
+    const std::optional<fs::path> onPath = FoundOnPath(name, searchPath);
     std::error_code ec;
     if (onPath && fs::equivalent(*onPath, *beside, ec)) return name;
     const fs::path whole = fs::absolute(*beside, ec).lexically_normal();

@@ -1,25 +1,25 @@
 #include "formats/atomic_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 
+#include "host/staged_file.h"
+
 namespace formats {
 
 namespace {
 
-// Removes the temporary file unless it was renamed into place.
-class TemporaryFile {
+// Removes the hidden file unless it was given its name.
+class HiddenFile {
   public:
-    explicit TemporaryFile(std::string name) : name_(std::move(name)) {}
-    ~TemporaryFile() {
-        if (!kept_) ::unlink(name_.c_str());
+    explicit HiddenFile(std::string name) : name_(std::move(name)) {}
+    ~HiddenFile() {
+        if (!kept_) host::RemoveHidden(name_);
     }
-    TemporaryFile(const TemporaryFile&) = delete;
-    TemporaryFile& operator=(const TemporaryFile&) = delete;
+    HiddenFile(const HiddenFile&) = delete;
+    HiddenFile& operator=(const HiddenFile&) = delete;
     const std::string& Name() const { return name_; }
     void Keep() { kept_ = true; }
 
@@ -32,14 +32,6 @@ std::string Errno() {
     return std::strerror(errno);
 }
 
-// ".NAME.XXXXXX" in the directory of path: hidden, and on the same file system for the rename.
-std::string TemporaryPattern(const std::string& path) {
-    const auto slash = path.rfind('/');
-    const std::string directory = slash == std::string::npos ? "" : path.substr(0, slash + 1);
-    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    return directory + "." + name + ".XXXXXX";
-}
-
 }  // namespace
 
 bool WriteFileWhole(const std::string& path, const ContentWriter& write, std::string& error) {
@@ -47,15 +39,10 @@ bool WriteFileWhole(const std::string& path, const ContentWriter& write, std::st
         error = path + ": " + problem;
         return false;
     };
-    std::string pattern = TemporaryPattern(path);
-    const int fd = ::mkstemp(pattern.data());
+    std::string hiddenName;
+    const int fd = host::CreateHidden(path, hiddenName);
     if (fd < 0) return fail("cannot create a file beside it: " + Errno());
-    TemporaryFile temporary(pattern);
-
-    // mkstemp makes the file private; give it the permissions a new file would get.
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::fchmod(fd, 0666 & ~mask);
+    HiddenFile hidden(hiddenName);
 
     std::FILE* file = ::fdopen(fd, "wb");
     if (!file) {
@@ -71,10 +58,10 @@ bool WriteFileWhole(const std::string& path, const ContentWriter& write, std::st
     const bool closed = std::fclose(file) == 0;
     if (!written) return fail("cannot write: " + writeProblem);
     if (!flushed || !closed) return fail("cannot write: " + (flushed ? Errno() : flushProblem));
-    if (std::rename(temporary.Name().c_str(), path.c_str()) != 0) {
-        return fail("cannot write: " + Errno());
+    if (const int err = host::PutInPlace(hidden.Name(), path, host::Placement::Replace); err != 0) {
+        return fail("cannot write: " + std::string(std::strerror(err)));
     }
-    temporary.Keep();
+    hidden.Keep();
     return true;
 }
 

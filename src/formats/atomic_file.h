@@ -1,6 +1,7 @@
 // A file that appears under its name only when it is whole: written under a private hidden
 // name beside it (".NAME.XXXXXX", created exclusively, so no file or link of the user's is
-// followed or truncated), flushed to the disk, then renamed over the name.
+// followed or truncated), flushed to the disk, then renamed over the name: the host's staged
+// files (host/staged_file.h) with a stdio stream to write through.
 #pragma once
 #include <cstdio>
 #include <functional>
