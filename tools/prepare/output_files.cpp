@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "export/file_access.h"
+#include "host/staged_file.h"
 #include "prepare_error.h"
 
 namespace prepare {
@@ -150,14 +151,10 @@ class Cleanup {
 // The whole of `bytes` in a new hidden file beside `path`, flushed to the disk; its name.
 std::string WriteTemporary(const std::string& path, const std::vector<std::uint8_t>& bytes,
                            Cleanup& cleanup) {
-    std::string name = tools::DirectoryOf(path) + "." + tools::NameOf(path) + ".XXXXXX";
-    const int fd = ::mkstemp(name.data());
+    std::string name;
+    const int fd = host::CreateHidden(path, name);
     if (fd < 0) throw OutputError(path, "cannot create a file beside it: " + Errno());
     cleanup.Add(name);
-    // mkstemp makes the file private; give it the permissions any new file gets.
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::fchmod(fd, 0666 & ~mask);
     std::size_t done = 0;
     while (done < bytes.size()) {
         const ssize_t wrote = ::write(fd, bytes.data() + done, bytes.size() - done);
@@ -173,25 +170,13 @@ std::string WriteTemporary(const std::string& path, const std::vector<std::uint8
     return name;
 }
 
-// Gives `temporary` the name `path`. Without `replace` a link is made, which fails on a name
-// that exists (whatever it is, a symbolic link included); a file system without links gets
-// a check and a rename instead.
+// Gives `temporary` the name `path`; without `replace`, a name that exists (whatever it is, a
+// symbolic link included) is refused.
 void GiveName(const std::string& temporary, const std::string& path, bool replace) {
-    if (!replace) {
-        if (::link(temporary.c_str(), path.c_str()) == 0) {
-            ::unlink(temporary.c_str());
-            return;
-        }
-        if (errno == EEXIST) throw TakenError(path);
-        if (errno != EPERM && errno != ENOTSUP && errno != EOPNOTSUPP && errno != EXDEV &&
-            errno != EMLINK && errno != ENOSYS) {
-            throw OutputError(path, "cannot write: " + Errno());
-        }
-        if (Exists(path)) throw TakenError(path);
-    }
-    if (std::rename(temporary.c_str(), path.c_str()) != 0) {
-        throw OutputError(path, "cannot write: " + Errno());
-    }
+    const int err = host::PutInPlace(temporary, path,
+                                     replace ? host::Placement::Replace : host::Placement::NewOnly);
+    if (err == EEXIST && !replace) throw TakenError(path);
+    if (err != 0) throw OutputError(path, "cannot write: " + std::string(std::strerror(err)));
 }
 
 }  // namespace
