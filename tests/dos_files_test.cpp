@@ -343,6 +343,42 @@ TEST_F(DosFilesTest, ReadOnlyHandlesReadTheFilesBytesWhereverTheySeek) {
     }
 }
 
+// A reading handle's block is sized by the file's size at the open: a file that grew far past
+// that through another handle, and a larger file read with the block a smaller one's handle
+// left, still read whole, row by row, up to their ends.
+TEST_F(DosFilesTest, ReadOnlyHandlesReadFilesThatOutgrowTheirBlock) {
+    const auto pattern = [](std::size_t size, int step) {
+        std::string bytes(size, '\0');
+        for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>(i * step % 251);
+        return bytes;
+    };
+    const auto readInRows = [&](int handle, std::size_t expectedSize) {
+        std::string all, row(640, '#');
+        while (const std::size_t n = files_.Read(handle, row.data(), row.size())) {
+            all.append(row, 0, n);
+            if (all.size() > expectedSize) break;
+        }
+        return all;
+    };
+    WriteBytes("grows", std::string(1000, 'a'));
+    const int reader = files_.OpenReadOrRaiseByErrno(dir_ + "grows");
+    std::string first(10, '#');
+    ASSERT_EQ(files_.Read(reader, first.data(), first.size()), 10u);
+    const std::string grown = pattern(100'000, 7);
+    const int writer = files_.OpenOrRaiseByDosCode(dir_ + "grows", host::OpenMode::ReadWrite);
+    files_.Write(writer, grown.data(), grown.size());
+    files_.Close(writer);
+    files_.Seek(reader, 0);
+    EXPECT_EQ(readInRows(reader, grown.size()), grown);
+    files_.Close(reader);
+
+    const std::string large = pattern(host::ReadAhead::BlockBytes + 70'000, 13);
+    WriteBytes("large", large);
+    const int next = files_.OpenReadOrRaiseByErrno(dir_ + "large");
+    EXPECT_EQ(readInRows(next, large.size()), large);
+    files_.Close(next);
+}
+
 // What is written to a file through another handle, or by creating it again, is what a handle
 // reading it sees next, even where it read the same bytes before.
 TEST_F(DosFilesTest, ReadOnlyHandlesSeeWhatOtherHandlesWrite) {

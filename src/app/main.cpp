@@ -12,6 +12,7 @@
 #include "app/summary.h"
 #include "app/tool_commands.h"
 #include "host/key_script.h"
+#include "host/prefault.h"
 #include "huewarp_version.h"
 #include "ui/exit_status.h"
 #include "ui/session.h"
@@ -20,6 +21,7 @@ namespace {
 
 // The program from its command line to its exit status.
 int Run(int argc, char** argv) {
+    host::KeepFreedPages();
     std::string error;
     auto options = app::ParseOptions(argc, argv, error);
     if (!options) {

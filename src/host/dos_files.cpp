@@ -124,6 +124,7 @@ DosFiles::HostOpen DosFiles::OpenHost(std::string_view name, int flags, FaultOp 
     }
     result.Fd = fd;
     result.Id = FileIdOf(st);
+    result.Size = static_cast<std::uint64_t>(st.st_size);
     if (writes) handles_.ForgetReadAhead(result.Id);
     return result;
 }
@@ -145,7 +146,7 @@ DosFiles::Status DosFiles::OpenForDosCode(std::string_view name, int flags, Faul
     }
     if (opened.Fd < 0)
         return Status{0, DosCodeFromErrno(opened.Err, opened.ParentMissing), opened.Err};
-    return Status{handles_.Add(opened.Fd, name, opened.Id, use), 0, 0};
+    return Status{handles_.Add(opened.Fd, name, opened.Id, use, opened.Size), 0, 0};
 }
 
 DosFiles::Status DosFiles::CreateWithDosCode(std::string_view name) {
@@ -187,7 +188,7 @@ int DosFiles::CreateOrRaiseByErrno(std::string_view name) {
 
 int DosFiles::OpenReadOrRaiseByErrno(std::string_view name) {
     const HostOpen opened = OpenHostOrRaise(name, O_RDONLY, FaultOp::Open);
-    return handles_.Add(opened.Fd, name, opened.Id, HandleUse::Reading);
+    return handles_.Add(opened.Fd, name, opened.Id, HandleUse::Reading, opened.Size);
 }
 
 int DosFiles::CreateStaged(std::string_view name, Placement placement) {

@@ -137,6 +137,7 @@ class DosFiles {
         int Err = 0;
         bool ParentMissing = false;
         FileId Id;
+        std::uint64_t Size = 0;  // the file's size when opened (unset with Id)
     };
     // Opens the resolved name with the given flags, counted as an operation of kind op for the
     // planted faults. What handles gathered is written first; a file opened for writing is no

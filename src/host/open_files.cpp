@@ -23,7 +23,7 @@ constexpr int FirstHandle = 5;  // 0-4 belong to the standard devices under DOS
 
 }  // namespace
 
-int OpenFiles::Add(int fd, std::string_view name, FileId id, HandleUse use) {
+int OpenFiles::Add(int fd, std::string_view name, FileId id, HandleUse use, std::uint64_t size) {
     int handle = FirstHandle;
     for (const auto& [used, ignored] : files_) {  // lowest free handle, as DOS hands them out
         if (used != handle) break;
@@ -33,7 +33,7 @@ int OpenFiles::Add(int fd, std::string_view name, FileId id, HandleUse use) {
     file.Fd = fd;
     file.Name = std::string(name);
     file.Id = id;
-    if (id.Regular && use == HandleUse::Reading) file.Buffer.emplace<ReadAhead>(id);
+    if (id.Regular && use == HandleUse::Reading) file.Buffer.emplace<ReadAhead>(id, size);
     // A handle that writes gathers its writes, whether it made the file or opened it to
     // update: rows written one at a time cost one system call a block either way, and a
     // row's write costs the same whatever the file's pages are like.

@@ -46,8 +46,9 @@ class OpenFiles {
     OpenFiles(const OpenFiles&) = delete;
     OpenFiles& operator=(const OpenFiles&) = delete;
 
-    // Takes over fd under the lowest free handle.
-    int Add(int fd, std::string_view name, FileId id, HandleUse use);
+    // Takes over fd under the lowest free handle; size: the file's size when opened, which
+    // sizes a reading handle's block.
+    int Add(int fd, std::string_view name, FileId id, HandleUse use, std::uint64_t size = 0);
     // The same for a file created under a hidden name (HandleUse::Creating).
     int AddStaged(int fd, std::string_view name, FileId id, Staging staging);
     bool Contains(int handle) const { return files_.count(handle) != 0; }

@@ -11,6 +11,9 @@
 #include <sys/mman.h>
 #include <unistd.h>
 #endif
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 namespace host {
 
@@ -27,6 +30,18 @@ inline void PrefaultPages(void* p, std::size_t n) {
 #else
     (void)p;
     (void)n;
+#endif
+}
+
+// For a program that makes its large records one after another: they come from the heap instead
+// of mappings of their own, and what is freed stays in the process, so a record made after
+// another is gone takes that one's pages instead of fresh ones (each fresh page is cleared by
+// the system and costs about 2 us on a virtual machine). Called once, before anything large is
+// made.
+inline void KeepFreedPages() {
+#if defined(__GLIBC__) && defined(M_MMAP_THRESHOLD)
+    ::mallopt(M_MMAP_THRESHOLD, 4 << 20);
+    ::mallopt(M_TRIM_THRESHOLD, 16 << 20);
 #endif
 }
 

@@ -11,32 +11,55 @@
 namespace host {
 
 namespace {
+
+struct SpareBlock {
+    std::unique_ptr<unsigned char[]> Bytes;
+    std::size_t Capacity;
+};
+
 // The blocks of closed handles, for the next ones; kept for the whole process (never destroyed,
 // so a handle closed during the process's exit can still give its block back).
-std::vector<std::unique_ptr<unsigned char[]>>& SpareBlocks() {
-    static auto* spare = new std::vector<std::unique_ptr<unsigned char[]>>;
+std::vector<SpareBlock>& SpareBlocks() {
+    static auto* spare = new std::vector<SpareBlock>;
     return *spare;
 }
+
+// A block that holds the file from `position` to its end and shows the end in the same read
+// (one byte more), in whole pages, within the smallest and largest block.
+std::size_t CapacityFor(std::uint64_t sizeHint, std::uint64_t position) {
+    constexpr std::size_t Page = 4096;
+    const std::uint64_t rest = sizeHint > position ? sizeHint - position : 0;
+    if (rest >= ReadAhead::BlockBytes) return ReadAhead::BlockBytes;
+    const std::size_t wanted = (static_cast<std::size_t>(rest) + 1 + Page - 1) / Page * Page;
+    return std::clamp(wanted, ReadAhead::SmallestBlockBytes, ReadAhead::BlockBytes);
+}
+
 }  // namespace
 
 ReadAhead::~ReadAhead() {
-    if (block_) SpareBlocks().push_back(std::move(block_));
+    if (block_) SpareBlocks().push_back(SpareBlock{std::move(block_), capacity_});
 }
 
 bool ReadAhead::Fill(int fd) {
     if (!block_) {
+        const std::size_t wanted = CapacityFor(sizeHint_, position_);
         auto& spare = SpareBlocks();
-        if (spare.empty()) {
-            block_ = std::unique_ptr<unsigned char[]>(new unsigned char[BlockBytes]);
-            PrefaultPages(block_.get(), BlockBytes);
+        const auto fits = std::find_if(spare.begin(), spare.end(),
+                                       [&](const SpareBlock& b) { return b.Capacity >= wanted; });
+        if (fits != spare.end()) {
+            block_ = std::move(fits->Bytes);
+            capacity_ = fits->Capacity;
+            spare.erase(fits);
         } else {
-            block_ = std::move(spare.back());
-            spare.pop_back();
+            spare.clear();  // their pages go back to the heap before the new block is taken
+            block_ = std::unique_ptr<unsigned char[]>(new unsigned char[wanted]);
+            capacity_ = wanted;
+            PrefaultPages(block_.get(), capacity_);
         }
     }
     // One call: a block that came back short is what there was. Only an empty one proves the
     // end of the file; a read that goes past a short block fills again from its position.
-    const long long got = ReadOnceAt(fd, block_.get(), BlockBytes, position_);
+    const long long got = ReadOnceAt(fd, block_.get(), capacity_, position_);
     if (got < 0) {
         Forget();
         return false;

@@ -12,12 +12,16 @@ namespace host {
 
 class ReadAhead {
   public:
-    // A 640x480 raster whole: the four passes and the renderings over one read it once.
+    // A 640x480 raster whole: the four passes and the renderings over one read it once. A
+    // smaller file gets a block of its own size (whole pages), so that a 60 KiB GIF does not
+    // take 320 KiB of fresh pages.
     static constexpr std::size_t BlockBytes = 320 * 1024;
+    static constexpr std::size_t SmallestBlockBytes = 16 * 1024;
     // Reads of at least this many bytes bypass the block.
     static constexpr std::size_t DirectBytes = 16 * 1024;
 
-    explicit ReadAhead(FileId id) : id_(id) {}
+    // sizeHint: the file's size when it was opened.
+    ReadAhead(FileId id, std::uint64_t sizeHint) : id_(id), sizeHint_(sizeHint) {}
     ~ReadAhead();
     ReadAhead(ReadAhead&&) noexcept = default;
     ReadAhead& operator=(ReadAhead&&) noexcept = default;
@@ -39,10 +43,13 @@ class ReadAhead {
     bool Fill(int fd);  // the block from the position on; false with errno set on failure
 
     FileId id_;
+    std::uint64_t sizeHint_;
     // Taken at the first fill and never cleared: a handle whose reads all go straight to the
-    // file costs no block, and a block costs only the pages a read fills. A closed handle's
-    // block waits for the next handle's, so its pages are paid for once.
+    // file costs no block. A closed handle's block waits for the next handle's, so its pages
+    // are paid for once; one too small for the next is given back to the heap, where a larger
+    // block made after it can take its pages.
     std::unique_ptr<unsigned char[]> block_;
+    std::size_t capacity_ = 0;
     std::uint64_t blockStart_ = 0;
     std::size_t blockSize_ = 0;
     bool endOfFile_ = false;  // the block is empty: the file ended where it starts
