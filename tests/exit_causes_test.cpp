@@ -93,19 +93,16 @@ INSTANTIATE_TEST_SUITE_P(
                 {"huewarp: TEMP.RAW cannot be created on the work disk.\n",
                  "work/TEMP.RAW: ", "(DOS error 5)\n"},
                 {"TEMP.IMG"}},
-        // A file error's message, then the file and the host's reason: a folder stands where
-        // the result is named.
+        // A file error's message, then the file and the host's reason: the result does not fit
+        // under the file-size limit (the work files before it do). Nothing of the result stays.
         EndCase{"FileErrorNamesTheFile",
-                [](const fs::path& here) {
-                    WriteBandedEgaCapture(here);
-                    fs::create_directories(here / "PIC.BLD");
-                },
+                [](const fs::path& here) { WriteBandedEgaCapture(here); },
                 " E{Enter}PIC{Enter}40{Enter}A{Enter}Y",
                 {"--adapter=colour"},
-                std::nullopt,
+                rlim_t{40000},
                 1,
-                {"huewarp: Could not access file !\n", "huewarp: PIC.BLD: File exists\n"},
-                {"PIC.PLT"}},
+                {"huewarp: Drive/Directory FULL !\n", "huewarp: PIC.BLD: File too large\n"},
+                {"PIC.BLD", "PIC.PLT"}},
         EndCase{"ScriptRanOut",
                 nullptr,
                 " ",

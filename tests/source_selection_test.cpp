@@ -252,7 +252,9 @@ TEST(SourceSelection, GifChoiceHandsTheNameToTheImport) {
 // refusal is kept for the closing lines. The existing file is named as it is on the disk.
 TEST(SourceSelection, RefusedOutputNamesSayWhy) {
     struct Case {
-        const char* existing;  // a file made before the run ("" none)
+        // What stands at a name before the run ("" nothing): a file; a folder when it ends in
+        // '/'; a symbolic link that leads nowhere when it ends in '@'.
+        const char* existing;
         const char* typed;
         ui::NameRefusal why;
         const char* shown;  // row 19
@@ -265,6 +267,11 @@ TEST(SourceSelection, RefusedOutputNamesSayWhy) {
          "Name refused: pic.bld exists (results are never overwritten)."},
         {"out/PIC.BLD", "out\\pic", ui::NameRefusal::ResultExists,
          "Name refused: out/PIC.BLD exists (results are never overwritten)."},
+        // Nothing that stands at a result's name could be replaced by the result at the save.
+        {"PIC.BLD/", "PIC", ui::NameRefusal::ResultExists,
+         "Name refused: PIC.BLD exists (results are never overwritten)."},
+        {"pic.plt@", "PIC", ui::NameRefusal::ResultExists,
+         "Name refused: pic.plt exists (results are never overwritten)."},
         // Refused here, not after the whole run at the save.
         {"", "nowhere/PIC", ui::NameRefusal::FolderMissing,
          "Name refused: the folder nowhere/ does not exist."},
@@ -282,7 +289,15 @@ TEST(SourceSelection, RefusedOutputNamesSayWhy) {
         WriteBytes(dir.Path() / "EGA350SC.001", {});
         WriteBytes(dir.Path() / "EGAPAL16.001", {});
         fs::create_directory(dir.Path() / "out");
-        if (*c.existing != '\0') WriteBytes(dir.Path() / c.existing, {});
+        const std::string existing = c.existing;
+        if (!existing.empty() && existing.back() == '/') {
+            fs::create_directory(dir.Path() / existing.substr(0, existing.size() - 1));
+        } else if (!existing.empty() && existing.back() == '@') {
+            fs::create_symlink(dir.Path() / "nowhere",
+                               dir.Path() / existing.substr(0, existing.size() - 1));
+        } else if (!existing.empty()) {
+            WriteBytes(dir.Path() / existing, {});
+        }
         auto run =
             RunScenario(dir.Path(), {.Keys = std::string(" E{Enter}") + c.typed + "{Enter}"});
         EXPECT_EQ(run.ExitStatus, 3);

@@ -49,6 +49,18 @@ bool DosFiles::FileExists(std::string_view name) const {
     return regular;
 }
 
+bool DosFiles::NameTaken(std::string_view name) const {
+    std::string path;
+    bool absent = false;
+    try {
+        path = ResolveName(name, &absent);
+    } catch (const FileError&) {
+        return false;
+    }
+    struct stat st {};
+    return !absent && ::lstat(path.c_str(), &st) == 0;
+}
+
 std::optional<std::uint64_t> DosFiles::FileSize(std::string_view name) {
     handles_.FlushAll();  // gathered bytes are part of the file
     std::string path;

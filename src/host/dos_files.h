@@ -46,6 +46,9 @@ class DosFiles {
     std::string Resolve(std::string_view name) const { return ResolveName(name); }
     // Open for reading succeeds (regular file, readable).
     bool FileExists(std::string_view name) const;
+    // Something stands at the name, in any letter case: a file, a folder, a device or a
+    // symbolic link (one that leads nowhere too). A bad name stands for nothing.
+    bool NameTaken(std::string_view name) const;
     // The size of a regular file, what handles gathered for it included; none for a name that
     // is no regular file.
     std::optional<std::uint64_t> FileSize(std::string_view name);

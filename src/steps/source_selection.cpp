@@ -118,10 +118,12 @@ std::optional<ui::RefusedName> RefusalOf(const host::DosFiles& files, const std:
     } catch (const host::FileError&) {
         return ui::RefusedName{ui::NameRefusal::DriveLetter, answer};
     }
-    // An existing result is never overwritten. The file is named as it is on the disk.
+    // An existing result is never overwritten, and nothing else that stands at a result's name
+    // (a folder, a link) can be replaced by one: both are refused now, not after the whole run
+    // at the save. The name is shown as it is on the disk.
     const std::string folder = answer.substr(0, answer.find_last_of('/') + 1);
     for (const char* extension : {".BLD", ".PLT"}) {
-        if (files.FileExists(answer + extension)) {
+        if (files.NameTaken(answer + extension)) {
             const std::string found = files.Resolve(answer + extension);
             return ui::RefusedName{
                 ui::NameRefusal::ResultExists,
