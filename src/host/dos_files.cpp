@@ -32,16 +32,26 @@ DosFiles::DosFiles() {
 
 DosFiles::~DosFiles() = default;  // the open files close their handles
 
-bool DosFiles::FileExists(std::string_view name) const {
-    std::string path;
-    bool absent = false;
+namespace {
+
+// The host path of a name that may stand for something: none for a bad name, or for one its
+// directory was just found not to hold.
+std::optional<std::string> PathIfPresent(std::string_view name) {
     try {
-        path = ResolveName(name, &absent);
+        bool absent = false;
+        std::string path = ResolveName(name, &absent);
+        if (!absent) return path;
     } catch (const FileError&) {
-        return false;
     }
-    if (absent) return false;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    return std::nullopt;
+}
+
+}  // namespace
+
+bool DosFiles::FileExists(std::string_view name) const {
+    const std::optional<std::string> path = PathIfPresent(name);
+    if (!path) return false;
+    const int fd = ::open(path->c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return false;
     struct stat st {};
     const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
@@ -50,27 +60,16 @@ bool DosFiles::FileExists(std::string_view name) const {
 }
 
 bool DosFiles::NameTaken(std::string_view name) const {
-    std::string path;
-    bool absent = false;
-    try {
-        path = ResolveName(name, &absent);
-    } catch (const FileError&) {
-        return false;
-    }
+    const std::optional<std::string> path = PathIfPresent(name);
     struct stat st {};
-    return !absent && ::lstat(path.c_str(), &st) == 0;
+    return path && ::lstat(path->c_str(), &st) == 0;
 }
 
 std::optional<std::uint64_t> DosFiles::FileSize(std::string_view name) {
     handles_.FlushAll();  // gathered bytes are part of the file
-    std::string path;
-    try {
-        path = ResolveName(name);
-    } catch (const FileError&) {
-        return std::nullopt;
-    }
+    const std::optional<std::string> path = PathIfPresent(name);
     struct stat st {};
-    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+    if (!path || ::stat(path->c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
     return static_cast<std::uint64_t>(st.st_size);
 }
 
