@@ -24,13 +24,13 @@ std::vector<SpareBlock>& SpareBlocks() {
     return *spare;
 }
 
-// A block that holds the file from `position` to its end and shows the end in the same read
-// (one byte more), in whole pages, within the smallest and largest block.
-std::size_t CapacityFor(std::uint64_t sizeHint, std::uint64_t position) {
+// A block that holds the whole file and shows its end in the same read (one byte more), in
+// whole pages, within the smallest and largest block. The whole file, not the rest from the
+// first read's position: a handle that first reads near the end may seek back.
+std::size_t CapacityFor(std::uint64_t sizeHint) {
     constexpr std::size_t Page = 4096;
-    const std::uint64_t rest = sizeHint > position ? sizeHint - position : 0;
-    if (rest >= ReadAhead::BlockBytes) return ReadAhead::BlockBytes;
-    const std::size_t wanted = (static_cast<std::size_t>(rest) + 1 + Page - 1) / Page * Page;
+    if (sizeHint >= ReadAhead::BlockBytes) return ReadAhead::BlockBytes;
+    const std::size_t wanted = (static_cast<std::size_t>(sizeHint) + 1 + Page - 1) / Page * Page;
     return std::clamp(wanted, ReadAhead::SmallestBlockBytes, ReadAhead::BlockBytes);
 }
 
@@ -42,7 +42,7 @@ ReadAhead::~ReadAhead() {
 
 bool ReadAhead::Fill(int fd) {
     if (!block_) {
-        const std::size_t wanted = CapacityFor(sizeHint_, position_);
+        const std::size_t wanted = CapacityFor(sizeHint_);
         auto& spare = SpareBlocks();
         const auto fits = std::find_if(spare.begin(), spare.end(),
                                        [&](const SpareBlock& b) { return b.Capacity >= wanted; });
