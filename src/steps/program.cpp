@@ -220,7 +220,7 @@ void DeleteWorkFiles(host::DosFiles& files, const ui::WorkDisk& disk) {
     files.Close(files.CreateOrRaiseByErrno(work_file::QuitMarker));
     std::optional<host::FileError> failed;
     const std::string here = files.CurrentPath();
-    DeleteKeepingFirstFailure(failed, [&] { WithdrawWorkFiles(files); });
+    DeleteKeepingFirstFailure(failed, [&] { files.DeleteMatching(here, work_file::ImageSize); });
     if (recorded) DeleteKeepingFirstFailure(failed, [&] { DeleteRawOn(files, *recorded); });
     DeleteKeepingFirstFailure(failed, [&] { DeleteRawOn(files, disk.Path); });
     for (const std::string_view name :
